@@ -1,6 +1,30 @@
 #include <QApplication>
 
+#include "Forms.h"
+#include "SingleInstance.h"
+#include "UiServices.h"
+#include "UnitMenu.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    qv::RealServices real;
+
+    qv::SingleInstanceGuard guard;
+    if (!guard.acquire()) {
+        real.dialogs.information("Somente um programa do sistema Quorvena pode ser aberto por vez.",
+                                 "Um programa do Quorvena já está aberto.");
+        return 0;
+    }
+    QApplication::setApplicationName("Quorvena");
+
+    if (!qv::createWindows(real.services())) {
+        // The card base cannot be changed from any reachable control: going on would only
+        // open draws on an empty base. SelecionaBase has already told the operator why.
+        qv::destroyWindows();
+        return 1;
+    }
+    MainForm->show();
+    int rc = app.exec();
+    qv::destroyWindows();
+    return rc;
 }

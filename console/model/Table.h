@@ -66,6 +66,9 @@ public:
     FileResult close();
     bool isOpen() const;
     bool isModified() const;
+    // Writes the file now when changed or missing, keeping the table open with its current row
+    // (so a crash loses nothing the operator has seen acknowledged).
+    FileResult save();
 
     // --- filter: when set and active, rows that fail it are hidden (applied at open).
     void setFilter(std::function<bool(const Table&, int row)> keep);
@@ -131,5 +134,8 @@ private:
 void deleteTableFile(const QString& fileName);
 // True when the file exists (by the same name rules).
 bool tableFileExists(const QString& fileName);
+// Renames a file that could not be read to "<name>.ilegivel-AAAAMMDD-HHMMSS" so it is never
+// overwritten; returns the new name (empty when the rename failed).
+QString setAsideBrokenFile(const QString& fileName);
 
 }  // namespace qv

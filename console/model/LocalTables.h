@@ -1,0 +1,77 @@
+#pragma once
+// Every local table of the system with its file, fields, index and life cycle: the
+// preparations of the main window's creation and the sequences of the draw, the winner
+// check, the draw report and leaving.
+
+#include "Services.h"
+#include "Table.h"
+
+namespace qv {
+
+class LocalTables {
+public:
+    explicit LocalTables(DialogService* dialogs);
+    ~LocalTables();
+
+    Table TableVali{"Validadas.cds"};      // validated cards, kept across runs
+    Table TableOrd{"c:ordem.cds"};         // balls drawn in the open draw
+    Table TableGanha{"ganhadoras.cds"};    // winners of the open draw (winners window)
+    Table TableGanhaRel{"ganhadoras.cds"}; // the draw report's own view of the winners file
+    Table TableRod{"RodaSorte.cds"};       // lucky-spin results of this run
+    Table TablePre{"premios.cds"};         // card-emission settings, kept across runs
+    Table TableSor{"sorteadas.cds"};       // vestigial: written empty, never read
+    Table TableDezRes{"c:DezRes.cds"};     // vestigial: written empty, never read
+    Table TableCart{"cartelas.cds"};       // card-print table: never opened
+
+    // Creation steps of the main window, in their order.
+    void prepareDezRes();  // step 1
+    void preparePre();     // step 5
+    void prepareSor();     // step 6
+    void prepareVali();    // step 7
+    void prepareRod();     // step 8
+
+    // Activation of the main window: close TableVali (writing it when changed), count the rows
+    // with Lote above 0 through a filtered reopen, then reopen it whole on its first row.
+    int activationBatchCount();
+
+    // Draw opening: TableOrd and the winners table created anew, the winners file deleted.
+    void drawOpening();
+    // Draw restart: TableOrd anew; every winners row deleted (the table stays open).
+    void drawRestart();
+    // TableOrd closed (written when changed) and created empty again.
+    void recreateOrd();
+    // Winner check from the fifth ball on.
+    void winnerCheckRecreateSor();
+    // Draw end.
+    void drawEnd();
+    // Draw report: the winners table closed (its file written) and reopened; the report's table
+    // opened on the same file. Returns false when the report's table could not be read.
+    bool reportOpen();
+    void reportClose();
+
+    // Leaving the system: TablePre, TableVali and TableSor closed in this order.
+    void leaving();
+    // End of the program: every table still open is closed (written when changed or missing).
+    void closeAll();
+
+    // Writes "Validadas.cds" now (after every entry that changed the validated cards).
+    bool saveValidated();
+
+    static void defineVali(Table& t);
+    static void defineOrd(Table& t);
+    static void defineGanha(Table& t);
+    static void defineRod(Table& t);
+    static void definePre(Table& t);
+    static void defineSor(Table& t);
+    static void defineCart(Table& t);
+
+private:
+    // Opens `t` from its file; a file that cannot be read is set aside, the operator is told,
+    // and the table starts empty from `define`.
+    void openOrRecover(Table& t, void (*define)(Table&));
+    void report(const FileResult& r);
+
+    DialogService* dialogs_;
+};
+
+}  // namespace qv

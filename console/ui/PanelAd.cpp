@@ -1,0 +1,97 @@
+#include "PanelAd.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "Pictures.h"
+#include "UnitMenu.h"
+
+namespace {
+const char* const kAcquisitionText =
+    "     Este programa é gratuito, mas não emite cartelas: as cartelas são adquiridas de um "
+    "fornecedor autorizado.\n\n"
+    "     As cartelas são adquiridas para o mês e o ano em que o sorteio será realizado; o sistema "
+    "não as aceita em outros períodos.\n\n"
+    "Fornecedor: Central de Cartelas Quorvena — atendimento@quorvena.com.br — (11) 4000-0000";
+}
+
+AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+    setObjectName("PanelAd");
+    resize(1052, 555);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+
+    MemoAd = new QPlainTextEdit(this);
+    MemoAd->setObjectName("MemoAd");
+    MemoAd->setGeometry(140, 107, 489, 228);
+    MemoAd->setPlainText(kAcquisitionText);
+
+    ButtonModelo = new QPushButton("Modelos da cartela", this);
+    ButtonModelo->setObjectName("ButtonModelo");
+    ButtonModelo->setGeometry(650, 107, 160, 33);
+    ButtonSaiAD = new QPushButton("Sair", this);
+    ButtonSaiAD->setObjectName("ButtonSaiAD");
+    ButtonSaiAD->setGeometry(650, 302, 160, 33);
+
+    PanelImagemCartela = new QFrame(this);
+    PanelImagemCartela->setObjectName("PanelImagemCartela");
+    PanelImagemCartela->setGeometry(4, 2, 1035, 544);
+    PanelImagemCartela->setAutoFillBackground(true);
+    PanelImagemCartela->setPalette(pal);
+    ImageCartela = new QLabel(PanelImagemCartela);
+    ImageCartela->setObjectName("ImageCartela");
+    ImageCartela->setGeometry(8, 8, 610, 193);
+    ImageCartela->setScaledContents(true);
+    ImageCartela->setPixmap(qv::cardModelA4Picture());
+    auto* l1 = new QLabel("Modelo 4 cartelas por folha A4", PanelImagemCartela);
+    l1->setGeometry(8, 206, 400, 20);
+    ImageCartela2 = new QLabel(PanelImagemCartela);
+    ImageCartela2->setObjectName("ImageCartela2");
+    ImageCartela2->setGeometry(636, 8, 391, 521);
+    ImageCartela2->setScaledContents(true);
+    ImageCartela2->setPixmap(qv::cardModelA5Picture());
+    auto* l2 = new QLabel("Modelo 2 cartelas tamanho A5 por folha A4", PanelImagemCartela);
+    l2->setGeometry(320, 300, 310, 20);
+    for (QWidget* w : {static_cast<QWidget*>(PanelImagemCartela), static_cast<QWidget*>(ImageCartela),
+                       static_cast<QWidget*>(ImageCartela2)})
+        w->installEventFilter(this);
+    PanelImagemCartela->hide();
+
+    connect(main->MenuAd, &QAction::triggered, this, &AcquisitionPanel::MenuAdClick);
+    connect(ButtonSaiAD, &QPushButton::clicked, this, &AcquisitionPanel::ButtonSaiADClick);
+    connect(ButtonModelo, &QPushButton::clicked, this, &AcquisitionPanel::ButtonModeloClick);
+    hide();
+}
+
+void AcquisitionPanel::MenuAdClick() {
+    main_->EscondeMenus();
+    show();
+    raise();
+}
+
+void AcquisitionPanel::ButtonSaiADClick() {
+    main_->MostraMenus();
+    hide();
+}
+
+void AcquisitionPanel::ButtonModeloClick() {
+    PanelImagemCartela->show();
+    PanelImagemCartela->raise();
+}
+
+void AcquisitionPanel::ImageCartelaClick() { PanelImagemCartela->hide(); }
+
+bool AcquisitionPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        ImageCartelaClick();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,113 @@
+#include "UiServices.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSoundEffect>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+namespace qv {
+
+namespace {
+QWidget* dialogParent() { return QApplication::activeWindow(); }
+
+QString findCaseInsensitive(const QString& name) {
+    QFileInfo fi(name);
+    if (fi.exists()) return fi.absoluteFilePath();
+    QDir dir = fi.absoluteDir();
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString& e : entries)
+        if (e.compare(fi.fileName(), Qt::CaseInsensitive) == 0) return dir.absoluteFilePath(e);
+    return QString();
+}
+}  // namespace
+
+void QtDialogService::information(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+void QtDialogService::warning(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+bool QtDialogService::question(const QString& text, const QString& caption, bool defaultYes) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.button(QMessageBox::Yes)->setText("Sim");
+    box.button(QMessageBox::No)->setText("Não");
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogService::openFileName(const QString& caption, const QString& folder, const QString& filter,
+                                      const QString& previous) {
+    // "Arquivos JPEG|*.jpg" is the platform's filter form; Qt wants "Arquivos JPEG (*.jpg)".
+    QString qtFilter = filter;
+    int bar = filter.indexOf('|');
+    if (bar >= 0) qtFilter = filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
+    QFileDialog dlg(dialogParent(), caption, folder, qtFilter);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::ReadOnly, true);
+    if (!previous.isEmpty()) dlg.selectFile(previous);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return previous;
+    return dlg.selectedFiles().first();
+}
+
+quint32 QtDialogService::chooseColor(quint32 initial) {
+    QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    QColor c = QColorDialog::getColor(start, dialogParent());
+    if (!c.isValid()) return initial;
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+QtSoundPlayer::QtSoundPlayer() = default;
+QtSoundPlayer::~QtSoundPlayer() = default;
+
+void QtSoundPlayer::play(const QString& fileName) {
+    if (effect_) effect_->stop();
+    QString path = findCaseInsensitive(fileName);
+    if (path.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    if (!effect_) effect_ = std::make_unique<QSoundEffect>();
+    effect_->setSource(QUrl::fromLocalFile(path));
+    effect_->play();
+}
+
+SystemClock::SystemClock() { timer_.start(); }
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemClock::monotonicMs() const { return timer_.elapsed(); }
+
+void SystemClock::pauseWithoutDispatch(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SystemClock::dispatchPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+MtRandom::MtRandom() { reseedFromClock(); }
+
+void MtRandom::reseedFromClock() {
+    auto t = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    engine_.seed(static_cast<std::mt19937::result_type>(t ^ (t >> 32)));
+}
+
+int MtRandom::uniform(int low, int high) {
+    if (high < low) return low;
+    std::uniform_int_distribution<int> dist(low, high);
+    return dist(engine_);
+}
+
+void DesktopBrowser::open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+}  // namespace qv

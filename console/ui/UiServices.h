@@ -1,0 +1,74 @@
+#pragma once
+// The real services: message boxes, pickers, sound, clock, random source and browser.
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <random>
+
+#include "Services.h"
+
+class QSoundEffect;
+
+namespace qv {
+
+class QtDialogService : public DialogService {
+public:
+    void information(const QString& text, const QString& caption) override;
+    void warning(const QString& text, const QString& caption) override;
+    bool question(const QString& text, const QString& caption, bool defaultYes) override;
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter,
+                         const QString& previous) override;
+    quint32 chooseColor(quint32 initial) override;
+};
+
+// One shared sound effect: a new sound stops the one playing; a missing file beeps.
+class QtSoundPlayer : public SoundPlayer {
+public:
+    QtSoundPlayer();
+    ~QtSoundPlayer() override;
+    void play(const QString& fileName) override;
+
+private:
+    std::unique_ptr<QSoundEffect> effect_;
+};
+
+class SystemClock : public Clock {
+public:
+    SystemClock();
+    QDateTime now() const override;
+    qint64 monotonicMs() const override;
+    void pauseWithoutDispatch(int ms) override;
+    void dispatchPendingEvents() override;
+
+private:
+    QElapsedTimer timer_;
+};
+
+class MtRandom : public RandomSource {
+public:
+    MtRandom();  // seeded from the clock at start
+    void reseedFromClock() override;
+    int uniform(int low, int high) override;
+
+private:
+    std::mt19937 engine_;
+};
+
+class DesktopBrowser : public BrowserOpener {
+public:
+    void open(const QString& url) override;
+};
+
+// Owns one of each real service.
+struct RealServices {
+    QtDialogService dialogs;
+    QtSoundPlayer sound;
+    SystemClock clock;
+    MtRandom random;
+    DesktopBrowser browser;
+    Services services() { return {&dialogs, &sound, &clock, &random, &browser}; }
+};
+
+}  // namespace qv

@@ -1,0 +1,211 @@
+#include "UnitMenu.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "CardBaseSelection.h"
+#include "PanelAd.h"
+#include "PanelEmite.h"
+#include "PanelFundo.h"
+#include "PanelGirar.h"
+#include "PanelSorteio.h"
+#include "PanelTexto.h"
+#include "PanelValidacao.h"
+#include "Pictures.h"
+#include "UnitConf.h"
+#include "UnitFormVenc.h"
+
+TMainForm* MainForm = nullptr;
+
+bool SelecionaBase(int mes, int ano) {
+    QString period;
+    if (!qv::selecionaBase(mes, ano, *MainForm->services.dialogs, &period)) return false;
+    MainForm->LabelBaseMenu->setText(period);
+    MainForm->PanelSorteio->LabelBaseSorteio->setText(MainForm->LabelBaseMenu->text());
+    return true;
+}
+
+TMainForm::TMainForm(const qv::Services& s, QWidget* parent)
+    : QMainWindow(parent), services(s), tables(s.dialogs) {
+    MainForm = this;
+    setObjectName("MainForm");
+    client = new QWidget(this);
+    client->setObjectName("ClientArea");
+    client->setFixedSize(968, 625);
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    buildMainScreen();
+    buildMenu();
+
+    // Panels lie over the main screen; all are hidden at start.
+    PanelSorteio = new DrawPanel(this, client);
+    PanelGirar = new SpinPanel(this, client);
+    PanelAd = new AcquisitionPanel(this, client);
+    PanelTexto = new TextExportPanel(this, client);
+    PanelValidacao = new ValidationPanel(this, client);
+    PanelEmite = new EmissionPanel(this, client);
+    PanelFundo = new BackgroundPanel(this, client);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::buildMainScreen() {
+    Image1 = new QLabel(client);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(260, 50, 400, 400);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(qv::emblemPicture());
+
+    QFont bold("Arial");
+    bold.setBold(true);
+    bold.setPointSize(8);
+    Label5 = new QLabel("Usando a base de dados de", client);
+    Label5->setObjectName("Label5");
+    Label5->setFont(bold);
+    Label5->move(354, 448);
+    Label5->adjustSize();
+
+    QFont big("Arial");
+    big.setBold(true);
+    big.setPixelSize(32);
+    LabelBaseMenu = new QLabel("Indefinida", client);
+    LabelBaseMenu->setObjectName("LabelBaseMenu");
+    LabelBaseMenu->setFont(big);
+    LabelBaseMenu->setGeometry(408, 468, 200, 36);
+
+    BitBtn2 = new QPushButton("Confere cartela", client);
+    BitBtn2->setObjectName("BitBtn2");
+    BitBtn2->setGeometry(397, 505, 144, 33);
+    connect(BitBtn2, &QPushButton::clicked, this, &TMainForm::ButtonConfClick);
+}
+
+void TMainForm::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    auto entry = [&](const char* name, const QString& caption) {
+        QAction* a = bar->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    MenuValidacao = entry("MenuValidacao", "Validação de cartelas");
+    MenuSorteio = entry("MenuSorteio", "Sorteio");
+    MenuPremios = entry("MenuPremios", "Giro da sorte");
+    MenuAd = entry("MenuAd", "Aquisição de cartelas");
+    MenuBase = entry("MenuBase", "Gera Base");
+    MenuEmite = entry("MenuEmite", "Emite cartelas");
+    MenuBase->setVisible(false);
+    MenuEmite->setVisible(false);
+    MenuTutoriaisMenu = new QMenu("Tutorias", bar);
+    MenuTutoriaisMenu->setObjectName("MenuTutoriaisMenu");
+    MenuTutoriais = bar->addMenu(MenuTutoriaisMenu);
+    MenuTutoriais->setObjectName("MenuTutoriais");
+    MenuTutQuorvena = MenuTutoriaisMenu->addAction("Tutorial do Quorvena");
+    MenuTutQuorvena->setObjectName("MenuTutQuorvena");
+    MenuTutLote = MenuTutoriaisMenu->addAction("Tutorial de validação por lotes");
+    MenuTutLote->setObjectName("MenuTutLote");
+    MenuTutAux = MenuTutoriaisMenu->addAction("Tutorial do auxiliar de validação");
+    MenuTutAux->setObjectName("MenuTutAux");
+    MenuSair = entry("MenuSair", "Sair");
+
+    connect(MenuBase, &QAction::triggered, this, &TMainForm::MenuBaseClick);
+    connect(MenuEmite, &QAction::triggered, this, &TMainForm::MenuEmiteClick);
+    connect(MenuTutQuorvena, &QAction::triggered, this, &TMainForm::MenuTutQuorvenaClick);
+    connect(MenuTutLote, &QAction::triggered, this, &TMainForm::MenuTutLoteClick);
+    connect(MenuTutAux, &QAction::triggered, this, &TMainForm::MenuTutAuxClick);
+    connect(MenuSair, &QAction::triggered, this, &TMainForm::MenuSairClick);
+}
+
+void TMainForm::FormCreate() {
+    tables.prepareDezRes();                                    // 1
+    move(0, 0);                                                // 2
+    PanelSorteio->move(4, 4);                                  // 3
+    PanelGirar->move(60, 12);
+    PanelAd->move(4, 4);
+    PanelTexto->move(162, 156);
+    PanelValidacao->move(131, 48);
+    PanelEmite->move(91, 42);
+    PanelFundo->move(256, 3);
+    setWindowTitle("Quorvena - Versão 1.02");                  // 4
+    tables.preparePre();                                       // 5
+    PanelEmite->loadColoursFromSettings();
+    tables.prepareSor();                                       // 6
+    tables.prepareVali();                                      // 7
+    tables.prepareRod();                                       // 8
+    QDate today = services.clock->now().date();                // 9
+    baseSelected = SelecionaBase(today.month(), today.year());
+}
+
+void TMainForm::EscondeMenus() {
+    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais}) a->setVisible(false);
+}
+
+void TMainForm::MostraMenus() {
+    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais}) a->setVisible(true);
+}
+
+void TMainForm::FormActivate() {
+    if (leaving_) return;
+    int withBatch = tables.activationBatchCount();
+    if (withBatch > 0 && !batchColumnsShown_) {
+        batchColumnsShown_ = true;
+        PanelValidacao->showBatchColumns();
+        PanelGirar->showBatchColumns();
+        if (FormVenc) FormVenc->showBatchColumns();
+    }
+    PanelFundo->ActivationLoadBackground();
+}
+
+bool TMainForm::FormClose() {
+    if (FormVenc) FormVenc->hide();
+    if (!services.dialogs->question("Quer mesmo sair do sistema?", "Sair do sistema", true)) return false;
+    leaving_ = true;
+    tables.leaving();
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+        QCoreApplication::quit();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainForm::MenuSairClick() { close(); }
+
+void TMainForm::MenuTutQuorvenaClick() { services.browser->open(qv::kTutorialSystemUrl); }
+void TMainForm::MenuTutLoteClick() { services.browser->open(qv::kTutorialBatchUrl); }
+void TMainForm::MenuTutAuxClick() { services.browser->open(qv::kTutorialAssistantUrl); }
+
+void TMainForm::ButtonConfClick() {
+    if (FormConf) FormConf->ButtonConfClick();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstShow_) {
+        firstShow_ = false;
+        // Without a window manager nothing activates a new window: the first activation
+        // (which writes "Validadas.cds" and shows the batch columns) must not depend on one.
+        activateWindow();
+    }
+}

@@ -1,0 +1,5 @@
+#include "UnitRelConf.h"
+
+TFormRelConf* FormRelConf = nullptr;
+
+TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) { setObjectName("FormRelConf"); }
