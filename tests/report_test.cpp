@@ -1,0 +1,340 @@
+// The band report layer: pagination, bands, element texts, preview and painting.
+#include "report/Report.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+
+#include "FontMap.h"
+#include "TestDoubles.h"
+#include "report/ReportPreview.h"
+
+using namespace qv::report;
+
+namespace {
+
+// A letter page like the draw report: header 30.2, detail 7.9, summary 31.0 mm.
+struct WinnersReport {
+    Report report{"Relatório"};
+    QStringList rows;
+    QVector<int> moves;
+    QString lote;
+
+    explicit WinnersReport(int rowCount) {
+        for (int i = 0; i < rowCount; ++i) rows << QString::number(i + 1);
+        report.page = PageSetup::letter(10);
+        report.today = [] { return QDate(2026, 12, 13); };
+        auto& head = report.pageHeader(30.2);
+        head.addLabel("LabelTitulo", 2.4, 3.4, "Quorvena", qv::fontPt("Arial", 20, true));
+        head.addDate("QRSysData1", 122.5, 10.1, qv::fontPt("Arial", 14), "Resultado de ");
+        auto& det = report.detail(7.9);
+        det.frame = true;
+        det.name = "DetailBand1";
+        det.addField("QRDBText2", 18.8, 1.1, "Numero", qv::fontPt("Arial", 12)).box(16.4, 0, Qt::AlignRight);
+        det.addValue(
+            "LabelLote", 87.8, 1.1, [this] { return lote; }, qv::fontPt("Arial", 12));
+        auto& sum = report.summary(31.0);
+        sum.addLabel("QRLabel5", 2.9, 1.6, "Cartelas premiadas:", qv::fontPt("Arial", 12, true));
+        sum.addCount("QRExpr1", 43.9, 2.1, qv::fontPt("Arial", 10));
+        report.source.rowCount = [this] { return int(rows.size()); };
+        report.source.moveTo = [this](int row) {
+            moves << row;
+            lote = "Lote:" + rows[row];  // what an after-scroll handler would set
+        };
+        report.source.field = [this](const QString& f) {
+            return f == "Numero" ? QVariant(rows[moves.last()]) : QVariant();
+        };
+    }
+};
+
+int pdfPageCount(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = f.readAll();
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(QString::fromLatin1(bytes).count(page));
+}
+
+}  // namespace
+
+TEST(Report, HeaderRepeatsOnEveryPageAndSummaryFollowsTheLastDetail) {
+    // 229.2 mm under the header hold 29 details of 7.9 mm.
+    WinnersReport w(40);
+    const QVector<Page> pages = w.report.layout();
+    ASSERT_EQ(pages.size(), 2);
+    for (const Page& p : pages) {
+        const LaidOutItem* title = p.item("LabelTitulo");
+        ASSERT_TRUE(title);
+        EXPECT_NEAR(title->rectMm.top(), 13.4, 1e-9);
+        EXPECT_NEAR(title->rectMm.left(), 12.4, 1e-9);
+        EXPECT_EQ(p.item("QRSysData1")->text, "Resultado de 13/12/2026");
+    }
+    EXPECT_EQ(pages[0].itemsNamed("QRDBText2").size(), 29);
+    EXPECT_EQ(pages[1].itemsNamed("QRDBText2").size(), 11);
+    EXPECT_FALSE(pages[0].item("QRExpr1"));
+
+    const LaidOutItem* lastDetail = pages[1].itemsNamed("DetailBand1").last();
+    EXPECT_EQ(lastDetail->detailIndex, 39);
+    EXPECT_EQ(lastDetail->kind, ItemKind::Rect);
+    EXPECT_NEAR(lastDetail->rectMm.width(), 195.9, 1e-9);
+    const LaidOutItem* count = pages[1].item("QRExpr1");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text, "40");
+    EXPECT_NEAR(count->rectMm.top(), lastDetail->rectMm.bottom() + 2.1, 1e-9);
+    EXPECT_EQ(w.report.detailCount(), 40);
+}
+
+TEST(Report, SummaryThatDoesNotFitGoesToANewPageUnderTheHeader) {
+    WinnersReport w(29);  // the page is full after the 29th detail
+    const QVector<Page> pages = w.report.layout();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[1].itemsNamed("QRDBText2").size(), 0);
+    ASSERT_TRUE(pages[1].item("LabelTitulo"));
+    EXPECT_EQ(pages[1].item("QRExpr1")->text, "29");
+    EXPECT_NEAR(pages[1].item("QRLabel5")->rectMm.top(), 10 + 30.2 + 1.6, 1e-9);
+}
+
+TEST(Report, EmptySourceStillPrintsHeaderAndSummaryWithCountZero) {
+    WinnersReport w(0);
+    const QVector<Page> pages = w.report.layout();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].item("LabelTitulo"));
+    EXPECT_EQ(pages[0].item("QRExpr1")->text, "0");
+    EXPECT_TRUE(pages[0].itemsNamed("QRDBText2").isEmpty());
+    EXPECT_NEAR(pages[0].item("QRLabel5")->rectMm.top(), 10 + 30.2 + 1.6, 1e-9);
+}
+
+TEST(Report, SourceMovesOnceBeforeEachDetailInOrderAndTheBandShowsWhatTheMoveSet) {
+    WinnersReport w(3);
+    const QVector<Page> pages = w.report.layout();
+    EXPECT_EQ(w.moves, (QVector<int>{0, 1, 2}));
+    const Page& p = pages[0];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.item("LabelLote", i)->text, "Lote:" + QString::number(i + 1));
+        EXPECT_EQ(p.item("QRDBText2", i)->text, QString::number(i + 1));
+        EXPECT_NEAR(p.item("QRDBText2", i)->rectMm.top(), 10 + 30.2 + 7.9 * i + 1.1, 1e-9);
+    }
+    // A right-aligned box keeps its width.
+    EXPECT_NEAR(p.item("QRDBText2", 0)->rectMm.width(), 16.4, 1e-9);
+    EXPECT_TRUE(p.item("QRDBText2", 0)->align & Qt::AlignRight);
+}
+
+TEST(Report, WithoutSourceTheDetailBandPrintsOnce) {
+    Report r;
+    r.page = PageSetup::custom(169.6, 120.9, 10);
+    auto& det = r.detail(100.3);
+    det.frame = true;
+    det.addLabel("LabelCart", 3.4, 3.7, "Cartela:", qv::fontPt("Arial", 14, true));
+    const QVector<Page> pages = r.layout();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0].itemsNamed("LabelCart").size(), 1);
+    EXPECT_EQ(r.detailCount(), 1);
+    const LaidOutItem* label = pages[0].item("LabelCart");
+    EXPECT_GT(label->rectMm.width(), 10.0);  // sized to the text
+    EXPECT_LT(label->rectMm.width(), 40.0);
+}
+
+TEST(Report, ShapesLinesAndPicturesLandWhereTheBandSays) {
+    Report r;
+    r.page = PageSetup::a5(0);
+    auto& det = r.detail(209);
+    det.topLine = Qt::DotLine;
+    det.addHLine("Corte", 0, 181.8, 147.9, 1, Qt::DashDotDotLine);
+    det.addVLine("Divisa", 50, 0, 72.2, 2);
+    det.addFilledRect("Barra", QRectF(0.3, 22.8, 195.3, 9.3), QColor(192, 192, 192));
+    QImage pic(63, 50, QImage::Format_RGB32);
+    pic.fill(Qt::black);
+    det.addPicture("Top", QRectF(14.6, 62.4, 26.2, 7.9), PictureFit::TopLeft).image = pic;
+    det.addPicture("Mid", QRectF(116.9, 194.7, 25.1, 10.1), PictureFit::Centre).image = pic;
+    det.addPicture("Fill", QRectF(1, 2, 3, 4), PictureFit::Stretch).image = pic;
+    const Page p = r.layout().value(0);
+
+    const LaidOutItem* edge = p.items.first().kind == ItemKind::Line ? &p.items.first() : nullptr;
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->penStyle, Qt::DotLine);
+    EXPECT_NEAR(edge->rectMm.width(), 148.0, 1e-9);
+    EXPECT_EQ(p.item("Corte")->penStyle, Qt::DashDotDotLine);
+    EXPECT_EQ(p.item("Corte")->rectMm, QRectF(0, 181.8, 147.9, 0));
+    EXPECT_EQ(p.item("Divisa")->rectMm, QRectF(50, 0, 0, 72.2));
+    EXPECT_EQ(p.item("Barra")->fill, QColor(192, 192, 192));
+
+    const qreal w = 63 * 25.4 / 96, h = 50 * 25.4 / 96;
+    EXPECT_EQ(p.item("Top")->rectMm.topLeft(), QPointF(14.6, 62.4));
+    EXPECT_NEAR(p.item("Top")->rectMm.width(), w, 1e-9);
+    EXPECT_EQ(p.item("Top")->clipMm, QRectF(14.6, 62.4, 26.2, 7.9));
+    EXPECT_NEAR(p.item("Mid")->rectMm.center().x(), 116.9 + 25.1 / 2, 1e-9);
+    EXPECT_NEAR(p.item("Mid")->rectMm.center().y(), 194.7 + 10.1 / 2, 1e-9);
+    EXPECT_NEAR(p.item("Mid")->rectMm.height(), h, 1e-9);
+    EXPECT_EQ(p.item("Fill")->rectMm, QRectF(1, 2, 3, 4));
+}
+
+TEST(Report, WrappedTextBreaksAtBlanksWithinItsWidth) {
+    const QString text = QString("01  ").repeated(50);
+    const QFont f = qv::fontPt("Arial", 10);
+    const QSizeF one = textSizeMm("01", f);
+    const QSizeF wrapped = textSizeMm(text, f, 192.9, true);
+    EXPECT_LE(wrapped.width(), 192.9 + 1e-6);
+    EXPECT_GE(wrapped.height(), 2 * one.height() - 1e-6);
+    // Pixel-sized fonts print at their 96-dpi size: 13 px is 9.75 pt.
+    EXPECT_DOUBLE_EQ(printFont(qv::fontPx("Arial", 13)).pointSizeF(), 9.75);
+}
+
+TEST(FontMap, MapsTheLayoutsFamiliesToInstalledOnes) {
+    EXPECT_EQ(qv::mappedFamily("Arial"), "Liberation Sans");
+    EXPECT_EQ(qv::mappedFamily("Consolas"), "Liberation Mono");
+    EXPECT_EQ(qv::mappedFamily("Arial Narrow"), "Liberation Sans Narrow");
+    EXPECT_FALSE(qv::mappedFamily("MS Sans Serif").isEmpty());
+    const QFont px = qv::fontPx("MS Sans Serif", 16, true);
+    EXPECT_EQ(px.pixelSize(), 16);
+    EXPECT_TRUE(px.bold());
+    EXPECT_DOUBLE_EQ(qv::fontPt("Tahoma", 12).pointSizeF(), 12.0);
+}
+
+// ---- preview
+
+namespace {
+
+struct RecordingPresenter : PreviewPresenter {
+    int calls = 0;
+    int pages = 0;
+    bool nestedReturned = false;
+    void present(Report& report, const QVector<Page>& p) override {
+        ++calls;
+        pages = int(p.size());
+        EXPECT_TRUE(report.isPreviewing());
+        report.preview();  // a second request while this one is open
+        nestedReturned = true;
+    }
+};
+
+}  // namespace
+
+TEST(ReportPreview, SecondRequestWhileOpenReturnsAtOnceAndAFreshOneAfterClosingShows) {
+    RecordingPresenter presenter;
+    ScopedPreviewPresenter hook(&presenter);
+    WinnersReport w(40);
+    w.report.preview();
+    EXPECT_EQ(presenter.calls, 1);
+    EXPECT_TRUE(presenter.nestedReturned);
+    EXPECT_EQ(presenter.pages, 2);
+    EXPECT_FALSE(w.report.isPreviewing());
+    w.report.preview();
+    EXPECT_EQ(presenter.calls, 2);
+}
+
+namespace {
+
+PreviewWindow* openPreviewWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<PreviewWindow*>(w); p && p->isVisible()) return p;
+    return nullptr;
+}
+
+// Runs `check` on the open preview window, then presses its Close button.
+void whenPreviewOpens(std::function<void(PreviewWindow*)> check) {
+    QTimer::singleShot(0, [check] {
+        PreviewWindow* win = openPreviewWindow();
+        if (!win) {
+            ADD_FAILURE() << "no preview window";
+            return;
+        }
+        check(win);
+        auto* close = win->findChild<QToolButton*>("Close");
+        ASSERT_TRUE(close);
+        close->click();
+    });
+}
+
+}  // namespace
+
+TEST(ReportPreview, LimitedWindowIsMaximisedWithZoomAndCloseOnly) {
+    WinnersReport w(3);
+    w.report.previewMode = PreviewMode::Limited;
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        EXPECT_TRUE(win->isMaximized());
+        EXPECT_FALSE(win->isModal());
+        for (const char* name : {"ZoomFit", "ZoomWidth", "Zoom100", "ZoomChoose", "Close"})
+            EXPECT_TRUE(win->findChild<QToolButton*>(name)) << name;
+        for (const char* name : {"Print", "FirstPage", "PriorPage", "NextPage", "LastPage"})
+            EXPECT_FALSE(win->findChild<QToolButton*>(name)) << name;
+        EXPECT_FALSE(win->windowFlags() & Qt::WindowMinMaxButtonsHint);
+        EXPECT_FALSE(win->windowFlags() & Qt::WindowSystemMenuHint);
+        w.report.preview();  // returns at once: no second window
+        int windows = 0;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            windows += qobject_cast<PreviewWindow*>(t) != nullptr;
+        EXPECT_EQ(windows, 1);
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(w.report.isPreviewing());
+}
+
+TEST(ReportPreview, StandardWindowIsNotMaximisedAndOffersPagesAndPrint) {
+    WinnersReport w(40);
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        EXPECT_FALSE(win->isMaximized());
+        EXPECT_EQ(win->pageCount(), 2);
+        for (const char* name :
+             {"ZoomFit", "Print", "FirstPage", "PriorPage", "NextPage", "LastPage", "Close"})
+            EXPECT_TRUE(win->findChild<QToolButton*>(name)) << name;
+        win->findChild<QToolButton*>("NextPage")->click();
+        EXPECT_EQ(win->view()->currentPage(), 2);
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+// ---- painting
+
+TEST(ReportRender, PdfHasOnePagePerLaidOutPage) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(40);
+    ASSERT_TRUE(w.report.renderToPdf(folder.file("winners.pdf")));
+    EXPECT_EQ(pdfPageCount(folder.file("winners.pdf")), 2);
+
+    WinnersReport empty(0);
+    ASSERT_TRUE(empty.report.renderToPdf(folder.file("empty.pdf")));
+    EXPECT_EQ(pdfPageCount(folder.file("empty.pdf")), 1);
+}
+
+TEST(ReportRender, PdfToAFolderThatDoesNotExistFails) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(1);
+    EXPECT_FALSE(w.report.renderToPdf(folder.file("missing/x.pdf")));
+}
+
+TEST(ReportRender, PaintsTextsAndFramesOntoAnImage) {
+    WinnersReport w(1);
+    const QVector<Page> pages = w.report.layout();
+    const qreal dpi = 96;
+    QImage img(qRound(215.9 / 25.4 * dpi), qRound(279.4 / 25.4 * dpi), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    paintPage(painter, pages[0], dpi, dpi);
+    painter.end();
+    // The detail frame's left edge at x = 10 mm, y = 40.2..48.1 mm is black.
+    const int x = qRound(10 / 25.4 * dpi), y = qRound(44 / 25.4 * dpi);
+    const bool edge = QColor(img.pixel(x - 1, y)) == Qt::black || QColor(img.pixel(x, y)) == Qt::black;
+    EXPECT_TRUE(edge);
+    EXPECT_EQ(QColor(img.pixel(x + 5, y)), QColor(Qt::white));
+    // Something of the title was painted near (12.4, 13.4) mm.
+    bool ink = false;
+    for (int dy = 0; dy < 20 && !ink; ++dy)
+        for (int dx = 0; dx < 60 && !ink; ++dx)
+            ink = QColor(img.pixel(qRound(12.4 / 25.4 * dpi) + dx, qRound(13.4 / 25.4 * dpi) + dy)) !=
+                  Qt::white;
+    EXPECT_TRUE(ink);
+}
