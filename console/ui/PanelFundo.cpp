@@ -1,6 +1,32 @@
 #include "PanelFundo.h"
 
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "FontMap.h"
 #include "UnitMenu.h"
+
+namespace {
+
+QLabel* addText(QWidget* parent, const QString& text, int x, int y, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(qv::fontPx("MS Sans Serif", 13, bold));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+// The folder the picture dialog opens on.
+QString pictureFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+}  // namespace
 
 BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
     setObjectName("PanelFundo");
@@ -10,7 +36,92 @@ BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(pare
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
     setFrameStyle(QFrame::Box | QFrame::Plain);
+    setFont(qv::fontPx("MS Sans Serif", 13));
+
+    auto* title = addText(this, "Carregar a imagem do fundo da cartela", 16, 10, true);
+    title->setFont(qv::fontPx("Arial", 17, true));
+    title->adjustSize();
+    addText(this, "Este procedimento carrega a imagem  que fica no fundo das cartelas.", 16, 40);
+    addText(this, "Procure colocar uma imagem com dimensões apropriadas ao seu modelo de cartela.", 16, 58);
+
+    ButtonFilesFundo = new QPushButton("Selecionar arquivo de imagem", this);
+    ButtonFilesFundo->setObjectName("ButtonFilesFundo");
+    ButtonFilesFundo->setGeometry(16, 86, 220, 30);
+    ButtonLimpaFundo = new QPushButton("Limpar imagem", this);
+    ButtonLimpaFundo->setObjectName("ButtonLimpaFundo");
+    ButtonLimpaFundo->setGeometry(16, 124, 220, 30);
+    ButtonSaiFundo = new QPushButton("Sai", this);
+    ButtonSaiFundo->setObjectName("ButtonSaiFundo");
+    ButtonSaiFundo->setGeometry(324, 86, 96, 30);
+
+    EditImagemFundo = new QLineEdit(this);
+    EditImagemFundo->setObjectName("EditImagemFundo");
+    EditImagemFundo->setGeometry(16, 160, 400, 22);
+    EditImagemFundo->setEnabled(false);
+    EditImagemFundo->hide();
+
+    ImageFundo = new QLabel(this);
+    ImageFundo->setObjectName("ImageFundo");
+    ImageFundo->setGeometry(71, 170, 298, 405);
+    ImageFundo->setScaledContents(true);
+
+    connect(ButtonFilesFundo, &QPushButton::clicked, this, &BackgroundPanel::ButtonFilesFundoClick);
+    connect(ButtonLimpaFundo, &QPushButton::clicked, this, &BackgroundPanel::ButtonLimpaFundoClick);
+    connect(ButtonSaiFundo, &QPushButton::clicked, this, &BackgroundPanel::ButtonSaiFundoClick);
     hide();
 }
 
-void BackgroundPanel::ActivationLoadBackground() {}
+bool BackgroundPanel::loadPicture(const QString& path) {
+    if (path.isEmpty()) return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) return false;
+    ImageFundo->setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+void BackgroundPanel::storeBackground(const QString& path) {
+    qv::Table& pre = main_->tables.TablePre;
+    if (!pre.isOpen() || pre.recordCount() == 0) return;
+    pre.edit();
+    pre.setValue("CFundo", path);
+    pre.post();
+}
+
+void BackgroundPanel::ButtonFilesFundoClick() {
+    dialogFileName_ = main_->services.dialogs->openFileName("Selecionar arquivo de imagem", pictureFolder(),
+                                                            "Arquivos JPEG|*.jpg", dialogFileName_);
+    EditImagemFundo->setText(dialogFileName_);
+    // A longer path would be cut short in the settings row and point nowhere at the next start.
+    if (dialogFileName_.size() > kMaxPathLength) {
+        main_->services.dialogs->information(
+            QString("O caminho do arquivo de imagem tem mais de %1 caracteres. Coloque a imagem numa "
+                    "pasta de caminho mais curto.")
+                .arg(kMaxPathLength),
+            "Imagem inválida");
+        return;
+    }
+    if (!loadPicture(dialogFileName_)) {
+        main_->services.dialogs->information("O arquivo de imagem não é compatível com o sistema.",
+                                             "Imagem inválida");
+        return;
+    }
+    storeBackground(dialogFileName_);
+}
+
+void BackgroundPanel::ButtonLimpaFundoClick() {
+    EditImagemFundo->setText("Nenhum");
+    ImageFundo->clear();
+    storeBackground("Nenhum");
+}
+
+void BackgroundPanel::ButtonSaiFundoClick() { hide(); }
+
+void BackgroundPanel::ActivationLoadBackground() {
+    qv::Table& pre = main_->tables.TablePre;
+    const QString path = pre.isOpen() && pre.recordCount() > 0 ? pre.asString("CFundo") : QString();
+    EditImagemFundo->setText(path);
+    // "Nenhum", a missing file or one that is not a picture: an empty picture, no message.
+    if (!loadPicture(path)) ImageFundo->clear();
+}

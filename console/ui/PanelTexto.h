@@ -1,13 +1,26 @@
 #pragma once
+// Text-export panel (no command shows it): it only describes, in its labels, a text file of
+// cards for a print shop; "Gera" does nothing.
+
 #include <QFrame>
 
+class QLineEdit;
+class QPushButton;
 class TMainForm;
 
-// Text-export panel (no command shows it).
 class TextExportPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TextExportPanel(TMainForm* main, QWidget* parent);
+
+    void ButtonGeraClick() {}
+    void ButtonSaiGClick();
+
+    QLineEdit* EditMesBase = nullptr;
+    QLineEdit* EditAnoBase = nullptr;
+    QLineEdit* EditCRG = nullptr;
+    QPushButton* ButtonGera = nullptr;
+    QPushButton* ButtonSaiG = nullptr;
 
 private:
     TMainForm* main_;
