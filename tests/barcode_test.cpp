@@ -70,3 +70,171 @@ TEST(GeraCodigoBarras, AnyCharacterOtherThanADigitGivesNoPicture) {
         EXPECT_FALSE(GeraCodigoBarras(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(barCodeElements("12a"));
 }
+
+// ---- the card-print layouts that carry the bar code
+
+#include <QFile>
+
+#include "CardPrint.h"
+#include "Table.h"
+#include "TestDoubles.h"
+#include "UnitRel4porFolha.h"
+#include "UnitRelCarA5.h"
+#include "report/ReportPreview.h"
+#include "report/TableSource.h"
+
+using namespace qv::report;
+
+namespace {
+
+// The card-print table with `count` cards numbered from `first`; chance A holds 01..25 and
+// chance B 26..50 (two-character texts), so N1..N25 read back as their own position.
+struct CardTable {
+    qvtest::WorkFolder folder;
+    qv::Table table{"cartelas.cds"};
+    CardTable(int count, int first = 7) {
+        table.addField("Numero", qv::FieldType::Integer);
+        for (int i = 1; i <= 25; ++i) table.addField("N" + QString::number(i), qv::FieldType::Text, 2);
+        for (int i = 1; i <= 25; ++i) table.addField("M" + QString::number(i), qv::FieldType::Text, 2);
+        table.createDataSet();
+        for (int r = 0; r < count; ++r) {
+            table.insert();
+            table.setValue("Numero", first + r);
+            for (int i = 1; i <= 25; ++i) {
+                table.setValue("N" + QString::number(i),
+                               QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+                table.setValue("M" + QString::number(i), QString::number(25 + i));
+            }
+            EXPECT_TRUE(table.post());
+        }
+    }
+};
+
+// Both layouts on the table, with its after-scroll drawing the bar codes.
+struct Layouts {
+    TForm4porFolha a4;
+    TFormCarA5 a5;
+    explicit Layouts(qv::Table& table) {
+        a4.setSource(tableSource(table));
+        a5.setSource(tableSource(table));
+        QObject::connect(&table, &qv::Table::afterScroll,
+                         [this, &table] { TableCartAfterScroll(table, &a4, &a5); });
+    }
+};
+
+constexpr qreal kPx = 25.4 / 96;
+
+}  // namespace
+
+TEST(CardPrintLayouts, FourPerSheetPlacesNumbersByColumnsAndTheBarCodeOnTheStub) {
+    CardTable cards(5);
+    Layouts l(cards.table);
+    const QVector<Page> pages = l.a4.QuickRep1.layout();
+    ASSERT_EQ(pages.size(), 2);  // four cards fill a sheet
+    EXPECT_EQ(pages[0].itemsNamed("N1").size(), 4);
+    const Page& p = pages[0];
+
+    // Card bands 72.2 mm apart, each with a dotted top edge across the sheet.
+    for (int i = 0; i < 4; ++i) {
+        const LaidOutItem* edge = p.item("DetailBand1", i);
+        ASSERT_TRUE(edge);
+        EXPECT_EQ(edge->kind, ItemKind::Line);
+        EXPECT_EQ(edge->penStyle, Qt::DotLine);
+        EXPECT_NEAR(edge->rectMm.top(), 72.2 * i, 1e-9);
+        EXPECT_NEAR(edge->rectMm.width(), 210.0, 1e-9);
+    }
+
+    // Chance A's grid: N1..N5 down the first column, N6 at the top of the second.
+    const qreal w = 43.4 / 5, h = 46.6 / 6;
+    for (int i = 1; i <= 25; ++i) {
+        const LaidOutItem* cell = p.item("N" + QString::number(i), 1);
+        ASSERT_TRUE(cell) << i;
+        EXPECT_EQ(cell->text, QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_NEAR(cell->rectMm.left(), 54.0 + (i - 1) / 5 * w, 1e-9) << i;
+        EXPECT_NEAR(cell->rectMm.top(), 72.2 + 14.6 + ((i - 1) % 5 + 1) * h, 1e-9) << i;
+        EXPECT_EQ(p.item("M" + QString::number(i), 1)->text, QString::number(25 + i));
+    }
+    EXPECT_NEAR(p.item("M1", 0)->rectMm.left(), 102.7, 1e-9);
+    EXPECT_EQ(p.item("heading" + QString("A1"), 0)->text, "C1");
+    // The stub's small copy follows the same column order.
+    EXPECT_NEAR(p.item("stubN2", 0)->rectMm.left(), 5.0, 1e-9);
+    EXPECT_NEAR(p.item("stubN6", 0)->rectMm.left(), 5.0 + 19.9 / 5, 1e-9);
+    EXPECT_NEAR(p.item("stubM1", 0)->rectMm.top(), 43.9, 1e-9);
+
+    // Each card shows its own number and bar code.
+    for (int i = 0; i < 4; ++i) {
+        const QString number = QStringLiteral("%1").arg(7 + i, 5, 10, QLatin1Char('0'));
+        EXPECT_EQ(p.item("QRDBNumero1", i)->text, number);
+        EXPECT_EQ(p.item("QRDBNumero2", i)->text, number);
+        const LaidOutItem* bar = p.item("ImBarra", i);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->image, *GeraCodigoBarras(number)) << i;
+        EXPECT_EQ(bar->rectMm.topLeft(), QPointF(14.6, 72.2 * i + 62.4));
+        EXPECT_NEAR(bar->rectMm.width(), 63 * kPx, 1e-9);
+        EXPECT_EQ(bar->clipMm.size(), QSizeF(26.2, 7.9));
+    }
+    EXPECT_EQ(p.item("LabelMesAno1", 0)->text, "Mes/Ano");
+    EXPECT_EQ(p.item("QRLabelEndereco", 0)->text.left(8), "Endereço");
+}
+
+TEST(CardPrintLayouts, OneCardPerA5SheetWithRedNumbersCutLineAndCentredBarCode) {
+    CardTable cards(2, 305);
+    Layouts l(cards.table);
+    const QVector<Page> pages = l.a5.QuickRep1.layout();
+    ASSERT_EQ(pages.size(), 2);
+    const Page& p = pages[1];
+    const qreal w = 39.4 / 5, h = 47.6 / 6;
+    EXPECT_EQ(p.item("N7")->text, "07");
+    EXPECT_NEAR(p.item("N7")->rectMm.left(), 17.5 + w, 1e-9);
+    EXPECT_NEAR(p.item("N7")->rectMm.top(), 27.8 + 2 * h, 1e-9);
+    EXPECT_EQ(p.item("N7")->colour, QColor(255, 0, 0));
+    EXPECT_TRUE(p.item("N7")->font.bold());
+    EXPECT_NEAR(p.item("M1")->rectMm.left(), 68.0, 1e-9);
+    EXPECT_EQ(p.item("QRShapeCorte")->penStyle, Qt::DashDotDotLine);
+    EXPECT_EQ(p.item("QRShapeCorte")->rectMm, QRectF(0, 181.8, 147.9, 0));
+    EXPECT_EQ(p.item("QRDBNumero1")->text, "00306");
+    EXPECT_EQ(p.item("QRDBNumero2")->text, "00306");
+    EXPECT_EQ(p.item("QRLabelTelefone")->text, "Telefone:_____________________________");
+
+    const LaidOutItem* bar = p.item("ImB1");
+    EXPECT_EQ(bar->image, *GeraCodigoBarras("00306"));
+    EXPECT_NEAR(bar->rectMm.center().x(), 116.9 + 25.1 / 2, 1e-9);
+    EXPECT_NEAR(bar->rectMm.height(), 50 * kPx, 1e-9);
+}
+
+TEST(CardPrintLayouts, AfterScrollKeepsThePicturesWhenThereIsNoNumberOrNoBarCode) {
+    TForm4porFolha a4;
+    TFormCarA5 a5;
+    TableCartAfterScroll(QVariant(12), &a4, &a5);
+    const QImage twelve = *GeraCodigoBarras("00012");
+    EXPECT_EQ(a4.ImBarra->image, twelve);
+    EXPECT_EQ(a5.ImB1->image, twelve);
+
+    for (const QVariant& v :
+         {QVariant(), QVariant(QMetaType::fromType<int>()), QVariant(-3), QVariant("x")}) {
+        TableCartAfterScroll(v, &a4, &a5);
+        EXPECT_EQ(a4.ImBarra->image, twelve);
+        EXPECT_EQ(a5.ImB1->image, twelve);
+    }
+    TableCartAfterScroll(QVariant(99999), &a4, nullptr);
+    EXPECT_EQ(a4.ImBarra->image, *GeraCodigoBarras("99999"));
+    EXPECT_EQ(a5.ImB1->image, twelve);
+}
+
+TEST(CardPrintLayouts, BothUseTheLimitedPreviewAndRenderToPdf) {
+    CardTable cards(5);
+    Layouts l(cards.table);
+    EXPECT_EQ(l.a4.QuickRep1.previewMode, PreviewMode::Limited);
+    EXPECT_EQ(l.a5.QuickRep1.previewMode, PreviewMode::Limited);
+    ASSERT_TRUE(l.a4.QuickRep1.renderToPdf(cards.folder.file("a4.pdf")));
+    ASSERT_TRUE(l.a5.QuickRep1.renderToPdf(cards.folder.file("a5.pdf")));
+    EXPECT_EQ(l.a4.QuickRep1.detailCount(), 5);
+    EXPECT_EQ(l.a5.QuickRep1.detailCount(), 5);
+    for (const char* name : {"a4.pdf", "a5.pdf"}) {
+        QFile f(cards.folder.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        EXPECT_GT(pdf.size(), 1000);
+    }
+}
