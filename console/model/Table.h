@@ -52,13 +52,22 @@ public:
     // An inserted row goes after every row with equal keys.
     void setIndexFieldNames(const QString& names);
     QString indexFieldNames() const;
-    // A named unique primary index (refuses a second row with equal keys).
-    void addUniqueIndex(const QString& name, const QString& fieldNames);
+    // A named unique primary index (refuses a second row with equal keys). Adding it again
+    // under the same name replaces it. Fails, keeping the index, when rows already break it.
+    FileResult addUniqueIndex(const QString& name, const QString& fieldNames);
+
+    // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
+    void setRequiredFields(const QString& fieldNames);
 
     // --- life cycle
     // Empty, open table from the field definitions; takes nothing from the file.
     void createDataSet();
-    // Reads the file: fields and rows. On failure the table stays closed and the result says why.
+    // Reads the file: fields and rows. On failure the table stays closed and the result says why
+    // (a file that is not a table, is truncated, lacks a required field, holds a value that does
+    // not fit its field, or breaks a unique index is refused whole). Opening an open table does
+    // nothing. When the file is unchanged since this table last read or wrote it, the rows kept
+    // in memory are taken again without parsing; after a close whose write failed, the unsaved
+    // rows are taken again (still marked changed) so that nothing is lost.
     FileResult open();
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and
@@ -70,7 +79,8 @@ public:
     // (so a crash loses nothing the operator has seen acknowledged).
     FileResult save();
 
-    // --- filter: when set and active, rows that fail it are hidden (applied at open).
+    // --- filter: when set, rows that fail it are hidden (applied at open, or at once when open).
+    // Inside `keep`, read the candidate row with valueAt(row, fieldIndex) only.
     void setFilter(std::function<bool(const Table&, int row)> keep);
     void clearFilter();
 
@@ -100,15 +110,21 @@ public:
     void insert();
     // Puts the current row in edit state.
     void edit();
-    void setValue(const QString& field, const QVariant& value);
+    // Sets a field of the row being inserted or edited; a text longer than its field is cut,
+    // an empty text is null. False (nothing stored) outside insert/edit, for an unknown field or
+    // a value that is not an integer for an integer field.
+    bool setValue(const QString& field, const QVariant& value);
     // Stores the row being inserted or edited at its index place; fires afterPost.
     // Fails (returns false with an error) when a unique index would be broken.
     FileResult post();
     void cancel();
     // Deletes the current row; fails with a clear error on an empty table.
     FileResult deleteCurrent();
-    // Deletes every row, always the first, until none is left.
+    // Deletes every row, always the first, until none is left (afterScroll at each deletion;
+    // grids get one reset instead of a removal per row).
     void deleteAll();
+    // Editing state: true between insert()/edit() and post()/cancel().
+    bool isEditing() const;
 
     // --- lookups
     bool locate(const QStringList& fields, const QVariantList& values);
@@ -120,8 +136,15 @@ signals:
     void afterScroll();
     void afterPost();
     void afterClose();
-    // Rows were added, removed or reordered, or the table opened/closed (for grids).
+    // Rows were added, removed or reordered, or the table opened/closed (for grids);
+    // aboutToReset always comes first, before anything changed.
+    void aboutToReset();
     void layoutReset();
+    // One row comes in at / goes away from position recNo (for grids).
+    void rowAboutToBeInserted(int recNo);
+    void rowInserted(int recNo);
+    void rowAboutToBeRemoved(int recNo);
+    void rowRemoved(int recNo);
     // One row's values changed in place (for grids).
     void rowChanged(int recNo);
 

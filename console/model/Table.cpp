@@ -1,0 +1,866 @@
+#include "Table.h"
+
+#include <sys/stat.h>
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <optional>
+
+#include "TableFile.h"
+
+namespace qv {
+
+namespace {
+
+const QCollator& collator() {
+    static const QCollator c = [] {
+        QCollator col{QLocale(QStringLiteral("pt_BR"))};
+        col.setNumericMode(false);
+        return col;
+    }();
+    return c;
+}
+
+QString stripDrive(const QString& name) {
+    if (name.size() >= 2 && (name[0] == u'c' || name[0] == u'C') && name[1] == u':') return name.mid(2);
+    return name;
+}
+
+// Absolute path of a table file: "c:" means the working folder; an existing file whose name
+// differs only in case is the one meant.
+QString resolvePath(const QString& name) {
+    QFileInfo fi(QDir::current(), stripDrive(name));
+    if (fi.exists()) return fi.absoluteFilePath();
+    QDir parent = fi.absoluteDir();
+    const QString wanted = fi.fileName();
+    if (!wanted.isEmpty() && parent.exists()) {
+        const QStringList entries = parent.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& e : entries)
+            if (e.compare(wanted, Qt::CaseInsensitive) == 0) return parent.absoluteFilePath(e);
+    }
+    return fi.absoluteFilePath();
+}
+
+// Identity and state of a file on disk, to tell whether it changed since we last read or wrote it.
+struct FileSig {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const FileSig& o) const {
+        return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+FileSig statFile(const QString& path) {
+    FileSig s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.valid = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+int indexIn(const QVector<FieldDef>& fields, const QString& name) {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name == name) return i;
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QStringList splitNames(const QString& names) {
+    QStringList out;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) {
+        QString t = n.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+QString shownName(const QString& path) { return QDir::toNativeSeparators(path); }
+
+FileResult failure(const QString& text) { return FileResult{false, text}; }
+
+}  // namespace
+
+struct Table::Impl {
+    enum class State { Browse, Insert, Edit };
+    struct UniqueIndex {
+        QString name;
+        QStringList fields;
+    };
+
+    Table* q;
+    QString fileName;
+    QVector<FieldDef> defs;
+    QStringList indexNames;
+    QVector<UniqueIndex> uniques;
+    QStringList required;
+    std::function<bool(const Table&, int)> filter;
+
+    // The data. Kept while closed: it serves as the cache of the file (diskSig) and keeps rows
+    // whose write failed (unsaved).
+    TableStore store;
+    std::deque<int> order;     // slots in index order
+    std::vector<int> visible;  // slots passing the filter, in index order
+    bool filtered = false;
+    std::vector<std::optional<QCollatorSortKey>> sortKeys;  // by text id
+    std::vector<int> keyFields;                             // index fields, as field numbers
+    QStringList sortedBy;                                   // index the order follows
+    bool haveRows = false;
+    FileSig diskSig;
+    bool unsaved = false;
+
+    bool isOpen = false;
+    bool modified = false;
+    State state = State::Browse;
+    int cur = -1;
+    bool bof = true;
+    bool eof = true;
+    std::vector<Cell> pending;
+    int editSlot = -1;
+    bool filterMode = false;
+    bool batch = false;
+
+    const QVector<FieldDef>& fields() const { return isOpen ? store.fields : defs; }
+    int count() const { return int(filtered ? visible.size() : order.size()); }
+    int slotAt(int pos) const { return filtered ? visible[size_t(pos)] : order[size_t(pos)]; }
+
+    const QCollatorSortKey& sortKey(int id) {
+        if (sortKeys.size() < size_t(store.texts.size())) sortKeys.resize(size_t(store.texts.size()));
+        auto& k = sortKeys[size_t(id)];
+        if (!k) k = collator().sortKey(store.texts[id]);
+        return *k;
+    }
+
+    int cmpCell(const Cell& a, const Cell& b) {
+        if (a.kind != b.kind) {
+            if (a.kind == Cell::Null) return -1;
+            if (b.kind == Cell::Null) return 1;
+            return a.kind < b.kind ? -1 : 1;
+        }
+        switch (a.kind) {
+            case Cell::Null:
+                return 0;
+            case Cell::Int:
+                return a.v < b.v ? -1 : (a.v > b.v ? 1 : 0);
+            case Cell::Text:
+                if (a.v == b.v) return 0;
+                return sortKey(a.v).compare(sortKey(b.v));
+        }
+        return 0;
+    }
+
+    int cmpOn(int sa, int sb, const std::vector<int>& fieldNos, size_t n) {
+        const Cell* a = store.slot(sa);
+        const Cell* b = store.slot(sb);
+        for (size_t k = 0; k < n; ++k) {
+            int c = cmpCell(a[fieldNos[k]], b[fieldNos[k]]);
+            if (c) return c;
+        }
+        return 0;
+    }
+    bool exactlyEqual(int sa, int sb, const std::vector<int>& fieldNos) const {
+        const Cell* a = store.slot(sa);
+        const Cell* b = store.slot(sb);
+        for (int f : fieldNos)
+            if (a[f].kind != b[f].kind || (a[f].kind != Cell::Null && a[f].v != b[f].v)) return false;
+        return true;
+    }
+
+    void computeKeyFields() {
+        keyFields.clear();
+        for (const QString& n : indexNames) {
+            int f = indexIn(store.fields, n);
+            if (f >= 0) keyFields.push_back(f);
+        }
+    }
+
+    void ensureSorted() {
+        if (sortedBy == indexNames) return;
+        computeKeyFields();
+        auto less = [this](int a, int b) { return cmpOn(a, b, keyFields, keyFields.size()) < 0; };
+        if (!keyFields.empty() && !std::is_sorted(order.begin(), order.end(), less))
+            std::stable_sort(order.begin(), order.end(), less);
+        sortedBy = indexNames;
+    }
+
+    void rebuildVisible() {
+        visible.clear();
+        filtered = bool(filter);
+        if (!filtered) return;
+        filterMode = true;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (filter(*q, int(i) + 1)) visible.push_back(order[i]);
+        filterMode = false;
+    }
+
+    int orderPosOf(int slot) const {
+        auto it = std::find(order.begin(), order.end(), slot);
+        return it == order.end() ? -1 : int(it - order.begin());
+    }
+    int viewPosOf(int slot) const {
+        if (!filtered) return orderPosOf(slot);
+        auto it = std::find(visible.begin(), visible.end(), slot);
+        return it == visible.end() ? -1 : int(it - visible.begin());
+    }
+
+    bool uniqueFieldNos(const UniqueIndex& u, std::vector<int>& out) const {
+        out.clear();
+        for (const QString& n : u.fields) {
+            int f = indexIn(store.fields, n);
+            if (f < 0) return false;
+            out.push_back(f);
+        }
+        return !out.empty();
+    }
+    bool isIndexPrefix(const std::vector<int>& fieldNos) const {
+        return fieldNos.size() <= keyFields.size() &&
+               std::equal(fieldNos.begin(), fieldNos.end(), keyFields.begin());
+    }
+
+    QString describeKey(int slot, const std::vector<int>& fieldNos) const {
+        QStringList parts;
+        const Cell* c = store.slot(slot);
+        for (int f : fieldNos) {
+            QString v = c[f].kind == Cell::Null  ? QStringLiteral("vazio")
+                        : c[f].kind == Cell::Int ? QString::number(c[f].v)
+                                                 : QStringLiteral("\"%1\"").arg(store.texts[c[f].v]);
+            parts << QStringLiteral("%1 = %2").arg(store.fields[f].name, v);
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+
+    // A row of `order` other than `exclude` with the same values as `slot` on a unique index.
+    QString violation(int slot, int exclude) {
+        std::vector<int> fieldNos;
+        for (const UniqueIndex& u : uniques) {
+            if (!uniqueFieldNos(u, fieldNos)) continue;
+            auto clash = [&](int other) {
+                return other != exclude && other != slot && exactlyEqual(other, slot, fieldNos);
+            };
+            bool found = false;
+            if (isIndexPrefix(fieldNos)) {
+                auto less = [&](int a, int b) { return cmpOn(a, b, fieldNos, fieldNos.size()) < 0; };
+                auto [lo, hi] = std::equal_range(order.begin(), order.end(), slot, less);
+                found = std::any_of(lo, hi, clash);
+            } else {
+                found = std::any_of(order.begin(), order.end(), clash);
+            }
+            if (found)
+                return QStringLiteral("Já existe um registro com %1 (índice único \"%2\").")
+                    .arg(describeKey(slot, fieldNos), u.name);
+        }
+        return {};
+    }
+
+    // First pair of rows that breaks a unique index, described; empty when none.
+    QString firstDuplicate(const UniqueIndex& u) {
+        std::vector<int> fieldNos;
+        if (!uniqueFieldNos(u, fieldNos)) return {};
+        auto less = [&](int a, int b) { return cmpOn(a, b, fieldNos, fieldNos.size()) < 0; };
+        std::vector<int> sorted(order.begin(), order.end());
+        if (!isIndexPrefix(fieldNos)) std::stable_sort(sorted.begin(), sorted.end(), less);
+        for (size_t i = 0; i < sorted.size();) {
+            size_t j = i + 1;
+            while (j < sorted.size() && !less(sorted[i], sorted[j])) ++j;
+            for (size_t a = i; a < j; ++a)
+                for (size_t b = a + 1; b < j; ++b)
+                    if (exactlyEqual(sorted[a], sorted[b], fieldNos))
+                        return QStringLiteral("há mais de um registro com %1 (índice único \"%2\")")
+                            .arg(describeKey(sorted[a], fieldNos), u.name);
+            i = j;
+        }
+        return {};
+    }
+
+    // Cell for a value given by the caller; false when it does not fit the field.
+    bool makeCell(int f, const QVariant& value, Cell& out, bool internNew) {
+        out = Cell{};
+        if (!value.isValid() || value.isNull()) return true;
+        const FieldDef& def = store.fields[f];
+        if (def.type == FieldType::Integer) {
+            if (value.typeId() == QMetaType::QString) {
+                QString t = value.toString().trimmed();
+                if (t.isEmpty()) return true;
+                bool ok = false;
+                int v = t.toInt(&ok);
+                if (!ok) return false;
+                out = Cell{v, Cell::Int};
+                return true;
+            }
+            bool ok = false;
+            qlonglong v = value.toLongLong(&ok);
+            if (!ok || v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                return false;
+            out = Cell{qint32(v), Cell::Int};
+            return true;
+        }
+        QString t = xmlSafeText(value.toString());
+        if (def.size > 0 && t.size() > def.size) t.truncate(def.size);
+        if (t.isEmpty()) return true;
+        if (!internNew) {
+            auto it = store.textIds.constFind(t);
+            if (it == store.textIds.constEnd()) return false;
+            out = Cell{it.value(), Cell::Text};
+            return true;
+        }
+        out = Cell{store.intern(t), Cell::Text};
+        return true;
+    }
+
+    QVariant cellValue(const Cell& c) const {
+        switch (c.kind) {
+            case Cell::Null:
+                return QVariant();
+            case Cell::Int:
+                return QVariant(int(c.v));
+            case Cell::Text:
+                return QVariant(store.texts[c.v]);
+        }
+        return QVariant();
+    }
+
+    const Cell* currentCells() const {
+        if (!isOpen) return nullptr;
+        if (state != State::Browse) return pending.data();
+        if (cur < 0 || cur >= count()) return nullptr;
+        return store.slot(slotAt(cur));
+    }
+
+    void beginReset() {
+        if (!batch) emit q->aboutToReset();
+    }
+    void endReset() {
+        if (!batch) emit q->layoutReset();
+    }
+
+    void dropData() {
+        store.reset(defs);
+        order.clear();
+        visible.clear();
+        sortKeys.clear();
+        haveRows = false;
+        diskSig = FileSig{};
+        unsaved = false;
+    }
+
+    void touched() {
+        modified = true;
+        diskSig = FileSig{};
+    }
+
+    FileResult write(const QString& path) {
+        QString problem;
+        QByteArray bytes = writeDataPacket(store, order, &problem);
+        if (!problem.isEmpty())
+            return failure(
+                QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), problem));
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+            QString reason = f.errorString();
+            f.cancelWriting();
+            return failure(
+                QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), reason));
+        }
+        modified = false;
+        unsaved = false;
+        diskSig = statFile(path);
+        return {};
+    }
+
+    // Writes when rows changed since open/create or when the file is missing.
+    FileResult writeIfNeeded() {
+        const QString path = resolvePath(fileName);
+        if (!modified && statFile(path).valid) return {};
+        FileResult r = write(path);
+        if (!r.ok) unsaved = true;
+        return r;
+    }
+
+    // Ends insert/edit the way a move does: the row is posted (dropped when it cannot be).
+    void checkBrowse() {
+        if (state == State::Browse) return;
+        if (!q->post().ok) q->cancel();
+    }
+};
+
+Table::Table(const QString& fileName, QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    d->fileName = fileName;
+}
+
+Table::~Table() = default;
+
+QString Table::fileName() const { return d->fileName; }
+void Table::setFileName(const QString& fileName) { d->fileName = fileName; }
+QString Table::resolvedPath() const { return resolvePath(d->fileName); }
+
+void Table::clearFields() { d->defs.clear(); }
+void Table::addField(const QString& name, FieldType type, int size) {
+    d->defs.push_back(FieldDef{name, type, type == FieldType::Text ? qMax(1, size) : 0});
+}
+const QVector<FieldDef>& Table::fields() const { return d->fields(); }
+int Table::fieldIndex(const QString& name) const { return indexIn(d->fields(), name); }
+
+void Table::setIndexFieldNames(const QString& names) {
+    d->indexNames = splitNames(names);
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    int curSlot = d->cur >= 0 ? d->slotAt(d->cur) : -1;
+    d->beginReset();
+    d->ensureSorted();
+    d->rebuildVisible();
+    d->cur = curSlot >= 0 ? d->viewPosOf(curSlot) : (d->count() ? 0 : -1);
+    d->endReset();
+}
+QString Table::indexFieldNames() const { return d->indexNames.join(u';'); }
+
+FileResult Table::addUniqueIndex(const QString& name, const QString& fieldNames) {
+    Impl::UniqueIndex u{name, splitNames(fieldNames)};
+    auto it =
+        std::find_if(d->uniques.begin(), d->uniques.end(), [&](const auto& x) { return x.name == name; });
+    if (it != d->uniques.end())
+        *it = u;
+    else
+        d->uniques.push_back(u);
+    if (!d->isOpen) return {};
+    QString dup = d->firstDuplicate(u);
+    if (!dup.isEmpty()) return failure(QStringLiteral("A tabela \"%1\" %2.").arg(d->fileName, dup));
+    return {};
+}
+
+void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
+
+void Table::createDataSet() {
+    if (d->isOpen) d->beginReset();
+    d->state = Impl::State::Browse;
+    d->dropData();
+    d->haveRows = true;
+    d->modified = false;
+    d->sortedBy = d->indexNames;
+    d->computeKeyFields();
+    if (!d->isOpen) d->beginReset();
+    d->isOpen = true;
+    d->rebuildVisible();
+    d->cur = -1;
+    d->bof = d->eof = true;
+    d->endReset();
+}
+
+FileResult Table::open() {
+    if (d->isOpen) return {};
+    const QString path = resolvePath(d->fileName);
+    auto refuse = [&](const QString& problem) {
+        return failure(
+            QStringLiteral("O arquivo \"%1\" não pode ser lido: %2.").arg(shownName(path), problem));
+    };
+    const bool keepUnsaved = d->unsaved && d->haveRows;
+    if (!keepUnsaved) {
+        FileSig sig = statFile(path);
+        if (!sig.valid) {
+            d->dropData();
+            return failure(QStringLiteral("O arquivo \"%1\" não existe.").arg(shownName(path)));
+        }
+        if (!(d->haveRows && sig == d->diskSig)) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                d->dropData();
+                return failure(QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2.")
+                                   .arg(shownName(path), f.errorString()));
+            }
+            QByteArray bytes = f.readAll();
+            if (f.error() != QFileDevice::NoError) {
+                d->dropData();
+                return refuse(f.errorString());
+            }
+            TableStore fresh;
+            QString problem = readDataPacket(bytes, fresh);
+            d->dropData();
+            if (!problem.isEmpty()) return refuse(problem);
+            d->store = std::move(fresh);
+            const int n = d->store.slotCount();
+            for (int i = 0; i < n; ++i) d->order.push_back(i);
+            d->sortedBy.clear();  // file order: sort stably at once
+            d->haveRows = true;
+            d->diskSig = sig;
+            d->modified = false;
+        }
+    }
+    for (const QString& r : d->required)
+        if (indexIn(d->store.fields, r) < 0) return refuse(QStringLiteral("falta o campo \"%1\"").arg(r));
+    d->ensureSorted();
+    for (const auto& u : d->uniques) {
+        QString dup = d->firstDuplicate(u);
+        if (!dup.isEmpty()) return refuse(dup);
+    }
+    d->defs = d->store.fields;
+    d->beginReset();
+    d->isOpen = true;
+    d->state = Impl::State::Browse;
+    d->rebuildVisible();
+    d->cur = d->count() ? 0 : -1;
+    d->bof = true;
+    d->eof = d->count() == 0;
+    d->endReset();
+    if (d->count()) emit afterScroll();
+    return {};
+}
+
+FileResult Table::close() {
+    if (!d->isOpen) return {};
+    if (d->state != Impl::State::Browse) cancel();
+    FileResult r = d->writeIfNeeded();
+    d->beginReset();
+    d->isOpen = false;
+    d->cur = -1;
+    d->bof = d->eof = true;
+    d->endReset();
+    emit afterClose();
+    return r;
+}
+
+FileResult Table::save() {
+    if (!d->isOpen) return {};
+    return d->writeIfNeeded();
+}
+
+bool Table::isOpen() const { return d->isOpen; }
+bool Table::isModified() const { return d->modified; }
+
+void Table::setFilter(std::function<bool(const Table&, int row)> keep) {
+    d->filter = std::move(keep);
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    d->beginReset();
+    d->rebuildVisible();
+    d->cur = d->count() ? 0 : -1;
+    d->bof = true;
+    d->eof = d->count() == 0;
+    d->endReset();
+    if (d->count()) emit afterScroll();
+}
+
+void Table::clearFilter() { setFilter({}); }
+
+void Table::first() {
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    d->cur = d->count() ? 0 : -1;
+    d->bof = true;
+    d->eof = d->count() == 0;
+    emit afterScroll();
+}
+
+void Table::last() {
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    d->cur = d->count() - 1;
+    d->eof = true;
+    d->bof = d->count() == 0;
+    emit afterScroll();
+}
+
+void Table::next() { moveBy(1); }
+void Table::prior() { moveBy(-1); }
+
+int Table::moveBy(int distance) {
+    if (!d->isOpen || distance == 0) return 0;
+    d->checkBrowse();
+    if ((distance > 0 && d->eof) || (distance < 0 && d->bof)) return 0;
+    const int n = d->count();
+    qint64 target = qint64(d->cur) + distance;
+    d->bof = d->eof = false;
+    if (target >= n) {
+        target = n - 1;
+        d->eof = true;
+    }
+    if (target < 0) {
+        target = n ? 0 : -1;
+        d->bof = true;
+    }
+    int moved = int(target) - d->cur;
+    if (moved) {
+        d->cur = int(target);
+        emit afterScroll();
+    }
+    return moved;
+}
+
+bool Table::eof() const { return d->eof; }
+bool Table::bof() const { return d->bof; }
+int Table::recordCount() const { return d->isOpen ? d->count() : 0; }
+int Table::recNo() const {
+    return d->isOpen && d->state != Impl::State::Insert && d->cur >= 0 ? d->cur + 1 : 0;
+}
+
+void Table::setRecNo(int recNo) {
+    if (!d->isOpen || recNo < 1 || recNo > d->count()) return;
+    d->checkBrowse();
+    if (recNo > d->count()) return;
+    d->bof = d->eof = false;
+    if (recNo - 1 == d->cur) return;
+    d->cur = recNo - 1;
+    emit afterScroll();
+}
+
+QVariant Table::value(const QString& field) const {
+    int f = fieldIndex(field);
+    const Cell* c = d->currentCells();
+    return f < 0 || !c ? QVariant() : d->cellValue(c[f]);
+}
+
+int Table::asInteger(const QString& field) const {
+    int f = fieldIndex(field);
+    const Cell* c = d->currentCells();
+    if (f < 0 || !c) return 0;
+    if (c[f].kind == Cell::Int) return c[f].v;
+    if (c[f].kind == Cell::Text) return d->store.texts[c[f].v].trimmed().toInt();
+    return 0;
+}
+
+QString Table::asString(const QString& field) const {
+    int f = fieldIndex(field);
+    const Cell* c = d->currentCells();
+    if (f < 0 || !c) return {};
+    if (c[f].kind == Cell::Int) return QString::number(c[f].v);
+    if (c[f].kind == Cell::Text) return d->store.texts[c[f].v];
+    return {};
+}
+
+bool Table::isNull(const QString& field) const {
+    int f = fieldIndex(field);
+    const Cell* c = d->currentCells();
+    return f < 0 || !c || c[f].kind == Cell::Null;
+}
+
+QVariant Table::valueAt(int recNo, int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= d->store.width()) return {};
+    int slot;
+    if (d->filterMode) {
+        if (recNo < 1 || recNo > int(d->order.size())) return {};
+        slot = d->order[size_t(recNo - 1)];
+    } else {
+        if (!d->isOpen || recNo < 1 || recNo > d->count()) return {};
+        slot = d->slotAt(recNo - 1);
+    }
+    return d->cellValue(d->store.slot(slot)[fieldIndex]);
+}
+
+void Table::insert() {
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    d->state = Impl::State::Insert;
+    d->pending.assign(size_t(d->store.width()), Cell{});
+    emit afterScroll();
+}
+
+void Table::edit() {
+    if (!d->isOpen || d->state != Impl::State::Browse) return;
+    if (d->count() == 0) {
+        insert();
+        return;
+    }
+    d->state = Impl::State::Edit;
+    d->editSlot = d->slotAt(d->cur);
+    const Cell* c = d->store.slot(d->editSlot);
+    d->pending.assign(c, c + d->store.width());
+}
+
+bool Table::setValue(const QString& field, const QVariant& value) {
+    if (!d->isOpen || d->state == Impl::State::Browse) return false;
+    int f = fieldIndex(field);
+    if (f < 0) return false;
+    Cell c;
+    if (!d->makeCell(f, value, c, true)) return false;
+    d->pending[size_t(f)] = c;
+    return true;
+}
+
+FileResult Table::post() {
+    if (!d->isOpen) return failure(QStringLiteral("A tabela \"%1\" está fechada.").arg(d->fileName));
+    if (d->state == Impl::State::Browse) return {};
+    const int width = d->store.width();
+    int s = d->store.allocSlot();
+    std::copy(d->pending.begin(), d->pending.end(), d->store.slot(s));
+    const bool inserting = d->state == Impl::State::Insert;
+    QString clash = d->violation(s, inserting ? -1 : d->editSlot);
+    if (!clash.isEmpty()) {
+        d->store.freeSlot(s);
+        return failure(clash);
+    }
+    auto less = [this](int a, int b) { return d->cmpOn(a, b, d->keyFields, d->keyFields.size()) < 0; };
+    if (inserting) {
+        auto it = std::upper_bound(d->order.begin(), d->order.end(), s, less);
+        const int pos = int(it - d->order.begin());
+        const bool rowSignals = !d->filtered && !d->batch;
+        if (rowSignals)
+            emit rowAboutToBeInserted(pos + 1);
+        else
+            d->beginReset();
+        d->order.insert(it, s);
+        d->state = Impl::State::Browse;
+        d->rebuildVisible();
+        d->cur = d->filtered ? d->viewPosOf(s) : pos;
+        if (d->cur < 0) d->cur = d->count() ? 0 : -1;  // the new row is hidden by the filter
+        d->bof = d->eof = d->count() == 0;
+        d->touched();
+        if (rowSignals)
+            emit rowInserted(pos + 1);
+        else
+            d->endReset();
+    } else {
+        const int e = d->editSlot;
+        const bool sameKeys = d->exactlyEqual(s, e, d->keyFields);
+        std::copy(d->store.slot(s), d->store.slot(s) + width, d->store.slot(e));
+        d->store.freeSlot(s);
+        d->state = Impl::State::Browse;
+        d->touched();
+        if (sameKeys && !d->filtered) {
+            emit rowChanged(d->cur + 1);
+        } else {
+            d->beginReset();
+            if (!sameKeys) {
+                d->order.erase(d->order.begin() + d->orderPosOf(e));
+                d->order.insert(std::upper_bound(d->order.begin(), d->order.end(), e, less), e);
+            }
+            d->rebuildVisible();
+            d->cur = d->viewPosOf(e);
+            if (d->cur < 0) d->cur = d->count() ? 0 : -1;
+            d->endReset();
+        }
+    }
+    emit afterPost();
+    return {};
+}
+
+void Table::cancel() {
+    d->state = Impl::State::Browse;
+    d->pending.clear();
+    d->editSlot = -1;
+}
+
+FileResult Table::deleteCurrent() {
+    if (!d->isOpen) return failure(QStringLiteral("A tabela \"%1\" está fechada.").arg(d->fileName));
+    if (d->state == Impl::State::Insert) {
+        cancel();
+        return {};
+    }
+    cancel();
+    if (d->count() == 0) return failure(QStringLiteral("Não há registro para excluir: a tabela está vazia."));
+    const int pos = d->cur;
+    const int s = d->slotAt(pos);
+    if (!d->batch) emit rowAboutToBeRemoved(pos + 1);
+    if (d->filtered) {
+        d->visible.erase(d->visible.begin() + pos);
+        d->order.erase(d->order.begin() + d->orderPosOf(s));
+    } else {
+        d->order.erase(d->order.begin() + pos);
+    }
+    d->store.freeSlot(s);
+    d->cur = std::min(pos, d->count() - 1);
+    d->bof = d->eof = d->count() == 0;
+    d->touched();
+    if (!d->batch) emit rowRemoved(pos + 1);
+    emit afterScroll();
+    return {};
+}
+
+void Table::deleteAll() {
+    if (!d->isOpen) return;
+    cancel();
+    emit aboutToReset();
+    d->batch = true;
+    first();
+    while (d->count() > 0) deleteCurrent();
+    d->batch = false;
+    emit layoutReset();
+}
+
+bool Table::isEditing() const { return d->state != Impl::State::Browse; }
+
+bool Table::locate(const QStringList& fields, const QVariantList& values) {
+    if (!d->isOpen || fields.isEmpty() || fields.size() != values.size()) return false;
+    d->checkBrowse();
+    std::vector<int> fieldNos;
+    std::vector<Cell> target;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        int f = fieldIndex(fields[i]);
+        Cell c;
+        if (f < 0 || !d->makeCell(f, values[i], c, false)) return false;
+        fieldNos.push_back(f);
+        target.push_back(c);
+    }
+    int lo = 0, hi = d->count();
+    if (!d->keyFields.empty() && fieldNos[0] == d->keyFields[0]) {
+        // The rows are in index order: narrow to the run equal on the first index field.
+        const int f = fieldNos[0];
+        const Cell t = target[0];
+        auto narrow = [&](const auto& view) {
+            auto below = [&](int slot, const Cell& c) { return d->cmpCell(d->store.slot(slot)[f], c) < 0; };
+            auto above = [&](const Cell& c, int slot) { return d->cmpCell(c, d->store.slot(slot)[f]) < 0; };
+            lo = int(std::lower_bound(view.begin(), view.end(), t, below) - view.begin());
+            hi = int(std::upper_bound(view.begin() + lo, view.end(), t, above) - view.begin());
+        };
+        if (d->filtered)
+            narrow(d->visible);
+        else
+            narrow(d->order);
+    }
+    for (int pos = lo; pos < hi; ++pos) {
+        const Cell* c = d->store.slot(d->slotAt(pos));
+        bool match = true;
+        for (size_t k = 0; k < fieldNos.size() && match; ++k) {
+            const Cell& a = c[fieldNos[k]];
+            match = a.kind == target[k].kind && (a.kind == Cell::Null || a.v == target[k].v);
+        }
+        if (!match) continue;
+        d->bof = d->eof = false;
+        if (pos != d->cur) {
+            d->cur = pos;
+            emit afterScroll();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Table::locate(const QString& field, const QVariant& value) {
+    return locate(QStringList{field}, QVariantList{value});
+}
+
+bool Table::findKey(const QVariantList& values) {
+    if (values.isEmpty() || values.size() > d->indexNames.size()) return false;
+    return locate(d->indexNames.mid(0, values.size()), values);
+}
+
+void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileName)); }
+
+bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }
+
+QString setAsideBrokenFile(const QString& fileName) {
+    const QString path = resolvePath(fileName);
+    if (!QFileInfo(path).isFile()) return {};
+    const QString stem = path + QStringLiteral(".ilegivel-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 2; QFileInfo::exists(target); ++n) target = stem + u'-' + QString::number(n);
+    if (!QFile::rename(path, target)) return {};
+    return QDir::current().relativeFilePath(target);
+}
+
+}  // namespace qv

@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "Table.h"
+#include "TestDoubles.h"
+
+using qv::FieldType;
+using qv::Table;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray packet(const QByteArray& fields, const QByteArray& rows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +
+           fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+}
+
+const QByteArray kValiFields =
+    "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Lote\" fieldtype=\"i4\"/>"
+    "<FIELD attrname=\"Lan\" fieldtype=\"i4\"/><FIELD attrname=\"Regional\" fieldtype=\"i4\"/>";
+
+void defineGanha(Table& t) {
+    t.clearFields();
+    t.addField("Numero", FieldType::Integer);
+    t.addField("Chance", FieldType::Text, 1);
+    t.addField("Tipo", FieldType::Text, 14);
+    t.addField("Pedras", FieldType::Integer);
+}
+
+void addGanha(Table& t, int numero, const char* chance, const char* tipo, int pedras) {
+    t.insert();
+    t.setValue("Numero", numero);
+    t.setValue("Chance", chance);
+    t.setValue("Tipo", tipo);
+    t.setValue("Pedras", pedras);
+    ASSERT_TRUE(t.post().ok);
+}
+
+void defineVali(Table& t) {
+    t.clearFields();
+    for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) t.addField(f, FieldType::Integer);
+}
+
+void addVali(Table& t, int numero, int lote = 0) {
+    t.insert();
+    t.setValue("Numero", numero);
+    t.setValue("Lote", lote);
+    t.setValue("Lan", 0);
+    t.setValue("Regional", 0);
+    ASSERT_TRUE(t.post().ok);
+}
+
+QStringList walk(Table& t, const QStringList& fields) {
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) {
+        QStringList row;
+        for (const QString& f : fields) row << t.asString(f);
+        out << row.join('|');
+    }
+    return out;
+}
+
+// Records the table's events in order, with the row's Numero at the moment of the event.
+struct EventLog {
+    explicit EventLog(Table& t) {
+        QObject::connect(&t, &Table::afterScroll, [this, &t] {
+            events << (t.isNull("Numero") ? QString("scroll:-") : "scroll:" + t.asString("Numero"));
+        });
+        QObject::connect(&t, &Table::afterPost, [this] { events << "post"; });
+        QObject::connect(&t, &Table::afterClose, [this] { events << "close"; });
+    }
+    QStringList take() {
+        QStringList e = events;
+        events.clear();
+        return e;
+    }
+    QStringList events;
+};
+
+}  // namespace
+
+TEST(Tables, RoundTripKeepsTypesWidthsNullsAndAwkwardTexts) {
+    qvtest::WorkFolder wf;
+    const QString awkward = QString::fromUtf8("<a & b> \"cotação\" 'ç' \tfim\nlinha");
+    {
+        Table t("Dados.cds");
+        t.addField("Numero", FieldType::Integer);
+        t.addField("Nome", FieldType::Text, 40);
+        t.addField("Extra", FieldType::Integer);
+        t.setIndexFieldNames("Numero");
+        t.createDataSet();
+        t.insert();
+        t.setValue("Numero", -2147483647 - 1);
+        t.setValue("Nome", awkward);
+        ASSERT_TRUE(t.post().ok);
+        t.insert();
+        t.setValue("Numero", 2147483647);
+        t.setValue("Extra", 0);
+        ASSERT_TRUE(t.post().ok);
+        ASSERT_TRUE(t.close().ok);
+    }
+    const QByteArray bytes = readAll(wf.file("Dados.cds"));
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"40\"/>"));
+    EXPECT_TRUE(bytes.contains("<FIELD attrname=\"Numero\" fieldtype=\"i4\"/>"));
+
+    Table r("Dados.cds");
+    ASSERT_TRUE(r.open().ok);
+    ASSERT_EQ(r.fields().size(), 3);
+    EXPECT_EQ(r.fields()[1].type, FieldType::Text);
+    EXPECT_EQ(r.fields()[1].size, 40);
+    EXPECT_EQ(r.fields()[2].type, FieldType::Integer);
+    ASSERT_EQ(r.recordCount(), 2);
+    r.first();
+    EXPECT_EQ(r.asInteger("Numero"), -2147483647 - 1);
+    EXPECT_EQ(r.asString("Nome"), awkward);
+    EXPECT_TRUE(r.isNull("Extra"));
+    EXPECT_FALSE(r.value("Extra").isValid());
+    r.next();
+    EXPECT_EQ(r.value("Numero"), QVariant(2147483647));
+    EXPECT_TRUE(r.isNull("Nome"));
+    EXPECT_FALSE(r.isNull("Extra"));
+    EXPECT_EQ(r.asInteger("Extra"), 0);
+}
+
+TEST(Tables, TextsAreCutToTheirWidthAndIntegersRefuseNonNumbers) {
+    qvtest::WorkFolder wf;
+    Table t("x.cds");
+    t.addField("Chance", FieldType::Text, 1);
+    t.addField("Pedras", FieldType::Integer);
+    t.createDataSet();
+    EXPECT_FALSE(t.setValue("Chance", "A")) << "outside insert/edit";
+    t.insert();
+    EXPECT_TRUE(t.setValue("Chance", "AB"));
+    EXPECT_FALSE(t.setValue("Pedras", "sete"));
+    EXPECT_FALSE(t.setValue("NaoExiste", 1));
+    EXPECT_TRUE(t.setValue("Pedras", " 12 "));
+    ASSERT_TRUE(t.post().ok);
+    EXPECT_EQ(t.asString("Chance"), "A");
+    EXPECT_EQ(t.asInteger("Pedras"), 12);
+    EXPECT_EQ(t.asInteger("pedras"), 12) << "field names match without regard to case";
+}
+
+TEST(Tables, WinnersIndexOrdersPrizesInThePortugueseCollationThenCardNumber) {
+    qvtest::WorkFolder wf;
+    Table t("ganhadoras.cds");
+    defineGanha(t);
+    t.setIndexFieldNames("Pedras;Tipo;Numero");
+    t.createDataSet();
+    const char* tipos[] = {"Coluna 5",  "Cheia",    "Coluna 1",  "4 colunas", "Coluna 3",
+                           "2 colunas", "Coluna 4", "3 colunas", "Coluna 2"};
+    for (const char* tipo : tipos) addGanha(t, 50, "A", tipo, 20);
+    addGanha(t, 7, "A", "Coluna 1", 20);
+    addGanha(t, 99, "A", "Cheia", 9);  // fewer balls: first
+    EXPECT_EQ(walk(t, {"Pedras", "Tipo", "Numero"}),
+              QStringList({"9|Cheia|99", "20|2 colunas|50", "20|3 colunas|50", "20|4 colunas|50",
+                           "20|Cheia|50", "20|Coluna 1|7", "20|Coluna 1|50", "20|Coluna 2|50",
+                           "20|Coluna 3|50", "20|Coluna 4|50", "20|Coluna 5|50"}));
+}
+
+TEST(Tables, RowsWithEqualKeysKeepInsertionOrderAndNullsAndIntegersSortAsValues) {
+    qvtest::WorkFolder wf;
+    Table t("ord.cds");
+    t.addField("Hora", FieldType::Text, 10);
+    t.addField("Dezena", FieldType::Text, 2);
+    t.setIndexFieldNames("Hora");
+    t.createDataSet();
+    auto add = [&](const char* hora, const char* dezena) {
+        t.insert();
+        if (*hora) t.setValue("Hora", hora);
+        t.setValue("Dezena", dezena);
+        ASSERT_TRUE(t.post().ok);
+    };
+    add("14:03:25", "07");
+    add("14:03:20", "01");
+    add("14:03:25", "50");
+    add("", "00");
+    add("14:03:25", "33");
+    EXPECT_EQ(t.recNo(), 5) << "the new row is current, after the rows with equal keys";
+    EXPECT_EQ(walk(t, {"Hora", "Dezena"}),
+              QStringList({"|00", "14:03:20|01", "14:03:25|07", "14:03:25|50", "14:03:25|33"}));
+
+    Table n("n.cds");
+    n.addField("V", FieldType::Integer);
+    n.setIndexFieldNames("V");
+    n.createDataSet();
+    for (int v : {10, -3, 9, 100}) {
+        n.insert();
+        n.setValue("V", v);
+        n.post();
+    }
+    EXPECT_EQ(walk(n, {"V"}), QStringList({"-3", "9", "10", "100"}));
+}
+
+TEST(Tables, ReadingBackSortsStablyByTheIndex) {
+    qvtest::WorkFolder wf;
+    writeFile(
+        wf.file("ganhadoras.cds"),
+        packet("<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Chance\" fieldtype=\"string\" "
+               "WIDTH=\"1\"/><FIELD attrname=\"Tipo\" fieldtype=\"string\" WIDTH=\"14\"/>"
+               "<FIELD attrname=\"Pedras\" fieldtype=\"i4\"/>",
+               "<ROW Numero=\"5\" Chance=\"B\" Tipo=\"Cheia\" Pedras=\"30\"/>"
+               "<ROW Numero=\"8\" Chance=\"A\" Tipo=\"Coluna 1\" Pedras=\"12\" Desconhecido=\"x\"/>"
+               "<ROW Numero=\"5\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"30\"/>"
+               "<ROW Numero=\"3\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"12\"/>"));
+    Table t("ganhadoras.cds");
+    t.setIndexFieldNames("Pedras;Tipo;Numero");
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_EQ(walk(t, {"Pedras", "Tipo", "Numero", "Chance"}),
+              QStringList({"12|2 colunas|3|A", "12|Coluna 1|8|A", "30|Cheia|5|B", "30|Cheia|5|A"}));
+}
+
+TEST(Tables, EventsFireWhereThePlatformFiredThem) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    EventLog log(t);
+    t.createDataSet();
+    EXPECT_TRUE(log.take().isEmpty()) << "creating an empty table is not a move";
+
+    t.first();
+    t.last();
+    EXPECT_EQ(log.take(), QStringList({"scroll:-", "scroll:-"})) << "first/last of an empty table";
+    EXPECT_TRUE(t.eof());
+    EXPECT_TRUE(t.bof());
+
+    t.insert();
+    EXPECT_EQ(log.take(), QStringList({"scroll:-"})) << "insertion scrolls to the row without values";
+    t.setValue("Numero", 20);
+    ASSERT_TRUE(t.post().ok);
+    EXPECT_EQ(log.take(), QStringList({"post"})) << "post runs after-post only";
+    addVali(t, 10);
+    addVali(t, 30);
+    log.take();
+
+    t.first();
+    t.next();
+    t.next();
+    EXPECT_EQ(log.take(), QStringList({"scroll:10", "scroll:20", "scroll:30"}));
+    t.next();
+    EXPECT_TRUE(t.eof());
+    t.next();
+    EXPECT_TRUE(log.take().isEmpty()) << "no move past the last row";
+    t.prior();
+    t.setRecNo(2);
+    EXPECT_EQ(log.take(), QStringList({"scroll:20"})) << "setRecNo to the current row does not scroll";
+    EXPECT_EQ(t.moveBy(5), 1);
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(log.take(), QStringList({"scroll:30"}));
+
+    ASSERT_TRUE(t.deleteCurrent().ok);
+    EXPECT_EQ(log.take(), QStringList({"scroll:20"})) << "deleting the last row goes to the new last";
+    t.first();
+    ASSERT_TRUE(t.deleteCurrent().ok);
+    EXPECT_EQ(log.take(), QStringList({"scroll:10", "scroll:20"})) << "deleting goes to the following row";
+
+    EXPECT_TRUE(t.locate("Numero", 20));
+    EXPECT_TRUE(log.take().isEmpty()) << "locating the current row is no move";
+
+    ASSERT_TRUE(t.close().ok);
+    EXPECT_EQ(log.take(), QStringList({"close"}));
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_EQ(log.take(), QStringList({"scroll:20"})) << "opening a table with rows";
+    t.first();
+    t.deleteCurrent();
+    t.close();
+    log.take();
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_TRUE(log.take().isEmpty()) << "opening an empty table does not scroll";
+}
+
+TEST(Tables, DeleteAllRemovesFromTheFirstWithAScrollPerDeletion) {
+    qvtest::WorkFolder wf;
+    Table t("RodaSorte.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n : {3, 1, 2}) addVali(t, n);
+    int resets = 0;
+    QObject::connect(&t, &Table::layoutReset, [&] { ++resets; });
+    EventLog log(t);
+    t.deleteAll();
+    EXPECT_EQ(log.take(), QStringList({"scroll:1", "scroll:2", "scroll:3", "scroll:-"}));
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(t.isModified());
+}
+
+TEST(Tables, DeletingFromAnEmptyTableFailsWithAMessage) {
+    qvtest::WorkFolder wf;
+    Table t("x.cds");
+    defineVali(t);
+    t.createDataSet();
+    qv::FileResult r = t.deleteCurrent();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QString::fromUtf8("Não há registro para excluir: a tabela está vazia."));
+    EXPECT_FALSE(t.isModified());
+}
+
+TEST(Tables, UniqueIndexRefusesASecondRowWithTheSameKey) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    addVali(t, 7);
+    addVali(t, 8);
+    ASSERT_TRUE(t.addUniqueIndex("c:Validadas", "Numero").ok);
+    int posts = 0;
+    QObject::connect(&t, &Table::afterPost, [&] { ++posts; });
+    t.insert();
+    t.setValue("Numero", 7);
+    qv::FileResult r = t.post();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Numero = 7")) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains("c:Validadas"));
+    EXPECT_TRUE(t.isEditing()) << "the refused row stays in insertion for the caller to cancel";
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(posts, 0);
+
+    // Editing a row onto another's key is refused too; onto its own key is fine.
+    t.first();
+    t.edit();
+    t.setValue("Numero", 8);
+    EXPECT_FALSE(t.post().ok);
+    t.cancel();
+    t.edit();
+    t.setValue("Lote", 4);
+    EXPECT_TRUE(t.post().ok);
+
+    // A file with a repeated key is refused while the index exists.
+    t.close();
+    writeFile(wf.file("Validadas.cds"),
+              packet(kValiFields, "<ROW Numero=\"1\"/><ROW Numero=\"2\"/><ROW Numero=\"2\"/>"));
+    r = t.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Numero = 2")) << r.error.toStdString();
+}
+
+TEST(Tables, EditingAKeyMovesTheRowToItsPlace) {
+    qvtest::WorkFolder wf;
+    Table t("x.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n : {1, 2, 3}) addVali(t, n);
+    t.first();
+    t.edit();
+    t.setValue("Numero", 5);
+    ASSERT_TRUE(t.post().ok);
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ(walk(t, {"Numero"}), QStringList({"2", "3", "5"}));
+}
+
+TEST(Tables, LocateAndFindKeyMatchExactly) {
+    qvtest::WorkFolder wf;
+    Table t("ganhadoras.cds");
+    defineGanha(t);
+    t.setIndexFieldNames("Pedras;Tipo;Numero");
+    t.createDataSet();
+    addGanha(t, 12, "A", "Coluna 1", 9);
+    addGanha(t, 12, "B", "Coluna 1", 9);
+    addGanha(t, 40, "A", "Cheia", 30);
+
+    EXPECT_TRUE(t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{12, "B", "Coluna 1"}));
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_FALSE(t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{12, "b", "Coluna 1"}))
+        << "case-sensitive";
+    EXPECT_FALSE(t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{12, "A", "Coluna 2"}));
+    EXPECT_EQ(t.recNo(), 2) << "a failed lookup stays put";
+    EXPECT_TRUE(t.locate("Pedras", 30));
+    EXPECT_EQ(t.asInteger("Numero"), 40);
+    EXPECT_TRUE(t.findKey({9, "Coluna 1"}));
+    EXPECT_EQ(t.recNo(), 1);
+    EXPECT_FALSE(t.findKey({9, "Cheia"}));
+}
+
+TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
+    qvtest::WorkFolder wf;
+    const QString path = wf.file("Validadas.cds");
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    ASSERT_TRUE(t.close().ok);
+    ASSERT_TRUE(QFileInfo::exists(path)) << "a missing file is written even without rows";
+
+    ASSERT_TRUE(t.open().ok);
+    addVali(t, 4);
+    ASSERT_TRUE(t.close().ok);
+    const QByteArray written = readAll(path);
+    EXPECT_TRUE(written.contains("<ROW Numero=\"4\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>"));
+
+    // Mark the file so a rewrite would show; an unchanged open/close leaves it alone.
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(t.open().ok);
+    t.first();
+    t.locate("Numero", 4);
+    ASSERT_TRUE(t.close().ok);
+    EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    EXPECT_EQ(readAll(path), written);
+
+    // Creating anew over an existing file and closing unchanged does not touch the file.
+    defineVali(t);
+    t.createDataSet();
+    ASSERT_TRUE(t.close().ok);
+    EXPECT_EQ(readAll(path), written);
+
+    // Deleted behind the table's back: written again at close.
+    ASSERT_TRUE(t.open().ok);
+    QFile::remove(path);
+    ASSERT_TRUE(t.close().ok);
+    EXPECT_EQ(readAll(path), written);
+}
+
+TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    addVali(t, 1);
+    ASSERT_TRUE(t.close().ok);
+    ASSERT_TRUE(t.open().ok);
+    ASSERT_TRUE(t.close().ok);
+    // Same size, other content: a person edited the batch number.
+    QByteArray bytes = readAll(wf.file("Validadas.cds"));
+    bytes.replace("Lote=\"0\"", "Lote=\"9\"");
+    writeFile(wf.file("Validadas.cds"), bytes);
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_EQ(t.asInteger("Lote"), 9);
+}
+
+TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
+    qvtest::WorkFolder wf;
+    Table w("ganhadoras.cds");
+    defineGanha(w);
+    w.createDataSet();
+    addGanha(w, 1, "A", "Cheia", 30);
+    ASSERT_TRUE(w.close().ok);
+
+    EXPECT_TRUE(qv::tableFileExists("Ganhadoras.cds"));
+    EXPECT_TRUE(qv::tableFileExists("c:GANHADORAS.CDS"));
+    Table r("c:Ganhadoras.cds");
+    ASSERT_TRUE(r.open().ok);
+    EXPECT_EQ(r.recordCount(), 1);
+    addGanha(r, 2, "A", "Cheia", 30);
+    ASSERT_TRUE(r.close().ok);
+    EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList({"ganhadoras.cds"}))
+        << "writing under another case rewrites the same file";
+
+    qv::deleteTableFile("Ganhadoras.cds");
+    EXPECT_FALSE(QFileInfo::exists(wf.file("ganhadoras.cds")));
+    qv::deleteTableFile("Ganhadoras.cds");  // absent: ignored
+}
+
+TEST(Tables, FilterHidesRowsButEveryRowIsKept) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n = 1; n <= 6; ++n) addVali(t, n, n % 3 == 0 ? 7 : 0);
+    ASSERT_TRUE(t.close().ok);
+
+    t.setFilter([](const Table& tb, int row) { return tb.valueAt(row, tb.fieldIndex("Lote")).toInt() > 0; });
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(walk(t, {"Numero"}), QStringList({"3", "6"}));
+    // A change made through the filter writes the hidden rows too.
+    t.first();
+    ASSERT_TRUE(t.deleteCurrent().ok);
+    EXPECT_EQ(t.asInteger("Numero"), 6);
+    ASSERT_TRUE(t.close().ok);
+    t.clearFilter();
+    ASSERT_TRUE(t.open().ok);
+    EXPECT_EQ(walk(t, {"Numero"}), QStringList({"1", "2", "4", "5", "6"}));
+}
+
+TEST(Tables, AFailedWriteKeepsTheOldFileAndTheRows) {
+    qvtest::WorkFolder wf;
+    // A folder where the file should be: the write cannot replace it.
+    ASSERT_TRUE(QDir(wf.path()).mkdir("Bloqueado.cds"));
+    Table t("Bloqueado.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    addVali(t, 5);
+    qv::FileResult r = t.close();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Bloqueado.cds")) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains("gravado"));
+    EXPECT_TRUE(QFileInfo(wf.file("Bloqueado.cds")).isDir());
+    EXPECT_TRUE(t.isModified());
+    ASSERT_TRUE(t.open().ok) << "the unsaved rows come back";
+    EXPECT_EQ(t.asInteger("Numero"), 5);
+}
+
+TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"not XML", "isto não é uma tabela", "XML"},
+        {"empty", "", "truncado"},
+        {"wrong root", "<?xml version=\"1.0\"?><TABELA/>", "DATAPACKET"},
+        {"truncated", packet(kValiFields, "<ROW Numero=\"1\"/><ROW Numero=\"2\"/>").left(200), "truncado"},
+        {"missing field",
+         packet("<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Lan\" fieldtype=\"i4\"/>",
+                ""),
+         "Lote"},
+        {"bad integer", packet(kValiFields, "<ROW Numero=\"1\"/><ROW Numero=\"12a\"/>"), "12a"},
+        {"too big integer", packet(kValiFields, "<ROW Numero=\"99999999999\"/>"), "Numero"},
+        {"text too long",
+         packet(kValiFields + "<FIELD attrname=\"C\" fieldtype=\"string\" WIDTH=\"1\"/>",
+                "<ROW Numero=\"1\" C=\"AB\"/>"),
+         "\"C\""},
+        {"unknown type", packet("<FIELD attrname=\"Numero\" fieldtype=\"r8\"/>", ""), "r8"},
+        {"rows before fields", "<DATAPACKET><ROWDATA/></DATAPACKET>", "campos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::WorkFolder wf;
+        writeFile(wf.file("validadas.cds"), c.bytes);
+        Table t("Validadas.cds");
+        t.setRequiredFields("Numero;Lote");
+        t.setIndexFieldNames("Numero");
+        qv::FileResult r = t.open();
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(t.isOpen());
+        EXPECT_TRUE(r.error.contains("validadas.cds")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mentions))) << r.error.toStdString();
+        EXPECT_EQ(t.close().ok, true);
+        EXPECT_EQ(readAll(wf.file("validadas.cds")), c.bytes) << "left as it was";
+
+        const QString kept = qv::setAsideBrokenFile("Validadas.cds");
+        EXPECT_TRUE(kept.startsWith("validadas.cds.ilegivel-")) << kept.toStdString();
+        EXPECT_EQ(kept.size(), QString("validadas.cds.ilegivel-20260101-120000").size());
+        EXPECT_FALSE(QFileInfo::exists(wf.file("validadas.cds")));
+        EXPECT_EQ(readAll(wf.file(kept)), c.bytes);
+    }
+}
+
+TEST(Tables, OpeningAMissingFileFails) {
+    qvtest::WorkFolder wf;
+    Table t("Nada.cds");
+    qv::FileResult r = t.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Nada.cds"));
+    EXPECT_TRUE(qv::setAsideBrokenFile("Nada.cds").isEmpty());
+}
