@@ -1,0 +1,159 @@
+// The life cycles of the system's tables across start-up, draws and restarts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "SystemFixture.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void validate(qv::Table& t, int numero, int lote = 0) {
+    t.insert();
+    t.setValue("Numero", numero);
+    t.setValue("Lote", lote);
+    t.setValue("Lan", 0);
+    t.setValue("Regional", 0);
+    ASSERT_TRUE(t.post().ok);
+}
+
+QStringList filesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+}  // namespace
+
+TEST(LocalTables, FirstStartInAnEmptyFolderWritesTheFourFiles) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    const QStringList files = filesOf(sys.folder.path());
+    for (const char* f : {"Validadas.cds", "premios.cds", "RodaSorte.cds", "DezRes.cds"})
+        EXPECT_TRUE(files.contains(f)) << f << " missing from " << files.join(",").toStdString();
+
+    qv::Table pre("premios.cds");
+    ASSERT_TRUE(pre.open().ok);
+    ASSERT_EQ(pre.recordCount(), 1);
+    pre.first();
+    EXPECT_EQ(pre.asInteger("CorDezena"), 255);
+    EXPECT_EQ(pre.asInteger("CorFundo"), 16777215);
+    EXPECT_EQ(pre.asString("CFundo"), "Nenhum");
+    EXPECT_EQ(pre.asInteger("ChanceBLeft"), 102);
+}
+
+TEST(LocalTables, ValidatedCardsSurviveARestartAndSpinRowsDoNot) {
+    qvtest::WorkFolder folder;
+    {
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        validate(MainForm->tables.TableVali, 42);
+        validate(MainForm->tables.TableVali, 7);
+        auto& rod = MainForm->tables.TableRod;
+        rod.insert();
+        rod.setValue("PremioRod", 1);
+        rod.setValue("Numero", "00042");
+        ASSERT_TRUE(rod.post().ok);
+        qv::destroyWindows();
+    }
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    auto& vali = MainForm->tables.TableVali;
+    ASSERT_EQ(vali.recordCount(), 2);
+    vali.first();
+    EXPECT_EQ(vali.asInteger("Numero"), 7);
+    vali.next();
+    EXPECT_EQ(vali.asInteger("Numero"), 42);
+    EXPECT_EQ(MainForm->tables.TableRod.recordCount(), 0);
+    qv::destroyWindows();
+}
+
+TEST(LocalTables, BrokenSettingsFileIsReplacedByTheDefaultsSilently) {
+    qvtest::System sys([](const QString& folder) { writeFile(folder + "/premios.cds", "<DATAPACKET garbage"); });
+    auto& pre = sys.tables().TablePre;
+    ASSERT_TRUE(pre.isOpen());
+    pre.first();
+    EXPECT_EQ(pre.asString("CFundo"), "Nenhum");
+    EXPECT_EQ(sys.fakes.dialogs.calls.size(), 0u);
+}
+
+TEST(LocalTables, BrokenValidatedFileIsKeptAsideReportedAndNeverOverwritten) {
+    const QByteArray broken = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    qvtest::System sys([&](const QString& folder) { writeFile(folder + "/Validadas.cds", broken); });
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 0);
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Validadas.cds"));
+
+    QStringList aside;
+    for (const QString& f : filesOf(sys.folder.path()))
+        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(sys.folder.file(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), broken);
+}
+
+TEST(LocalTables, ValidatedFileWithARepeatedCardIsRefusedWhole) {
+    qvtest::WorkFolder folder;
+    {
+        qv::Table t("Validadas.cds");
+        qv::LocalTables::defineVali(t);
+        t.createDataSet();
+        validate(t, 5);
+        validate(t, 5);  // no unique index here: a file written elsewhere
+        ASSERT_TRUE(t.close().ok);
+    }
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    EXPECT_EQ(MainForm->tables.TableVali.recordCount(), 0);
+    ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    EXPECT_TRUE(fakes.dialogs.last()->text.contains("repetida"));
+    qv::destroyWindows();
+}
+
+TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
+    qvtest::System sys;
+    auto& t = sys.tables();
+    t.drawOpening();
+    t.TableGanha.insert();
+    t.TableGanha.setValue("Numero", 3);
+    t.TableGanha.setValue("Chance", "A");
+    t.TableGanha.setValue("Tipo", "Cheia");
+    t.TableGanha.setValue("Pedras", 30);
+    ASSERT_TRUE(t.TableGanha.post().ok);
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 1);
+    t.reportClose();
+
+    t.drawOpening();
+    EXPECT_EQ(t.TableGanha.recordCount(), 0);
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 0);
+    t.reportClose();
+
+    t.TableGanha.insert();
+    t.TableGanha.setValue("Numero", 9);
+    t.TableGanha.setValue("Chance", "B");
+    t.TableGanha.setValue("Tipo", "Coluna 1");
+    t.TableGanha.setValue("Pedras", 6);
+    ASSERT_TRUE(t.TableGanha.post().ok);
+    t.drawRestart();
+    EXPECT_TRUE(t.TableGanha.isOpen());
+    EXPECT_EQ(t.TableGanha.recordCount(), 0);
+    EXPECT_EQ(t.TableGanha.fieldIndex("Tipo"), 2);
+}
+
+TEST(LocalTables, ActivationCountsBatchRowsAndLeavesTheFirstRowCurrent) {
+    qvtest::System sys;
+    auto& vali = sys.tables().TableVali;
+    validate(vali, 30, 0);
+    validate(vali, 10, 3);
+    validate(vali, 20, 0);
+    EXPECT_EQ(sys.tables().activationBatchCount(), 1);
+    EXPECT_TRUE(vali.isOpen());
+    EXPECT_EQ(vali.recordCount(), 3);
+    EXPECT_EQ(vali.asInteger("Numero"), 10);
+    EXPECT_TRUE(QFile::exists(sys.folder.file("Validadas.cds")));
+}

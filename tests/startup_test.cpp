@@ -1,0 +1,158 @@
+// Start-up, the main window's shell, the single-instance guard and leaving the system.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "PanelAd.h"
+#include "SingleInstance.h"
+#include "SystemFixture.h"
+#include "UnitFormVenc.h"
+
+using qvtest::find;
+
+TEST(SingleInstance, SecondInstanceIsRefusedAndStaleLockIsTakenOver) {
+    QTemporaryDir dir;
+    const QString lock = dir.filePath("quorvena.lock");
+    {
+        qv::SingleInstanceGuard first(lock);
+        ASSERT_TRUE(first.acquire());
+        qv::SingleInstanceGuard second(lock);
+        EXPECT_FALSE(second.acquire());
+    }
+    // A crashed instance leaves its lock behind, naming a process that no longer runs.
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("999999\nquorvena\nnohost\n");
+    }
+    qv::SingleInstanceGuard next(lock);
+    EXPECT_TRUE(next.acquire());
+}
+
+TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    ASSERT_TRUE(sys.baseSelected);
+    EXPECT_EQ(m->windowTitle(), "Quorvena - Versão 1.02");
+    EXPECT_EQ(m->pos(), QPoint(0, 0));
+    EXPECT_EQ(m->client->size(), QSize(968, 625));
+    EXPECT_EQ(m->LabelBaseMenu->text(), "12/2026");
+    EXPECT_EQ(find<QLabel>(m, "LabelBaseSorteio")->text(), "12/2026");
+    EXPECT_EQ(m->BitBtn2->text(), "Confere cartela");
+
+    struct Placement {
+        const char* name;
+        QRect rect;
+    } panels[] = {
+        {"PanelSorteio", {4, 4, 954, 638}},   {"PanelGirar", {60, 12, 674, 557}},
+        {"PanelAd", {4, 4, 1052, 555}},       {"PanelTexto", {162, 156, 479, 304}},
+        {"PanelValidacao", {131, 48, 624, 439}}, {"PanelEmite", {91, 42, 742, 540}},
+        {"PanelFundo", {256, 3, 440, 590}},
+    };
+    for (const auto& p : panels) {
+        QWidget* w = find(m, p.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry().topLeft(), p.rect.topLeft()) << p.name;
+        EXPECT_FALSE(w->isVisibleTo(m)) << p.name;
+    }
+}
+
+TEST(Startup, MenuEntriesAndTheirVisibility) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    QStringList captions;
+    for (QAction* a : m->menuBar()->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Validação de cartelas", "Sorteio", "Giro da sorte", "Aquisição de cartelas",
+                                     "Gera Base", "Emite cartelas", "Tutorias", "Sair"}));
+    auto visible = [&] {
+        QStringList v;
+        for (QAction* a : m->menuBar()->actions())
+            if (a->isVisible()) v << a->text();
+        return v;
+    };
+    const QStringList six{"Validação de cartelas", "Sorteio", "Giro da sorte", "Aquisição de cartelas", "Tutorias",
+                          "Sair"};
+    EXPECT_EQ(visible(), six);
+    m->EscondeMenus();
+    EXPECT_TRUE(visible().isEmpty());
+    m->EscondeMenus();
+    m->MostraMenus();
+    EXPECT_EQ(visible(), six);
+}
+
+TEST(Startup, TutorialsOpenTheirOwnAddresses) {
+    qvtest::System sys;
+    sys.main()->MenuTutQuorvena->trigger();
+    sys.main()->MenuTutLote->trigger();
+    sys.main()->MenuTutAux->trigger();
+    ASSERT_EQ(sys.fakes.browser.opened.size(), 3);
+    EXPECT_EQ(sys.fakes.browser.opened[0], qv::kTutorialSystemUrl);
+    EXPECT_EQ(sys.fakes.browser.opened[1], qv::kTutorialBatchUrl);
+    EXPECT_EQ(sys.fakes.browser.opened[2], qv::kTutorialAssistantUrl);
+    EXPECT_TRUE(sys.fakes.browser.opened[0].startsWith("https://"));
+}
+
+TEST(Startup, AcquisitionPanelHidesTheMenuAndShowsTheModels) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    m->MenuAd->trigger();
+    EXPECT_TRUE(m->PanelAd->isVisibleTo(m));
+    EXPECT_FALSE(m->MenuSorteio->isVisible());
+    EXPECT_FALSE(m->MenuTutoriais->isVisible());
+    EXPECT_TRUE(m->PanelAd->MemoAd->toPlainText().contains("Fornecedor"));
+
+    qvtest::click(m, "ButtonModelo");
+    EXPECT_TRUE(m->PanelAd->PanelImagemCartela->isVisibleTo(m));
+    m->PanelAd->ImageCartelaClick();
+    EXPECT_FALSE(m->PanelAd->PanelImagemCartela->isVisibleTo(m));
+
+    qvtest::click(m, "ButtonSaiAD");
+    EXPECT_FALSE(m->PanelAd->isVisibleTo(m));
+    EXPECT_TRUE(m->MenuSorteio->isVisible());
+    EXPECT_FALSE(m->MenuBase->isVisible());
+    EXPECT_FALSE(m->MenuEmite->isVisible());
+}
+
+TEST(Leaving, NoKeepsEverythingYesClosesTheThreeTablesInOrder) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    m->MenuAd->trigger();
+    FormVenc->show();
+
+    sys.fakes.dialogs.setNextAnswer(false);
+    m->MenuSairClick();
+    const qvtest::DialogCall* q = sys.fakes.dialogs.last();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->text, "Quer mesmo sair do sistema?");
+    EXPECT_EQ(q->caption, "Sair do sistema");
+    EXPECT_TRUE(q->defaultYes);
+    EXPECT_FALSE(FormVenc->isVisible());
+    EXPECT_TRUE(m->PanelAd->isVisibleTo(m));
+    EXPECT_TRUE(sys.tables().TableVali.isOpen());
+    EXPECT_TRUE(sys.tables().TablePre.isOpen());
+
+    QStringList closed;
+    for (auto* t : {&sys.tables().TablePre, &sys.tables().TableVali, &sys.tables().TableSor, &sys.tables().TableRod})
+        QObject::connect(t, &qv::Table::afterClose, [&closed, t] { closed << t->fileName(); });
+    sys.fakes.dialogs.setNextAnswer(true);
+    EXPECT_TRUE(m->FormClose());
+    EXPECT_EQ(closed, (QStringList{"premios.cds", "Validadas.cds", "sorteadas.cds"}));
+}
+
+TEST(Startup, PeriodOutsideTheAcceptedYearsIsRefused) {
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    fakes.clock.current = QDateTime(QDate(2051, 1, 10), QTime(9, 0));
+    EXPECT_FALSE(qv::createWindows(fakes.services()));
+    EXPECT_EQ(MainForm->LabelBaseMenu->text(), "Indefinida");
+    ASSERT_NE(fakes.dialogs.last(), nullptr);
+    EXPECT_EQ(fakes.dialogs.last()->text, "A base não foi alterada.");
+    qv::destroyWindows();
+}
