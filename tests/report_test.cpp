@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QRegularExpression>
@@ -73,7 +74,9 @@ TEST(Report, HeaderRepeatsOnEveryPageAndSummaryFollowsTheLastDetail) {
         ASSERT_TRUE(title);
         EXPECT_NEAR(title->rectMm.top(), 13.4, 1e-9);
         EXPECT_NEAR(title->rectMm.left(), 12.4, 1e-9);
-        EXPECT_EQ(p.item("QRSysData1")->text, "Resultado de 13/12/2026");
+        // The locale's short date: "13/12/2026" in pt_BR.
+        EXPECT_EQ(p.item("QRSysData1")->text,
+                  "Resultado de " + QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat));
     }
     EXPECT_EQ(pages[0].itemsNamed("QRDBText2").size(), 29);
     EXPECT_EQ(pages[1].itemsNamed("QRDBText2").size(), 11);
