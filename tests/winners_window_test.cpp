@@ -1,0 +1,410 @@
+// The winners window and the draw report.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <cstring>
+
+#include "BaseCartelas.h"
+#include "DBGrid.h"
+#include "SystemFixture.h"
+#include "UnitFormVenc.h"
+#include "UnitSantinho.h"
+#include "report/ReportPreview.h"
+
+using qvtest::find;
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kRed(255, 0, 0);
+const QColor kLight(227, 227, 227);
+const QColor kPurple(128, 0, 128);
+const QColor kGreen(0, 128, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+// Card n of the fixture holds 01..50 in order: number i is i (chance B starts at 26).
+void putKnownCard(int n) {
+    QByteArray digits;
+    for (int i = 1; i <= 50; ++i) digits += QByteArray::number(i).rightJustified(2, '0');
+    std::memcpy(BaseCartelas[n].text, digits.constData(), 100);
+    BaseCartelas[n].len = 100;
+}
+
+struct Winner {
+    int numero;
+    const char* chance;
+    const char* tipo;
+    int pedras;
+    int lote = 0, lan = 0, regional = 0;
+};
+
+class Winners : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tables().drawOpening();
+        FormVenc->clearWinnersCount();
+        putKnownCard(7);
+        putKnownCard(8);
+    }
+    qv::LocalTables& tables() { return sys.tables(); }
+    qv::DrawState& draw() { return sys.main()->draw; }
+
+    void validate(int n) {
+        qv::Table& vali = tables().TableVali;
+        vali.insert();
+        vali.setValue("Numero", n);
+        for (const char* f : {"Lote", "Lan", "Regional"}) vali.setValue(f, 0);
+        ASSERT_TRUE(vali.post());
+    }
+    void addWinner(const Winner& w) {
+        qv::Table& g = tables().TableGanha;
+        g.insert();
+        g.setValue("Numero", w.numero);
+        g.setValue("Chance", w.chance);
+        g.setValue("Tipo", w.tipo);
+        g.setValue("Pedras", w.pedras);
+        g.setValue("Lote", w.lote);
+        g.setValue("Lan", w.lan);
+        g.setValue("Regional", w.regional);
+        ASSERT_TRUE(g.post());
+    }
+    void drawBalls(std::initializer_list<int> balls) {
+        for (int b : balls) draw().PedraSorteada[b] = true;
+        qv::Table& ord = tables().TableOrd;
+        int second = 0;
+        for (int b : balls) {
+            ord.insert();
+            ord.setValue("Hora", QString("14:00:%1").arg(second++, 2, 10, QChar('0')));
+            ord.setValue("Dezena", QString::number(b).rightJustified(2, '0'));
+            ASSERT_TRUE(ord.post());
+        }
+    }
+    // The main window's last-ball label (made here when the draw panel does not carry one yet).
+    QLabel* ultima() {
+        auto* l = sys.main()->findChild<QLabel*>("LabelUltima");
+        if (!l) {
+            l = new QLabel(sys.main());
+            l->setObjectName("LabelUltima");
+        }
+        return l;
+    }
+    static QColor fontOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::WindowText); }
+    static QColor backOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::Window); }
+    void expectCell(int i, const QString& text, const QColor& font, const QColor& back) {
+        EXPECT_EQ(FormVenc->cell(i)->text(), text) << "C" << i;
+        EXPECT_EQ(fontOf(i), font) << "C" << i;
+        EXPECT_EQ(backOf(i), back) << "C" << i;
+    }
+    void expectCleared() {
+        EXPECT_TRUE(FormVenc->LabelCart->text().isEmpty());
+        for (int i = 1; i <= 25; ++i) expectCell(i, "", kNavy, kLight);
+    }
+
+    qvtest::System sys;
+};
+
+}  // namespace
+
+TEST_F(Winners, WindowHasItsControlsAndTheBatchColumnsAppearOnRequest) {
+    EXPECT_EQ(FormVenc->windowTitle(), "Cartelas ganhadoras");
+    EXPECT_EQ(FormVenc->size(), QSize(728, 367));
+    EXPECT_EQ(FormVenc->pos(), QPoint(618, 278));
+    EXPECT_TRUE(FormVenc->isWindow());
+    EXPECT_FALSE(FormVenc->isVisible());
+    EXPECT_EQ(find<QPushButton>(FormVenc, "ButtonRel")->text(), "Relatório do sorteio");
+    EXPECT_FALSE(FormVenc->ButtonRel->icon().isNull());
+    EXPECT_EQ(find<QLabel>(FormVenc, "Label2")->text(), "Cartelas premiadas:");
+    const QStringList strip = {"LB1", "LI1", "LN1", "LG1", "LO1"};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(find<QLabel>(FormVenc->Panel1, strip[c])->text(), QString("C%1").arg(c + 1));
+    EXPECT_EQ(FormVenc->cell(7)->geometry(), QRect(50, 103, 37, 34));  // column 2, row 2
+
+    DBGrid* grid = find<DBGrid>(FormVenc, "DBGrid1");
+    ASSERT_NE(grid, nullptr);
+    const QStringList titles = {"Pedras", "Cartela", "Chance", "Prêmio", "Lote", "Lan", "Reg"};
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titles[c]);
+    for (const char* f : {"Lote", "Lan", "Regional"}) EXPECT_FALSE(grid->isColumnVisible(f)) << f;
+    FormVenc->showBatchColumns();
+    for (const char* f : {"Lote", "Lan", "Regional"}) EXPECT_TRUE(grid->isColumnVisible(f)) << f;
+    EXPECT_EQ(grid->columnWidth(grid->columnOf("Lote")), 47);
+    EXPECT_EQ(grid->columnWidth(grid->columnOf("Regional")), 34);
+}
+
+TEST_F(Winners, ChanceAShowsDrawnLastBallAndCompleteColumns) {
+    validate(7);
+    drawBalls({1, 2, 3, 4, 5, 9, 7, 12});
+    draw().PedraSorteada[9] = false;  // drawn and then undrawn
+    ultima()->setText("07");
+    addWinner({7, "A", "Coluna 1", 7});
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
+    FormVenc->FormActivate();
+
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    for (int i = 1; i <= 5; ++i) expectCell(i, QString("0%1").arg(i), kRed, kGreen);
+    expectCell(7, "07", kWhite, kPurple);
+    expectCell(12, "12", kRed, kBlack);
+    expectCell(9, "09", kNavy, kLight);
+    expectCell(25, "25", kNavy, kLight);
+}
+
+TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
+    validate(8);
+    drawBalls({26, 27, 28, 29, 30, 50});
+    ultima()->setText("30");
+    addWinner({8, "B", "Coluna 1", 6});
+    FormVenc->FormActivate();
+
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 8 Chance B");
+    for (int i = 1; i <= 4; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
+    expectCell(5, "30", kWhite, kGreen);
+    expectCell(25, "50", kRed, kBlack);
+    expectCell(6, "31", kNavy, kLight);
+
+    // With every number drawn and no last ball, all five columns are green.
+    for (int b = 26; b <= 50; ++b) draw().PedraSorteada[b] = true;
+    ultima()->clear();
+    FormVenc->FormActivate();
+    for (int i = 1; i <= 25; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
+}
+
+TEST_F(Winners, ActivationShowsTheLastWinnerInIndexOrder) {
+    validate(7);
+    validate(8);
+    drawBalls({1, 2, 3, 4, 5, 26, 27, 28, 29, 30});
+    addWinner({7, "A", "Coluna 1", 5});
+    addWinner({8, "B", "Coluna 1", 10});
+    addWinner({8, "A", "Coluna 1", 5});
+    qv::Table& g = tables().TableGanha;
+    g.first();
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    FormVenc->FormActivate();
+    EXPECT_EQ(g.recNo(), 3);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 8 Chance B");
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "3");
+    // Shown for real, the window is activated and its grid selects that row.
+    g.first();
+    FormVenc->show();
+    QApplication::processEvents();
+    EXPECT_EQ(g.recNo(), 3);
+    EXPECT_EQ(FormVenc->DBGrid1->currentIndex().row(), 2);
+}
+
+TEST_F(Winners, ActivationWithNoWinnerLeavesTheDisplayCleared) {
+    FormVenc->FormActivate();
+    expectCleared();
+    EXPECT_TRUE(FormVenc->LabelColuna->text().isEmpty());
+}
+
+TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {
+    validate(7);
+    drawBalls({1, 2, 3, 4, 5});
+    addWinner({7, "A", "Coluna 1", 5});
+    FormVenc->FormActivate();
+
+    sys.fakes.dialogs.setNextAnswer(false);
+    FormVenc->DBGrid1DblClick();
+    ASSERT_NE(sys.fakes.dialogs.last(), nullptr);
+    EXPECT_EQ(sys.fakes.dialogs.last()->text, "Deleta esta cartelas lista das ganhadoras?");
+    EXPECT_EQ(sys.fakes.dialogs.last()->caption, QString::fromUtf8("Deleção de cartela ganhadora"));
+    EXPECT_FALSE(sys.fakes.dialogs.last()->defaultYes);
+    EXPECT_EQ(tables().TableGanha.recordCount(), 1);
+
+    sys.fakes.dialogs.setNextAnswer(true);
+    FormVenc->DBGrid1DblClick();
+    EXPECT_EQ(tables().TableGanha.recordCount(), 0);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    expectCell(1, "01", kRed, kGreen);
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
+
+    // Removing from the empty list: the question, then a clear message; nothing changes.
+    sys.fakes.dialogs.clear();
+    sys.fakes.dialogs.setNextAnswer(true);
+    FormVenc->DBGrid1DblClick();
+    ASSERT_EQ(sys.fakes.dialogs.calls.size(), 2u);
+    EXPECT_EQ(sys.fakes.dialogs.calls[1].kind, qvtest::DialogCall::Warning);
+    EXPECT_FALSE(sys.fakes.dialogs.calls[1].text.isEmpty());
+    EXPECT_EQ(tables().TableGanha.recordCount(), 0);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+}
+
+TEST_F(Winners, AWinnerWhoseCardIsNoLongerValidatedLeavesTheDisplayAsItWas) {
+    validate(7);
+    validate(8);
+    drawBalls({1, 2, 3, 4, 5});
+    addWinner({7, "A", "Coluna 1", 5});
+    addWinner({8, "A", "Coluna 1", 5});
+    qv::Table& vali = tables().TableVali;
+    ASSERT_TRUE(vali.locate("Numero", 8));
+    ASSERT_TRUE(vali.deleteCurrent());
+    qv::Table& g = tables().TableGanha;
+    g.first();
+    ASSERT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    draw().PedraSorteada[1] = false;
+    g.last();  // card 8: not shown
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    expectCell(1, "01", kRed, kGreen);  // not repainted
+}
+
+TEST_F(Winners, DrawOpeningClearsTheDisplay) {
+    validate(7);
+    drawBalls({1});
+    addWinner({7, "A", "Coluna 1", 5});
+    FormVenc->FormActivate();
+    ASSERT_FALSE(FormVenc->LabelCart->text().isEmpty());
+    tables().drawOpening();  // closes the winners table
+    expectCleared();
+}
+
+// ---- the draw report
+
+namespace {
+
+struct Presenter : qv::report::PreviewPresenter {
+    void present(qv::report::Report& r, const QVector<qv::report::Page>& p) override {
+        ++calls;
+        mode = r.previewMode;
+        pages = p;
+        reportTableOpen = MainForm->tables.TableGanhaRel.isOpen();
+        if (during) during();
+    }
+    int calls = 0;
+    qv::report::PreviewMode mode = qv::report::PreviewMode::Standard;
+    QVector<qv::report::Page> pages;
+    bool reportTableOpen = false;
+    std::function<void()> during;
+};
+
+QStringList detailTexts(const QVector<qv::report::Page>& pages, const QString& name) {
+    QStringList out;
+    for (const auto& p : pages)
+        for (const auto* item : p.itemsNamed(name))
+            if (item->band == qv::report::BandType::Detail) out << item->text;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Winners, ReportWithNoWinnerStillPrintsHeaderCountAndDrawnNumbers) {
+    drawBalls({12, 3, 45});
+    draw().PedraSorteada[3] = false;
+    ASSERT_TRUE(tables().TableOrd.locate("Dezena", "03"));
+    ASSERT_TRUE(tables().TableOrd.deleteCurrent());  // a ball undrawn leaves the history
+
+    Presenter presenter;
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 1);
+    EXPECT_EQ(presenter.mode, qv::report::PreviewMode::Limited);
+    EXPECT_TRUE(presenter.reportTableOpen);
+    EXPECT_FALSE(tables().TableGanhaRel.isOpen());  // closed once the preview returned
+    ASSERT_EQ(presenter.pages.size(), 1);
+    const qv::report::Page& page = presenter.pages[0];
+    EXPECT_EQ(page.item("LabelTitulo")->text, "Quorvena");
+    // The operator's short date format (13/12/2026 in pt_BR).
+    const QString date = QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat);
+    EXPECT_EQ(page.item("QRSysData1")->text, "Resultado de " + date);
+    for (const char* t : {"Pedras", "Cartela", "Tipo da batida", "Cartelas premiadas:"})
+        EXPECT_TRUE(page.texts().contains(t)) << t;
+    EXPECT_EQ(page.item("QRExpr1")->text, "0");
+    const QString stars = page.item("LabelPedras")->text;
+    EXPECT_EQ(stars, " ************************  PEDRAS SORTEADAS ************************");
+    EXPECT_EQ(stars.size(), 68);
+    EXPECT_EQ(page.item("QRMemo1")->text, "12  45  ");
+    EXPECT_TRUE(detailTexts(presenter.pages, "QRDBText2").isEmpty());
+}
+
+TEST_F(Winners, ReportListsWinnersInIndexOrderAcrossPagesWithTheirBatchLines) {
+    validate(7);
+    // 40 winners, recorded out of index order; one of them with batch numbers.
+    const char* tipos[] = {"Coluna 1", "Cheia", "2 colunas", "Coluna 5"};
+    for (int k = 0; k < 40; ++k) {
+        Winner w{1000 + (k * 37) % 40, k % 2 ? "B" : "A", tipos[k % 4], 5 + (k % 3)};
+        if (k == 17) w.lote = 12, w.regional = 3;
+        addWinner(w);
+    }
+    drawBalls({7, 8});
+
+    // Expected order: Pedras, then prize ("2 colunas" < "Cheia" < "Coluna 1" < "Coluna 5"), then card.
+    qv::Table& g = tables().TableGanha;
+    QStringList expected;
+    QString batchCard;
+    for (g.first(); !g.eof(); g.next()) {
+        expected << QString::number(g.asInteger("Numero"));
+        if (g.asInteger("Lote") > 0) batchCard = QString::number(g.asInteger("Numero"));
+    }
+    ASSERT_EQ(expected.size(), 40);
+
+    Presenter presenter;
+    QString pdf;
+    presenter.during = [&] {
+        pdf = sys.folder.file("result.pdf");
+        ASSERT_TRUE(FormSantinho->QuickRep1.renderToPdf(pdf));
+    };
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    FormVenc->ButtonRelClick();
+    ASSERT_EQ(presenter.pages.size(), 2);
+    EXPECT_EQ(detailTexts(presenter.pages, "QRDBText2"), expected);
+
+    // The order against the keys themselves.
+    const QStringList pedras = detailTexts(presenter.pages, "QRDBText1");
+    const QStringList tipo = detailTexts(presenter.pages, "QRDBText3");
+    const QStringList order = {"2 colunas", "Cheia", "Coluna 1", "Coluna 5"};
+    for (int k = 1; k < 40; ++k) {
+        const auto prev = std::make_tuple(pedras[k - 1].toInt(), order.indexOf(tipo[k - 1]), expected[k - 1].toInt());
+        const auto cur = std::make_tuple(pedras[k].toInt(), order.indexOf(tipo[k]), expected[k].toInt());
+        EXPECT_LE(prev, cur) << k;
+    }
+
+    // Header on both pages; summary only after the last detail band.
+    for (const auto& p : presenter.pages) EXPECT_EQ(p.item("LabelTitulo")->text, "Quorvena");
+    EXPECT_EQ(presenter.pages[0].item("QRExpr1"), nullptr);
+    const qv::report::Page& last = presenter.pages[1];
+    ASSERT_NE(last.item("QRExpr1"), nullptr);
+    EXPECT_EQ(last.item("QRExpr1")->text, "40");
+    EXPECT_EQ(last.item("QRMemo1")->text, "07  08  ");
+    qreal lastDetailBottom = 0;
+    for (const auto& item : last.items)
+        if (item.band == qv::report::BandType::Detail) lastDetailBottom = std::max(lastDetailBottom, item.rectMm.bottom());
+    EXPECT_GE(last.item("QRLabel4")->rectMm.top(), lastDetailBottom);
+
+    // Batch line: only the winner with a Lote above zero; zeros print as 0.
+    const QStringList lotes = detailTexts(presenter.pages, "LabelLote");
+    ASSERT_EQ(lotes.size(), 40);
+    for (int k = 0; k < 40; ++k)
+        EXPECT_EQ(lotes[k], expected[k] == batchCard ? "Lote:12   Lan:0   Regional:3" : "") << k;
+
+    // The PDF as printed.
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(text.count(QChar('\f')), 2);
+    EXPECT_EQ(text.count("Resultado de " + QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat)), 2);
+    EXPECT_TRUE(text.contains("PEDRAS SORTEADAS"));
+    EXPECT_TRUE(text.simplified().contains("Lote:12 Lan:0 Regional:3"));  // pdftotext joins blanks
+}
+
+TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPreview) {
+    validate(7);
+    addWinner({7, "A", "Cheia", 25});
+    Presenter presenter;
+    int nestedCalls = -1;
+    presenter.during = [&] {
+        EXPECT_TRUE(qv::tableFileExists("ganhadoras.cds"));
+        FormVenc->ButtonRelClick();  // the preview is still open
+        nestedCalls = presenter.calls;
+    };
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    FormVenc->ButtonRelClick();
+    EXPECT_EQ(nestedCalls, 1);
+    EXPECT_EQ(presenter.calls, 1);
+    EXPECT_FALSE(tables().TableGanhaRel.isOpen());
+    EXPECT_TRUE(tables().TableGanha.isOpen());
+    EXPECT_EQ(tables().TableGanha.recordCount(), 1);
+}
