@@ -1,5 +1,5 @@
-# One helper for every test executable: GoogleTest + discovery, with the offscreen
-# platform and a fixed Brazilian locale in the test's environment.
+# One helper for every test executable: GoogleTest + discovery on the offscreen platform.
+# The shared test main (tests/support/TestMain.cpp) fixes the Brazilian locale and time zone.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -8,7 +8,7 @@ function(quorvena_add_test name)
   target_link_libraries(${name} PRIVATE quorvena_ui quorvena_test_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;TZ=America/Sao_Paulo"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_EXTRA_ARGS ""
   )
 endfunction()

@@ -1,11 +1,19 @@
 #include "Forms.h"
 
+#include "CardPrint.h"
+#include "report/TableSource.h"
+#include "UnitRel4porFolha.h"
+#include "UnitRelCarA5.h"
+
 #include "UnitConf.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
 #include "UnitRelConf.h"
 #include "UnitRelGiro.h"
 #include "UnitSantinho.h"
+
+TForm4porFolha* Form4porFolha = nullptr;
+TFormCarA5* FormCarA5 = nullptr;
 
 namespace qv {
 
@@ -17,11 +25,24 @@ bool createWindows(const Services& services) {
     FormRelConf = new TFormRelConf();
     FormRelGiro = new TFormRelGiro();
     FormSantinho = new TFormSantinho();
+    Form4porFolha = new TForm4porFolha();
+    FormCarA5 = new TFormCarA5();
+    // The card-print table is never opened by any command; were it opened and moved, each
+    // card's bar code would be drawn into both layouts before they print that row.
+    qv::Table& cart = MainForm->tables.TableCart;
+    Form4porFolha->setSource(report::tableSource(cart));
+    FormCarA5->setSource(report::tableSource(cart));
+    QObject::connect(&cart, &qv::Table::afterScroll, &cart,
+                     [&cart] { TableCartAfterScroll(cart, Form4porFolha, FormCarA5); });
     return MainForm->baseSelected;
 }
 
 void destroyWindows() {
     if (MainForm) MainForm->tables.closeAll();
+    delete FormCarA5;
+    FormCarA5 = nullptr;
+    delete Form4porFolha;
+    Form4porFolha = nullptr;
     delete FormSantinho;
     FormSantinho = nullptr;
     delete FormRelGiro;
