@@ -99,11 +99,11 @@ QPixmap emblemPicture() {
     const int balls[] = {7, 15, 23, 31, 42, 50, 3, 28};
     for (int i = 0; i < 8; ++i) {
         qreal a = i * 2 * M_PI / 8 - M_PI / 2;
-        drawBall(p, QPointF(200 + 130 * std::cos(a), 200 + 130 * std::sin(a)), 32, balls[i]);
+        drawBall(p, QPointF(200 + 145 * std::cos(a), 200 + 145 * std::sin(a)), 30, balls[i]);
     }
     QFont f("Liberation Sans");
     f.setBold(true);
-    f.setPixelSize(54);
+    f.setPixelSize(46);
     p.setFont(f);
     p.setPen(QColor(255, 255, 0));
     p.drawText(QRectF(0, 160, 400, 80), Qt::AlignCenter, "Quorvena");
