@@ -104,8 +104,10 @@ TEST(Espera, WaitsOnTheMonotonicClockDispatchingMeanwhile) {
 TEST_F(SpinTest, PanelHoldsItsControlsAndShowsBatchColumnsOnDemand) {
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(find<QLabel>(panel, "Label29")->text(), "Giro da sorte");
-    const std::pair<const char*, const char*> buttons[] = {
-        {"ButtonGS", "Sorteia"}, {"ButtonImpGS", "Imprime"}, {"ButtonSaiGirar", "Sai"}, {"ButtonLimpaGS", "Limpa"}};
+    const std::pair<const char*, const char*> buttons[] = {{"ButtonGS", "Sorteia"},
+                                                           {"ButtonImpGS", "Imprime"},
+                                                           {"ButtonSaiGirar", "Sai"},
+                                                           {"ButtonLimpaGS", "Limpa"}};
     for (auto [name, caption] : buttons) {
         auto* b = find<QPushButton>(panel, name);
         ASSERT_NE(b, nullptr);
@@ -158,7 +160,8 @@ TEST_F(SpinTest, SingleCardSettlesFromTheUnitsDigitAndIsDrawnOnce) {
     sys.fakes.clock.onDispatch = [&] {
         const QString final = "00305";
         for (int d = 5; d >= 1; --d) {
-            if (panel->LabelS[d - 1]->text() == QString(final[d - 1]) && !settleOrder.contains(QString::number(d)))
+            if (panel->LabelS[d - 1]->text() == QString(final[d - 1]) &&
+                !settleOrder.contains(QString::number(d)))
                 settleOrder += QString::number(d);
         }
         prizeShownDuringSpin |= !panel->ButtonNo->text().isEmpty();
@@ -199,7 +202,7 @@ TEST_F(SpinTest, SingleCardSettlesFromTheUnitsDigitAndIsDrawnOnce) {
 TEST_F(SpinTest, EveryCardIsDrawnOnceWithPrizesInOrder) {
     for (int n : {10, 20, 30, 40}) validate(sys, n);
     queueSpin(sys, {2});
-    queueSpin(sys, {2, 4});        // 20 again: drawn anew
+    queueSpin(sys, {2, 4});  // 20 again: drawn anew
     queueSpin(sys, {1});
     queueSpin(sys, {2, 4, 1, 3});  // only 30 is left
     for (int i = 0; i < 4; ++i) spin();
@@ -395,5 +398,6 @@ TEST_F(SpinTest, ReportListsThePrizesWithTheirBatchLines) {
         EXPECT_EQ(page.item("LabelLote", i)->text, lines[i].lote);
     }
     // Detail lines sit under the 32-mm header, 12.2 mm apart.
-    EXPECT_NEAR(page.item("QRDBText1", 1)->rectMm.top() - page.item("QRDBText1", 0)->rectMm.top(), 12.2, 0.01);
+    EXPECT_NEAR(page.item("QRDBText1", 1)->rectMm.top() - page.item("QRDBText1", 0)->rectMm.top(), 12.2,
+                0.01);
 }

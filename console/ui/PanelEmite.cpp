@@ -125,7 +125,8 @@ EmissionPanel::EmissionPanel(TMainForm* main, QWidget* parent) : QFrame(parent),
         b->installEventFilter(this);
     }
     GroupFolha = named(new QGroupBox("Folha para emissâo", this), "GroupFolha", {404, 444, 280, 80});
-    RB2A4 = named(new QRadioButton("2 cartelas em folha A4 paisagem", GroupFolha), "RB2A4", {12, 24, 260, 22});
+    RB2A4 =
+        named(new QRadioButton("2 cartelas em folha A4 paisagem", GroupFolha), "RB2A4", {12, 24, 260, 22});
     RB1A5 = named(new QRadioButton("1 cartela em folha A5 retrato", GroupFolha), "RB1A5", {12, 50, 260, 22});
     RB2A4->setChecked(true);
 

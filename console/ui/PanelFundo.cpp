@@ -42,17 +42,20 @@ BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(pare
     title->setFont(qv::fontPx("Arial", 17, true));
     title->adjustSize();
     addText(this, "Este procedimento carrega a imagem  que fica no fundo das cartelas.", 16, 40);
-    addText(this, "Procure colocar uma imagem com dimensões apropriadas ao seu modelo de cartela.", 16, 58);
+    auto* hint = addText(
+        this, "Procure colocar uma imagem com dimensões apropriadas ao seu modelo de cartela.", 16, 58);
+    hint->setWordWrap(true);
+    hint->setGeometry(16, 58, 408, 34);
 
     ButtonFilesFundo = new QPushButton("Selecionar arquivo de imagem", this);
     ButtonFilesFundo->setObjectName("ButtonFilesFundo");
-    ButtonFilesFundo->setGeometry(16, 86, 220, 30);
+    ButtonFilesFundo->setGeometry(16, 96, 220, 30);
     ButtonLimpaFundo = new QPushButton("Limpar imagem", this);
     ButtonLimpaFundo->setObjectName("ButtonLimpaFundo");
-    ButtonLimpaFundo->setGeometry(16, 124, 220, 30);
+    ButtonLimpaFundo->setGeometry(16, 134, 220, 30);
     ButtonSaiFundo = new QPushButton("Sai", this);
     ButtonSaiFundo->setObjectName("ButtonSaiFundo");
-    ButtonSaiFundo->setGeometry(324, 86, 96, 30);
+    ButtonSaiFundo->setGeometry(324, 96, 96, 30);
 
     EditImagemFundo = new QLineEdit(this);
     EditImagemFundo->setObjectName("EditImagemFundo");
@@ -62,7 +65,7 @@ BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(pare
 
     ImageFundo = new QLabel(this);
     ImageFundo->setObjectName("ImageFundo");
-    ImageFundo->setGeometry(71, 170, 298, 405);
+    ImageFundo->setGeometry(71, 174, 298, 405);
     ImageFundo->setScaledContents(true);
 
     connect(ButtonFilesFundo, &QPushButton::clicked, this, &BackgroundPanel::ButtonFilesFundoClick);

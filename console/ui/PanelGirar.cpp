@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr int kDigitTurns = 7;   // random digits shown before a digit settles
-constexpr int kTurnMs = 80;      // pause before each of them
-constexpr int kBoxWidth = 36;    // red boxes of the digit display
+constexpr int kDigitTurns = 7;  // random digits shown before a digit settles
+constexpr int kTurnMs = 80;     // pause before each of them
+constexpr int kBoxWidth = 36;   // red boxes of the digit display
 constexpr int kBoxHeight = 58;
 constexpr int kBoxPitch = 45;
-constexpr int kBoxLeft = 8;      // (231 - 4 * 45 - 36) / 2, rounded up
-constexpr int kBoxTop = 8;       // (74 - 58) / 2
+constexpr int kBoxLeft = 8;  // (231 - 4 * 45 - 36) / 2, rounded up
+constexpr int kBoxTop = 8;   // (74 - 58) / 2
 
 enum class Icon { Spin, Print, Leave, Clear };
 
@@ -168,11 +168,10 @@ SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(m
         return c;
     };
     // The batch columns stay hidden until some validated card carries a Lote.
-    DBGrid2->setColumns({col("PremioRod", "No.", 37, Qt::AlignHCenter, true),
-                         col("Numero", "Cartela", 77, Qt::AlignRight, true),
-                         col("Lote", "Lote", 64, Qt::AlignRight, false),
-                         col("Lan", "Lan", 64, Qt::AlignRight, false),
-                         col("Regional", "Reg", 64, Qt::AlignRight, false)});
+    DBGrid2->setColumns(
+        {col("PremioRod", "No.", 37, Qt::AlignHCenter, true),
+         col("Numero", "Cartela", 77, Qt::AlignRight, true), col("Lote", "Lote", 64, Qt::AlignRight, false),
+         col("Lan", "Lan", 64, Qt::AlignRight, false), col("Regional", "Reg", 64, Qt::AlignRight, false)});
 
     connect(main->MenuPremios, &QAction::triggered, this, &SpinPanel::MenuPremiosClick);
     connect(ButtonSaiGirar, &QPushButton::clicked, this, &SpinPanel::ButtonSaiGirarClick);

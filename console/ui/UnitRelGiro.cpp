@@ -49,7 +49,8 @@ void TFormRelGiro::TableRodAfterScroll() {
     qv::Table& rod = MainForm->tables.TableRod;
     const bool hasRow = rod.isOpen() && rod.recordCount() > 0 && rod.recNo() > 0;
     QuickRep1.element("LabelLote")->text =
-        hasRow ? batchLine(rod.asInteger("Lote"), rod.asInteger("Lan"), rod.asInteger("Regional")) : QString();
+        hasRow ? batchLine(rod.asInteger("Lote"), rod.asInteger("Lan"), rod.asInteger("Regional"))
+               : QString();
 }
 
 void TFormRelGiro::preview() { QuickRep1.preview(); }
