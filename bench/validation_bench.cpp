@@ -31,7 +31,8 @@ void BM_ValidateWholeRange(benchmark::State& state) {
         QTest::keyClick(panel->EditVal, Qt::Key_Return);
         QApplication::processEvents();  // the grid's repaint belongs to the entry
     }
-    if (sys.tables().TableVali.recordCount() != 99999) state.SkipWithError("the range was not validated whole");
+    if (sys.tables().TableVali.recordCount() != 99999)
+        state.SkipWithError("the range was not validated whole");
     state.SetItemsProcessed(state.iterations() * 99999);
 }
 BENCHMARK(BM_ValidateWholeRange)->Unit(benchmark::kMillisecond);

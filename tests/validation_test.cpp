@@ -120,9 +120,9 @@ TEST_F(Validation, EntryMenuHidesTheMenuAndShowsTheCount) {
 
 struct EntryCase {
     QString typed;
-    Cards after;          // validated cards after the entry
-    QString lastAdded;    // "Última validada"; empty: the entry is ignored (labels and field kept)
-    int questions = 0;    // removal questions asked (answered with the default, Yes)
+    Cards after;        // validated cards after the entry
+    QString lastAdded;  // "Última validada"; empty: the entry is ignored (labels and field kept)
+    int questions = 0;  // removal questions asked (answered with the default, Yes)
 };
 
 TEST_F(Validation, WorkedEntriesWithFiveAndNineValidated) {
@@ -285,7 +285,8 @@ TEST(ValidationBatch, ColumnsAppearFromAFileWithALoteAndStay) {
         return -1;
     };
     sys.main()->FormActivate();
-    const std::vector<std::pair<QString, int>> widths = {{"Numero", 59}, {"Lote", 46}, {"Lan", 33}, {"Regional", 64}};
+    const std::vector<std::pair<QString, int>> widths = {
+        {"Numero", 59}, {"Lote", 46}, {"Lan", 33}, {"Regional", 64}};
     auto expectShown = [&] {
         for (const auto& [field, width] : widths) {
             SCOPED_TRACE(field.toStdString());
@@ -305,6 +306,11 @@ TEST(ValidationBatch, ColumnsAppearFromAFileWithALoteAndStay) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(sys.tables().TableVali.recordCount(), 1);
     sys.main()->FormActivate();
+    expectShown();
+    // A range lets the grid go of the table and take it up again: the columns stay as they were.
+    edit->setText("20-25");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(grid->model()->rowCount(), 7);
     expectShown();
 }
 

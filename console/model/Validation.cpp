@@ -83,7 +83,8 @@ ValidationOutcome applyValidationEntry(Table& vali, DialogService& dialogs, cons
                 out.lastAdded = c;
                 ++out.added;
             }
-        } else if (dialogs.question("Cartela já validada. Exclui da validação?", "Exclusão de cartela", true)) {
+        } else if (dialogs.question("Cartela já validada. Exclui da validação?", "Exclusão de cartela",
+                                    true)) {
             // The main window's activation may have closed and reopened the table while the
             // question was open: find the card again rather than trusting the old row.
             if (vali.isOpen() && vali.locate("Numero", c) && vali.deleteCurrent()) ++out.removed;

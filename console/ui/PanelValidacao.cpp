@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 #include <utility>
 
 #include "DBGrid.h"
@@ -44,7 +45,8 @@ ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(pare
     const QFont bold = qv::fontPx("Arial", 13, true);
     const QFont count = qv::fontPx("Arial", 16, true);
 
-    Label45 = makeLabel(this, "Label45", "Validação de cartelas", qv::fontPx("Arial", 24, true), {16, 12, 330, 32});
+    Label45 =
+        makeLabel(this, "Label45", "Validação de cartelas", qv::fontPx("Arial", 24, true), {16, 12, 330, 32});
     LabelCarVal = makeLabel(this, "LabelCarVal", "Cartelas validadas", plain, {16, 64, 130, 20});
     LabelValidadas = makeLabel(this, "LabelValidadas", QString(), count, {150, 62, 120, 22}, Qt::red);
     LabelUltVali = makeLabel(this, "LabelUltVali", "Última validada", plain, {16, 92, 130, 20});
@@ -58,11 +60,12 @@ ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(pare
     EditVal->setMaxLength(32767);  // the field has no length limit of its own
     EditVal->installEventFilter(this);
 
-    Label46 = makeLabel(this, "Label46",
-                        "(Para validar uma cartela digite seu número e tecle ENTER. Para validar um intervalo de "
-                        "cartelas, digite o número da cartela inicial, um hifen, e o número da cartela final. Ex. "
-                        "para validar as cartelas de 1 a 10 digite 1-10 e tecle ENTER)",
-                        plain, {16, 176, 314, 110});
+    Label46 =
+        makeLabel(this, "Label46",
+                  "(Para validar uma cartela digite seu número e tecle ENTER. Para validar um intervalo de "
+                  "cartelas, digite o número da cartela inicial, um hifen, e o número da cartela final. Ex. "
+                  "para validar as cartelas de 1 a 10 digite 1-10 e tecle ENTER)",
+                  plain, {16, 176, 314, 110});
     Label46->setWordWrap(true);
     Label46->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -103,7 +106,8 @@ ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(pare
 }
 
 void ValidationPanel::showBatchColumns() {
-    for (const auto& [field, width] : {std::pair{"Numero", 59}, {"Lote", 46}, {"Lan", 33}, {"Regional", 64}}) {
+    for (const auto& [field, width] :
+         {std::pair{"Numero", 59}, {"Lote", 46}, {"Lan", 33}, {"Regional", 64}}) {
         DBGrid1->setColumnVisible(field, true);
         DBGrid1->setFieldWidth(field, width);
     }
@@ -125,7 +129,20 @@ void ValidationPanel::MenuDiretaClick() {
 void ValidationPanel::SaiEnter(char16_t key) {
     if (key != u'\r') return;
     qv::Table& vali = main_->tables.TableVali;
-    qv::ValidationOutcome out = qv::applyValidationEntry(vali, *main_->services.dialogs, EditVal->text());
+    const QString text = EditVal->text();
+    std::optional<qv::ValidationEntry> entry = qv::parseValidationEntry(text);
+    qv::ValidationOutcome out;
+    if (entry && !entry->single()) {
+        // A range may add up to 99,999 rows: the grid lets go of the table meanwhile and takes
+        // it up again once, instead of following every insertion. A range asks nothing, so
+        // nothing else runs while the grid is away.
+        const QVector<GridColumn> columns = DBGrid1->gridModel()->columns();
+        DBGrid1->bind(nullptr, columns);
+        out = qv::applyValidationEntry(vali, *main_->services.dialogs, text);
+        DBGrid1->bind(&vali, columns);
+    } else {
+        out = qv::applyValidationEntry(vali, *main_->services.dialogs, text);
+    }
     if (!out.handled) return;
     // The validated cards reach the disk at once: a crash never loses an acknowledged entry.
     if (out.changed()) main_->tables.saveValidated();
@@ -137,7 +154,8 @@ void ValidationPanel::SaiEnter(char16_t key) {
 
 void ValidationPanel::ButtonInivalClick() {
     if (!main_->services.dialogs->question(
-            "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação", false))
+            "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação",
+            false))
         return;
     qv::Table& vali = main_->tables.TableVali;
     vali.deleteAll();
