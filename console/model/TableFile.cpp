@@ -2,6 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <charconv>
+#include <cstring>
 
 namespace qv {
 
@@ -96,6 +97,29 @@ IntParse parseInt(QStringView s, qint32* out) {
     return IntParse::Ok;
 }
 
+// The same rule over printable ASCII (where the only blank is the space).
+IntParse parseAsciiInt(const char* b, const char* e, qint32* out) {
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    if (b == e) return IntParse::Empty;
+    bool neg = false;
+    if (*b == '-' || *b == '+') {
+        neg = *b == '-';
+        ++b;
+    }
+    if (b == e || e - b > 12) return IntParse::Bad;
+    qint64 v = 0;
+    for (; b < e; ++b) {
+        if (*b < '0' || *b > '9') return IntParse::Bad;
+        v = v * 10 + (*b - '0');
+    }
+    if (neg) v = -v;
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        return IntParse::Bad;
+    *out = qint32(v);
+    return IntParse::Ok;
+}
+
 bool isIntegerType(QStringView t) {
     static const char* const names[] = {"i1", "i2", "i4", "i8", "ui1", "ui2", "ui4", "ui8"};
     for (const char* n : names)
@@ -182,7 +206,9 @@ QString readRow(QXmlStreamReader& xml, TableStore& out) {
 
 }  // namespace
 
-QString readDataPacket(const QByteArray& bytes, TableStore& out) {
+// The general reader. `rowDataOffset`, when given, gets the character offset just after the
+// start tag of the ROWDATA element whose rows were taken.
+QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset) {
     out.reset({});
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
@@ -220,6 +246,7 @@ QString readDataPacket(const QByteArray& bytes, TableStore& out) {
         } else if (xml.qualifiedName() == QLatin1String("ROWDATA") && !haveRows) {
             if (!haveFields) return QStringLiteral("os registros vêm antes da lista de campos");
             haveRows = true;
+            if (rowDataOffset) *rowDataOffset = xml.characterOffset();
             out.fields = fields;
             while (xml.readNextStartElement()) {
                 if (xml.qualifiedName() == QLatin1String("ROW")) {
@@ -241,6 +268,91 @@ QString readDataPacket(const QByteArray& bytes, TableStore& out) {
 }
 
 namespace {
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+
+// Rows in the plainest form, as this program writes them: `<ROW Name="value" .../>` separated by
+// blanks, ASCII values without entities, each field at most once. Anything else returns false
+// and the general reader takes the whole file (which also words any error).
+bool scanPlainRows(const char* p, const char* end, TableStore& out) {
+    const int width = out.width();
+    std::vector<QByteArray> names;
+    for (const FieldDef& f : out.fields) names.push_back(f.name.toLatin1());
+    std::vector<char> seen(size_t(width), 0);
+    size_t rowCount = 0;
+    for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '<', size_t(end - c)))); ++c)
+        ++rowCount;
+    out.cells.reserve(out.cells.size() + rowCount * size_t(width));
+    for (;;) {
+        while (p < end && isXmlSpace(*p)) ++p;
+        if (p == end) return true;
+        if (end - p < 5 || std::memcmp(p, "<ROW", 4) != 0 || !(isXmlSpace(p[4]) || p[4] == '/')) return false;
+        p += 4;
+        const int s = out.allocSlot();
+        std::fill(seen.begin(), seen.end(), 0);
+        int attr = 0;
+        for (;;) {
+            const char* before = p;
+            while (p < end && isXmlSpace(*p)) ++p;
+            if (p + 1 < end && p[0] == '/' && p[1] == '>') {
+                p += 2;
+                break;
+            }
+            if (p == before || p == end || !isNameStart(*p)) return false;
+            const char* name = p;
+            while (p < end && isNameChar(*p)) ++p;
+            const qsizetype nameLen = p - name;
+            if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
+            p += 2;
+            const char* value = p;
+            while (p < end && *p != '"') {
+                if (*p < 0x20 || *p > 0x7E || *p == '<' || *p == '&') return false;
+                ++p;
+            }
+            if (p == end) return false;
+            const qsizetype valueLen = p - value;
+            ++p;  // closing quote
+            int f = -1;
+            const int guess = attr++;  // attributes usually come in field order
+            auto named = [&](int k) {
+                const QByteArray& n = names[size_t(k)];
+                return n.size() == nameLen && std::memcmp(n.constData(), name, size_t(nameLen)) == 0;
+            };
+            if (guess < width && named(guess)) f = guess;
+            for (int k = 0; f < 0 && k < width; ++k)
+                if (named(k)) f = k;
+            if (f < 0 || seen[size_t(f)]) return false;
+            seen[size_t(f)] = 1;
+            Cell cell;
+            if (out.fields[f].type == FieldType::Integer) {
+                IntParse r = parseAsciiInt(value, p - 1, &cell.v);
+                if (r == IntParse::Bad) return false;
+                if (r == IntParse::Ok) cell.kind = Cell::Int;
+            } else if (valueLen > 0) {
+                if (valueLen > out.fields[f].size) return false;
+                cell.kind = Cell::Text;
+                cell.v = out.intern(QString::fromLatin1(value, valueLen));
+            }
+            out.slot(s)[f] = cell;
+        }
+    }
+}
+
+// Reads the metadata with the general reader (the rows cut out), then the rows with the plain
+// scanner. Returns false when the file is not in the plain form.
+bool readFast(const QByteArray& bytes, TableStore& out) {
+    const qsizetype open = bytes.indexOf("<ROWDATA>");
+    if (open < 0) return false;
+    const qsizetype rows = open + 9;
+    const qsizetype close = bytes.indexOf("</ROWDATA>", rows);
+    if (close < 0) return false;
+    qint64 offset = -1;
+    if (!readDataPacketGeneral(bytes.left(rows) + bytes.mid(close), out, &offset).isEmpty() || offset != rows)
+        return false;
+    return scanPlainRows(bytes.constData() + rows, bytes.constData() + close, out);
+}
 
 void appendEscaped(QByteArray& out, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -278,10 +390,15 @@ void appendEscaped(QByteArray& out, const QString& text) {
 
 }  // namespace
 
+QString readDataPacket(const QByteArray& bytes, TableStore& out) {
+    if (readFast(bytes, out)) return {};
+    return readDataPacketGeneral(bytes, out, nullptr);
+}
+
 QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order, QString* problem) {
     const int width = store.width();
     QByteArray out;
-    out.reserve(256 + width * 64 + qsizetype(order.size()) * (8 + width * 20));
+    out.reserve(256 + width * 64);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>\n";
     std::vector<QByteArray> prefix(static_cast<size_t>(width));  // ` Name="`
     for (int f = 0; f < width; ++f) {
@@ -303,28 +420,52 @@ QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order
 
     std::vector<QByteArray> escaped(size_t(store.texts.size()));
     std::vector<bool> escapedReady(size_t(store.texts.size()), false);
-    char num[16];
+    // Rows go straight into one buffer sized from a first pass: growing it, or appending piece by
+    // piece, costs more than the disk (fresh pages fault in one by one).
+    size_t bound = 0;
     for (int s : order) {
         const Cell* c = store.slot(s);
-        out += "<ROW";
+        bound += 8;
         for (int f = 0; f < width; ++f) {
             if (c[f].kind == Cell::Null) continue;
-            out += prefix[size_t(f)];
+            bound += size_t(prefix[size_t(f)].size()) + 1;
             if (c[f].kind == Cell::Int) {
-                auto r = std::to_chars(num, num + sizeof num, c[f].v);
-                out.append(num, r.ptr - num);
+                bound += 11;
             } else {
                 size_t t = size_t(c[f].v);
                 if (!escapedReady[t]) {
                     appendEscaped(escaped[t], store.texts[qsizetype(t)]);
                     escapedReady[t] = true;
                 }
-                out += escaped[t];
+                bound += size_t(escaped[t].size());
             }
-            out += '"';
         }
-        out += "/>\n";
     }
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(bound) + 32);
+    char* w = out.data() + start;
+    for (int s : order) {
+        const Cell* c = store.slot(s);
+        std::memcpy(w, "<ROW", 4);
+        w += 4;
+        for (int f = 0; f < width; ++f) {
+            if (c[f].kind == Cell::Null) continue;
+            const QByteArray& pre = prefix[size_t(f)];
+            std::memcpy(w, pre.constData(), size_t(pre.size()));
+            w += pre.size();
+            if (c[f].kind == Cell::Int) {
+                w = std::to_chars(w, w + 11, c[f].v).ptr;
+            } else {
+                const QByteArray& e = escaped[size_t(c[f].v)];
+                std::memcpy(w, e.constData(), size_t(e.size()));
+                w += e.size();
+            }
+            *w++ = '"';
+        }
+        std::memcpy(w, "/>\n", 3);
+        w += 3;
+    }
+    out.resize(w - out.constData());
     out += "</ROWDATA>\n</DATAPACKET>\n";
     return out;
 }

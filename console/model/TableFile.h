@@ -46,6 +46,10 @@ struct TableStore {
 // string on success, else a short Portuguese description of what is wrong.
 QString readDataPacket(const QByteArray& bytes, TableStore& out);
 
+// The same without the fast path for the plain form this program writes (for checks).
+// `rowDataOffset`, when given, gets the character offset just after the ROWDATA start tag.
+QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset = nullptr);
+
 // Writes the rows of `order` (slot ids) as a data packet. Fails (empty result, `problem` set)
 // only when a field name cannot be written as an XML attribute.
 QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order, QString* problem);
