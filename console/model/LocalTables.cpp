@@ -35,7 +35,9 @@ QString checkValidatedRows(Table& t) {
 
 LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs) {
     TableVali.setIndexFieldNames("Numero");
-    TableOrd.setIndexFieldNames("Hora");
+    // The balls drawn stay in the order they were marked (a draw may run past midnight,
+    // when ordering by the time of day would put the later balls first).
+    TableOrd.setIndexFieldNames(QString());
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
     TableRod.setIndexFieldNames("PremioRod");
@@ -261,6 +263,7 @@ int LocalTables::activationBatchCount() {
 void LocalTables::recreateOrd() {
     report(TableOrd.close());
     defineOrd(TableOrd);
+    TableOrd.setIndexFieldNames(QString());
     TableOrd.createDataSet();
 }
 

@@ -1,0 +1,168 @@
+#include "DrawRecords.h"
+
+#include <cstring>
+
+#include "BaseCartelas.h"
+#include "Table.h"
+
+namespace qv {
+
+namespace {
+
+int integerAt(const Table& t, int recNo, int field) {
+    if (field < 0) return 0;
+    bool ok = false;
+    int v = t.valueAt(recNo, field).toInt(&ok);
+    return ok ? v : 0;
+}
+
+// Writes x in k digits with leading zeros (x within 0..10^k - 1).
+void putDigits(char* out, int x, int k) {
+    for (int i = k - 1; i >= 0; --i) {
+        out[i] = char('0' + x % 10);
+        x /= 10;
+    }
+}
+
+// Number of a two-digit pair, or -1 when it is not two digits.
+inline int pairValue(const char* p) {
+    unsigned a = unsigned(p[0]) - '0', b = unsigned(p[1]) - '0';
+    return (a <= 9 && b <= 9) ? int(a * 10 + b) : -1;
+}
+
+}  // namespace
+
+bool fitsDrawRecord(const ValidatedCard& c) {
+    return c.numero >= 1 && c.numero <= kCardCount && c.lote >= 0 && c.lote <= 9999 && c.lan >= 0 &&
+           c.lan <= 999 && c.regional >= 0 && c.regional <= 999;
+}
+
+std::vector<ValidatedCard> readValidatedCards(const Table& vali) {
+    std::vector<ValidatedCard> cards;
+    const int n = vali.recordCount();
+    cards.reserve(size_t(n));
+    const int fNumero = vali.fieldIndex("Numero"), fLote = vali.fieldIndex("Lote"),
+              fLan = vali.fieldIndex("Lan"), fRegional = vali.fieldIndex("Regional");
+    for (int r = 1; r <= n; ++r) {
+        cards.push_back({integerAt(vali, r, fNumero), integerAt(vali, r, fLote), integerAt(vali, r, fLan),
+                         integerAt(vali, r, fRegional)});
+    }
+    return cards;
+}
+
+ColumnMasks columnMasksOf(const char* digits) {
+    ColumnMasks m{};
+    for (int i = 0; i < 50; ++i) {
+        int v = pairValue(digits + 2 * i);
+        m[size_t(i / 5)] |= (v >= 1 && v <= kBalls) ? std::uint64_t(1) << v : kNeverDrawnBit;
+    }
+    return m;
+}
+
+void writeDrawRecord(CartelaSorteio& out, const char* digits, const ValidatedCard& c) {
+    std::memcpy(out.text, digits, 100);
+    putDigits(out.text + 100, c.numero, 5);
+    putDigits(out.text + 105, c.lote, 4);
+    putDigits(out.text + 109, c.lan, 3);
+    putDigits(out.text + 112, c.regional, 3);
+}
+
+std::vector<ValidatedCard> buildDrawRecords(const std::vector<ValidatedCard>& cards, DrawState& state) {
+    std::vector<ValidatedCard> leftOut;
+    state.CartelasSorteio.resize(cards.size());
+    state.masks.resize(cards.size());
+    size_t k = 0;
+    for (const ValidatedCard& c : cards) {
+        if (!fitsDrawRecord(c) || BaseCartelas[c.numero].len != 100) {
+            leftOut.push_back(c);
+            continue;
+        }
+        writeDrawRecord(state.CartelasSorteio[k], BaseCartelas[c.numero].text, c);
+        state.masks[k] = columnMasksOf(BaseCartelas[c.numero].text);
+        ++k;
+    }
+    state.CartelasSorteio.resize(k);
+    state.masks.resize(k);
+    state.QtdeCartelas = int(k);
+    return leftOut;
+}
+
+QString leftOutMessage(const std::vector<ValidatedCard>& leftOut) {
+    if (leftOut.empty()) return {};
+    constexpr size_t kNamed = 20;
+    QStringList names;
+    for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
+        const ValidatedCard& c = leftOut[i];
+        names << QString("%1 (Lote %2, Lan %3, Regional %4)")
+                     .arg(c.numero)
+                     .arg(c.lote)
+                     .arg(c.lan)
+                     .arg(c.regional);
+    }
+    QString text = leftOut.size() == 1
+                       ? QString("A cartela validada abaixo não entra no sorteio")
+                       : QString("As %1 cartelas validadas abaixo não entram no sorteio").arg(leftOut.size());
+    text +=
+        ": o número da cartela deve estar entre 1 e 99999, o Lote entre 0 e 9999 e o Lan e o Regional "
+        "entre 0 e 999.\n\n";
+    text += names.join("\n");
+    if (leftOut.size() > kNamed) text += QString("\n... e mais %1.").arg(leftOut.size() - kNamed);
+    return text;
+}
+
+void clearBalls(DrawState& state) {
+    state.PedraSorteada.fill(false);
+    state.QtdeSorteadas = 0;
+}
+
+bool toggleBall(DrawState& state, int ball) {
+    if (ball < 1 || ball > kBalls) return false;
+    bool& flag = state.PedraSorteada[size_t(ball)];
+    flag = !flag;
+    state.QtdeSorteadas += flag ? 1 : -1;
+    return flag;
+}
+
+int kthUndrawnBall(const DrawState& state, int k) {
+    if (k < 1) return 0;
+    for (int b = 1; b <= kBalls; ++b) {
+        if (!state.PedraSorteada[size_t(b)] && --k == 0) return b;
+    }
+    return 0;
+}
+
+std::uint64_t drawnMask(const DrawState& state) {
+    std::uint64_t m = 0;
+    for (int b = 1; b <= kBalls; ++b) m |= std::uint64_t(state.PedraSorteada[size_t(b)]) << b;
+    return m;
+}
+
+QString ballCaption(int ball) { return QString::number(ball + 100).right(2); }
+
+void addHistoryRow(Table& ord, const QString& dezena, const QDateTime& now) {
+    ord.insert();
+    ord.setValue("Dezena", dezena);
+    // Hours, minutes and seconds as the Brazilian locale writes them, without the zone.
+    ord.setValue("Hora", now.time().toString("HH:mm:ss"));
+    ord.post();
+}
+
+void removeHistoryRow(Table& ord, const QString& dezena) {
+    if (ord.locate("Dezena", dezena)) ord.deleteCurrent();
+}
+
+QStringList latestBalls(const Table& ord, int n) {
+    QStringList out;
+    const int f = ord.fieldIndex("Dezena");
+    for (int r = ord.recordCount(); r >= 1 && out.size() < n; --r) out << ord.valueAt(r, f).toString();
+    return out;
+}
+
+QStringList historyBalls(const Table& ord) {
+    QStringList out;
+    const int f = ord.fieldIndex("Dezena");
+    for (int r = 1; r <= ord.recordCount(); ++r) out << ord.valueAt(r, f).toString();
+    return out;
+}
+
+}  // namespace qv
