@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QtTest/QTest>
 #include <cstring>
 
 #include "BaseCartelas.h"
@@ -120,7 +121,8 @@ TEST_F(Winners, WindowHasItsControlsAndTheBatchColumnsAppearOnRequest) {
     EXPECT_FALSE(FormVenc->ButtonRel->icon().isNull());
     EXPECT_EQ(find<QLabel>(FormVenc, "Label2")->text(), "Cartelas premiadas:");
     const QStringList strip = {"LB1", "LI1", "LN1", "LG1", "LO1"};
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(find<QLabel>(FormVenc->Panel1, strip[c])->text(), QString("C%1").arg(c + 1));
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(find<QLabel>(FormVenc->Panel1, strip[c])->text(), QString("C%1").arg(c + 1));
     EXPECT_EQ(FormVenc->cell(7)->geometry(), QRect(50, 103, 37, 34));  // column 2, row 2
 
     DBGrid* grid = find<DBGrid>(FormVenc, "DBGrid1");
@@ -215,7 +217,12 @@ TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {
     EXPECT_EQ(tables().TableGanha.recordCount(), 1);
 
     sys.fakes.dialogs.setNextAnswer(true);
-    FormVenc->DBGrid1DblClick();
+    FormVenc->show();
+    QApplication::processEvents();
+    const QRect row = FormVenc->DBGrid1->visualRect(FormVenc->DBGrid1->model()->index(0, 1));
+    // A real double click: press and release, then the double click.
+    QTest::mouseClick(FormVenc->DBGrid1->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(FormVenc->DBGrid1->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(tables().TableGanha.recordCount(), 0);
     EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
     expectCell(1, "01", kRed, kGreen);
@@ -224,7 +231,7 @@ TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {
     // Removing from the empty list: the question, then a clear message; nothing changes.
     sys.fakes.dialogs.clear();
     sys.fakes.dialogs.setNextAnswer(true);
-    FormVenc->DBGrid1DblClick();
+    QTest::mouseDClick(FormVenc->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(100, 200));
     ASSERT_EQ(sys.fakes.dialogs.calls.size(), 2u);
     EXPECT_EQ(sys.fakes.dialogs.calls[1].kind, qvtest::DialogCall::Warning);
     EXPECT_FALSE(sys.fakes.dialogs.calls[1].text.isEmpty());
@@ -355,7 +362,8 @@ TEST_F(Winners, ReportListsWinnersInIndexOrderAcrossPagesWithTheirBatchLines) {
     const QStringList tipo = detailTexts(presenter.pages, "QRDBText3");
     const QStringList order = {"2 colunas", "Cheia", "Coluna 1", "Coluna 5"};
     for (int k = 1; k < 40; ++k) {
-        const auto prev = std::make_tuple(pedras[k - 1].toInt(), order.indexOf(tipo[k - 1]), expected[k - 1].toInt());
+        const auto prev =
+            std::make_tuple(pedras[k - 1].toInt(), order.indexOf(tipo[k - 1]), expected[k - 1].toInt());
         const auto cur = std::make_tuple(pedras[k].toInt(), order.indexOf(tipo[k]), expected[k].toInt());
         EXPECT_LE(prev, cur) << k;
     }
@@ -369,7 +377,8 @@ TEST_F(Winners, ReportListsWinnersInIndexOrderAcrossPagesWithTheirBatchLines) {
     EXPECT_EQ(last.item("QRMemo1")->text, "07  08  ");
     qreal lastDetailBottom = 0;
     for (const auto& item : last.items)
-        if (item.band == qv::report::BandType::Detail) lastDetailBottom = std::max(lastDetailBottom, item.rectMm.bottom());
+        if (item.band == qv::report::BandType::Detail)
+            lastDetailBottom = std::max(lastDetailBottom, item.rectMm.bottom());
     EXPECT_GE(last.item("QRLabel4")->rectMm.top(), lastDetailBottom);
 
     // Batch line: only the winner with a Lote above zero; zeros print as 0.

@@ -26,7 +26,8 @@ void setCellLook(QLabel* cell, const QColor& font, const QColor& background) {
     cell->setPalette(p);
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font, int x, int y) {
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font, int x,
+                  int y) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setFont(font);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -104,7 +105,10 @@ TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
         gridColumn("Lan", "Lan", right, 34, false),
         gridColumn("Regional", "Reg", right, 34, false),
     });
+    // A double click on a row comes after the table moved to it; one on the empty part of the
+    // grid (an empty list) asks all the same.
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormVenc::DBGrid1DblClick);
+    DBGrid1->viewport()->installEventFilter(this);
 
     PanelConf = new QFrame(this);
     PanelConf->setObjectName("PanelConf");
@@ -191,6 +195,17 @@ void TFormVenc::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+bool TFormVenc::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!DBGrid1->indexAt(mouse->position().toPoint()).isValid()) {
+            DBGrid1DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormVenc::clearCardDisplay() {
     LabelCart->clear();
     for (QLabel* c : cells_) {
@@ -259,7 +274,8 @@ void TFormVenc::TableGanhaAfterClose() { clearCardDisplay(); }
 
 void TFormVenc::DBGrid1DblClick() {
     qv::DialogService* dialogs = MainForm->services.dialogs;
-    if (!dialogs->question("Deleta esta cartelas lista das ganhadoras?", "Deleção de cartela ganhadora", false))
+    if (!dialogs->question("Deleta esta cartelas lista das ganhadoras?", "Deleção de cartela ganhadora",
+                           false))
         return;
     const qv::FileResult r = MainForm->tables.TableGanha.deleteCurrent();
     if (!r) dialogs->warning(r.error, "Quorvena");
@@ -280,7 +296,8 @@ void TFormVenc::ButtonRelClick() {
     const qv::Table& ord = tables.TableOrd;
     if (ord.isOpen()) {
         const int dezena = ord.fieldIndex("Dezena");
-        for (int row = 1; row <= ord.recordCount(); ++row) drawn += ord.valueAt(row, dezena).toString() + "  ";
+        for (int row = 1; row <= ord.recordCount(); ++row)
+            drawn += ord.valueAt(row, dezena).toString() + "  ";
     }
     FormSantinho->QRMemo1->text = drawn;
 

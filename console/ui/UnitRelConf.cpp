@@ -1,9 +1,9 @@
 #include "UnitRelConf.h"
 
+#include <QLabel>
+
 #include "FontMap.h"
 #include "UnitMenu.h"
-
-#include <QLabel>
 
 TFormRelConf* FormRelConf = nullptr;
 
@@ -26,9 +26,7 @@ QString TFormRelConf::placeName(int i) {
     return i <= 25 ? QString("n%1").arg(i) : QString("M%1").arg(i - 25);
 }
 
-QString TFormRelConf::markName(int i) {
-    return i <= 25 ? QString("x%1").arg(i) : QString("Y%1").arg(i - 25);
-}
+QString TFormRelConf::markName(int i) { return i <= 25 ? QString("x%1").arg(i) : QString("Y%1").arg(i - 25); }
 
 TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
     setObjectName("FormRelConf");
@@ -54,7 +52,8 @@ TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
                 .box(7.7, 0, Qt::AlignHCenter);
         band.addHLine("ShapeTitles" + suffix, kGridLeft + dx, 29.9, kGridWidth, 3);
         for (int k = 0; k < 4; ++k) {
-            band.addVLine(QString("ShapeCol%1%2").arg(k + 1).arg(suffix), kColumnRules[k] + dx, 30.2, 50.3, 2);
+            band.addVLine(QString("ShapeCol%1%2").arg(k + 1).arg(suffix), kColumnRules[k] + dx, 30.2, 50.3,
+                          2);
             band.addHLine(QString("ShapeRow%1%2").arg(k + 1).arg(suffix), kGridLeft + dx, kRowRules[k],
                           kGridWidth, 2);
         }
@@ -75,13 +74,16 @@ TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
     band.addValue(
         "LabelNome", 3.4, 90.5,
         [] {
-            const QString period = MainForm && MainForm->LabelBaseMenu ? MainForm->LabelBaseMenu->text() : QString();
+            const QString period =
+                MainForm && MainForm->LabelBaseMenu ? MainForm->LabelBaseMenu->text() : QString();
             return "Usando a base de dados de " + period;
         },
         qv::fontPt("Arial", 12));
 }
 
-void TFormRelConf::setCardLine(const QString& typed) { QuickRep1.element("LabelCart")->text = "Cartela: " + typed; }
+void TFormRelConf::setCardLine(const QString& typed) {
+    QuickRep1.element("LabelCart")->text = "Cartela: " + typed;
+}
 
 qv::report::Element* TFormRelConf::place(int i) { return QuickRep1.element(placeName(i)); }
 qv::report::Element* TFormRelConf::mark(int i) { return QuickRep1.element(markName(i)); }

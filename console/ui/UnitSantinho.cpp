@@ -42,7 +42,9 @@ TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
                   " ************************  PEDRAS SORTEADAS ************************",
                   qv::fontPt("Arial", 10))
         .box(104.5, 0, Qt::AlignHCenter);
-    QRMemo1 = &summary.addLabel("QRMemo1", 1.3, 16.7, QString(), qv::fontPt("Arial", 10)).box(192.9, 11.1).wrapped();
+    QRMemo1 = &summary.addLabel("QRMemo1", 1.3, 16.7, QString(), qv::fontPt("Arial", 10))
+                   .box(192.9, 11.1)
+                   .wrapped();
 
     connect(&table, &qv::Table::afterScroll, this, &TFormSantinho::TableGanhaAfterScroll);
 }
@@ -50,9 +52,9 @@ TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
 void TFormSantinho::TableGanhaAfterScroll() {
     const qv::Table& t = MainForm->tables.TableGanhaRel;
     if (t.isOpen() && t.recordCount() > 0 && t.asInteger("Lote") > 0) {
-        LabelLote->text = "Lote:" + QString::number(t.asInteger("Lote")) + "   Lan:" +
-                          QString::number(t.asInteger("Lan")) + "   Regional:" +
-                          QString::number(t.asInteger("Regional"));
+        LabelLote->text = "Lote:" + QString::number(t.asInteger("Lote")) +
+                          "   Lan:" + QString::number(t.asInteger("Lan")) +
+                          "   Regional:" + QString::number(t.asInteger("Regional"));
     } else {
         LabelLote->text.clear();
     }
