@@ -15,6 +15,12 @@ class Table;
 }
 
 struct GridColumn {
+    GridColumn() = default;
+    GridColumn(const QString& field, const QString& title = {},
+               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, int width = 64,
+               bool visible = true)
+        : field(field), title(title), alignment(alignment), width(width), visible(visible) {}
+
     QString field;
     QString title;  // empty: the field name
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;

@@ -1,0 +1,1 @@
+<?xml version="1.0" encoding="UTF-8"?><DATAPACKET><METADATA><FIELDS><FIELD attrname="Numero" fieldtype="i4"/><FIELD attrname="Lote" fieldtype="i4"/><FIELD attrname="Lan" fieldtype="i4"/><FIELD attrname="Regional" fieldtype="i4"/></FIELDS></METADATA><ROWDATA><ROW Numero="12a"/></ROWDATA></DATAPACKET>

@@ -1,0 +1,1 @@
+<?xml version="1.0" encoding="UTF-8"?><DATAPACKET><METADATA><FIELDS><FIELD attrname="Numero" fieldtype="i4"/><FIELD attrname="Lote" fieldtype="i4"/><FIELD attrname="Lan" fieldtype="i4"/><FIELD attrname="Regional" fieldtype="i4"/></FIELDS><!-- <ROWDATA> --><ROWDATA><ROW Numero="4"/></ROWDATA></METADATA><ROWDATA><ROW Numero="8"/></ROWDATA></DATAPACKET>

@@ -1,0 +1,1 @@
+isto nao e uma tabela
