@@ -256,6 +256,8 @@ struct Table::Impl {
             bool found = false;
             if (isIndexPrefix(fieldNos)) {
                 auto less = [&](int a, int b) { return cmpOn(a, b, fieldNos, fieldNos.size()) < 0; };
+                // Rows mostly come in ascending order: above the last key there is nothing to find.
+                if (!order.empty() && less(order.back(), slot)) continue;
                 auto [lo, hi] = std::equal_range(order.begin(), order.end(), slot, less);
                 found = std::any_of(lo, hi, clash);
             } else {
@@ -705,7 +707,9 @@ FileResult Table::post() {
     }
     auto less = [this](int a, int b) { return d->cmpOn(a, b, d->keyFields, d->keyFields.size()) < 0; };
     if (inserting) {
-        auto it = std::upper_bound(d->order.begin(), d->order.end(), s, less);
+        auto it = d->order.empty() || !less(s, d->order.back())
+                      ? d->order.end()
+                      : std::upper_bound(d->order.begin(), d->order.end(), s, less);
         const int pos = int(it - d->order.begin());
         const bool rowSignals = !d->filtered && !d->batch;
         if (rowSignals)
