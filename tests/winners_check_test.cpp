@@ -298,3 +298,38 @@ TEST(WinnerCheckModel, FlagsAndBoxesAfterTheCheck) {
     EXPECT_FALSE(afterAny.qualquer);
     EXPECT_TRUE(afterAny.coluna[5]);
 }
+
+TEST(WinnerCheck, ManyWinnersAtOneCheckAreRecordedOnceEach) {
+    Draw d;
+    for (int n = 1; n <= 80; ++n) {
+        d.setCard(n, drawtest::straightCard());
+        d.validate(n);
+    }
+    d.open();
+    d.ballRange(1, 5);
+    ASSERT_EQ(d.ganha().recordCount(), 80);
+    EXPECT_EQ(d.memo().count('\n'), 79);
+    qv::Table& g = d.ganha();
+    EXPECT_EQ(g.asInteger("Numero"), 80);  // the latest insertion is the current row
+
+    // Again: every chance is known; the last one is still looked up and becomes current.
+    ASSERT_TRUE(g.locate("Numero", 80));
+    ASSERT_TRUE(g.deleteCurrent().ok);
+    g.first();
+    FormVenc->hide();
+    d.panel->CBColuna[1]->setChecked(true);
+    d.ball(6);
+    EXPECT_EQ(g.recordCount(), 80);
+    EXPECT_TRUE(d.winners().contains("80 A Coluna 1 6"));
+    EXPECT_EQ(g.asInteger("Numero"), 80);
+    EXPECT_FALSE(FormVenc->isHidden());
+
+    FormVenc->hide();
+    g.first();
+    d.panel->CBColuna[1]->setChecked(true);
+    d.ball(7);
+    EXPECT_EQ(g.recordCount(), 80);
+    EXPECT_EQ(g.asInteger("Numero"), 80);
+    EXPECT_TRUE(FormVenc->isHidden());
+    EXPECT_FALSE(d.panel->CBColuna[1]->isChecked());
+}

@@ -1,5 +1,6 @@
 #include "DrawRecords.h"
 
+#include <QtEndian>
 #include <cstring>
 
 #include "BaseCartelas.h"
@@ -16,18 +17,38 @@ int integerAt(const Table& t, int recNo, int field) {
     return ok ? v : 0;
 }
 
-// Writes x in k digits with leading zeros (x within 0..10^k - 1).
-void putDigits(char* out, int x, int k) {
-    for (int i = k - 1; i >= 0; --i) {
-        out[i] = char('0' + x % 10);
-        x /= 10;
+// "0000".."9999": the four-digit texts, so that a record's numbers are copied, not divided.
+struct FourDigits {
+    char text[10000][4];
+    FourDigits() {
+        for (int x = 0; x < 10000; ++x) {
+            text[x][0] = char('0' + x / 1000);
+            text[x][1] = char('0' + x / 100 % 10);
+            text[x][2] = char('0' + x / 10 % 10);
+            text[x][3] = char('0' + x % 10);
+        }
     }
+};
+const FourDigits& fourDigits() {
+    static const FourDigits t;
+    return t;
 }
 
-// Number of a two-digit pair, or -1 when it is not two digits.
-inline int pairValue(const char* p) {
-    unsigned a = unsigned(p[0]) - '0', b = unsigned(p[1]) - '0';
-    return (a <= 9 && b <= 9) ? int(a * 10 + b) : -1;
+// Ball of every two-byte pair (first character in the low byte), 63 for a pair that is not a
+// number from 1 to 50: bit 63 is never drawn.
+struct PairBalls {
+    std::uint8_t ball[65536];
+    PairBalls() {
+        for (int u = 0; u < 65536; ++u) {
+            const unsigned a = unsigned(u & 0xFF) - '0', b = unsigned(u >> 8) - '0';
+            const int v = (a <= 9 && b <= 9) ? int(a * 10 + b) : -1;
+            ball[u] = std::uint8_t(v >= 1 && v <= kBalls ? v : 63);
+        }
+    }
+};
+const PairBalls& pairBalls() {
+    static const PairBalls t;
+    return t;
 }
 
 }  // namespace
@@ -51,20 +72,28 @@ std::vector<ValidatedCard> readValidatedCards(const Table& vali) {
 }
 
 ColumnMasks columnMasksOf(const char* digits) {
-    ColumnMasks m{};
-    for (int i = 0; i < 50; ++i) {
-        int v = pairValue(digits + 2 * i);
-        m[size_t(i / 5)] |= (v >= 1 && v <= kBalls) ? std::uint64_t(1) << v : kNeverDrawnBit;
+    const std::uint8_t* ball = pairBalls().ball;
+    ColumnMasks m;
+    for (int c = 0; c < 10; ++c) {
+        std::uint64_t column = 0;
+        for (int j = 0; j < 5; ++j) {
+            std::uint16_t pair;
+            std::memcpy(&pair, digits + 10 * c + 2 * j, 2);
+            column |= std::uint64_t(1) << ball[qFromLittleEndian(pair)];
+        }
+        m[size_t(c)] = column;
     }
     return m;
 }
 
 void writeDrawRecord(CartelaSorteio& out, const char* digits, const ValidatedCard& c) {
+    const FourDigits& t = fourDigits();
     std::memcpy(out.text, digits, 100);
-    putDigits(out.text + 100, c.numero, 5);
-    putDigits(out.text + 105, c.lote, 4);
-    putDigits(out.text + 109, c.lan, 3);
-    putDigits(out.text + 112, c.regional, 3);
+    out.text[100] = char('0' + c.numero / 10000);
+    std::memcpy(out.text + 101, t.text[c.numero % 10000], 4);
+    std::memcpy(out.text + 105, t.text[c.lote], 4);
+    std::memcpy(out.text + 109, t.text[c.lan] + 1, 3);
+    std::memcpy(out.text + 112, t.text[c.regional] + 1, 3);
 }
 
 std::vector<ValidatedCard> buildDrawRecords(const std::vector<ValidatedCard>& cards, DrawState& state) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 
 #include "DrawRecords.h"
 #include "DrawWidgets.h"
@@ -25,6 +26,8 @@ const QColor kSkyBlue(166, 202, 240);
 const QColor kMemoYellow(255, 250, 153);
 
 const char* const kOrderStart = "Ordem do sorteio:";
+// Above this many chances in one check, the winners already recorded are gathered first.
+constexpr size_t kManyWinners = 64;
 // The pause before an enlarged picture: 6 millionths of a day.
 constexpr int kPicturePauseMs = 518;
 
@@ -127,7 +130,7 @@ void DrawPanel::buildWinnersList() {
 void DrawPanel::buildFollowUp() {
     PanelAcompanha = new QFrame(this);
     PanelAcompanha->setObjectName("PanelAcompanha");
-    PanelAcompanha->setGeometry(4, 344, 946, 290);
+    PanelAcompanha->setGeometry(4, 344, 946, 274);
     PanelAcompanha->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
     // The last-ten strip, the latest ball at the left in the largest circle.
@@ -207,19 +210,19 @@ void DrawPanel::buildFollowUp() {
         b->setGeometry(486, y, 170, 30);
         return b;
     };
-    ButtonRei = button("ButtonRei", "Reinicia o sorteio", 140);
-    ButtonFim = button("ButtonFim", "Encerra o sorteio", 176);
-    ButtonConf = button("ButtonConf", "Confere cartela", 212);
+    ButtonRei = button("ButtonRei", "Reinicia o sorteio", 138);
+    ButtonFim = button("ButtonFim", "Encerra o sorteio", 172);
+    ButtonConf = button("ButtonConf", "Confere cartela", 206);
     connect(ButtonRei, &QPushButton::clicked, this, &DrawPanel::ButtonReiClick);
     connect(ButtonFim, &QPushButton::clicked, this, &DrawPanel::ButtonFimClick);
     connect(ButtonConf, &QPushButton::clicked, this, [this] { main_->ButtonConfClick(); });
 
     CheckSom = new QCheckBox("Som", PanelAcompanha);
     CheckSom->setObjectName("CheckSom");
-    CheckSom->setGeometry(488, 252, 70, 22);
+    CheckSom->setGeometry(488, 242, 70, 22);
     CheckImagem = new QCheckBox("Imagem", PanelAcompanha);
     CheckImagem->setObjectName("CheckImagem");
-    CheckImagem->setGeometry(566, 252, 90, 22);
+    CheckImagem->setGeometry(566, 242, 90, 22);
     connect(CheckSom, &QCheckBox::toggled, this, &DrawPanel::ButtonBaixaSonsClick);
     connect(CheckImagem, &QCheckBox::toggled, this, &DrawPanel::ButtonBaixaImagensClick);
 
@@ -238,11 +241,11 @@ void DrawPanel::buildPrizeBoxes() {
     auto* heading = new QLabel("Tipos de sorteio ", PanelAcompanha);
     heading->setObjectName("LabelTiposSorteio");
     heading->setFont(qv::fontPx("Arial", 16, true));
-    heading->setGeometry(8, 140, 200, 20);
+    heading->setGeometry(8, 136, 200, 20);
 
     PanelCols = new QFrame(PanelAcompanha);
     PanelCols->setObjectName("PanelCols");
-    PanelCols->setGeometry(8, 162, 468, 122);
+    PanelCols->setGeometry(8, 156, 468, 114);
     PanelCols->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     auto box = [this](const QString& name, const QString& text, int x, int y, int w) {
@@ -253,7 +256,7 @@ void DrawPanel::buildPrizeBoxes() {
     };
     for (int c = 1; c <= 5; ++c) {
         QCheckBox* b =
-            box(QString("CBColuna%1").arg(c), QString("Coluna %1").arg(c), 8, 4 + 23 * (c - 1), 100);
+            box(QString("CBColuna%1").arg(c), QString("Coluna %1").arg(c), 8, 4 + 22 * (c - 1), 100);
         b->setChecked(true);
         connect(b, &QCheckBox::toggled, this, [this, c] { CBColunaClick(c); });
         CBColuna[size_t(c)] = b;
@@ -268,13 +271,13 @@ void DrawPanel::buildPrizeBoxes() {
     auto* line = new QFrame(PanelCols);
     line->setObjectName("LinhaCols");
     line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    line->setGeometry(276, 4, 4, 112);
+    line->setGeometry(276, 4, 4, 106);
 
     for (int n = 2; n <= 4; ++n) {
         CBColunas[size_t(n)] =
-            box(QString("CB%1Colunas").arg(n), QString("%1 colunas").arg(n), 292, 4 + 23 * (n - 2), 160);
+            box(QString("CB%1Colunas").arg(n), QString("%1 colunas").arg(n), 292, 4 + 22 * (n - 2), 160);
     }
-    CheckBox1 = box("CheckBox1", "Cartela cheia", 292, 73, 160);
+    CheckBox1 = box("CheckBox1", "Cartela cheia", 292, 70, 160);
     CheckBox1->setChecked(true);
     CheckBox1->setEnabled(false);
 }
@@ -517,10 +520,29 @@ void DrawPanel::ConfereGanhadoras() {
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
     Memo1->setPlainText(qv::memoText(st, outcome_));
-    for (const qv::WinningChance& w : outcome_.winners) {
+    // When a check finds many chances, the rows already there are gathered once beforehand, so
+    // that no lookup has to walk the winners table per chance: a known row's lookup would only move
+    // the current row (the last one is still looked up, leaving the current row where the lookups
+    // leave it), and a row known to be absent is inserted straight away.
+    const size_t count = outcome_.winners.size();
+    const bool many = count > kManyWinners;
+    QSet<quint64> known;
+    if (many) known = qv::recordedWinners(main_->tables.TableGanha);
+    for (size_t i = 0; i < count; ++i) {
+        const qv::WinningChance& w = outcome_.winners[i];
         const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-        RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
-                          v.lan, v.regional);
+        const QString chance(QChar::fromLatin1(w.chance));
+        if (many) {
+            const quint64 key = qv::winnerKey(v.numero, w.chance, w.prize);
+            if (!known.contains(key)) {
+                qv::insertGanhadora(main_->tables.TableGanha, st, v.numero, chance, qv::tipoText(w.prize),
+                                    v.lote, v.lan, v.regional);
+                known.insert(key);
+                continue;
+            }
+            if (i + 1 < count) continue;
+        }
+        RegistraGanhadora(v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan, v.regional);
     }
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
