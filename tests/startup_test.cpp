@@ -121,6 +121,7 @@ TEST(Startup, AcquisitionPanelHidesTheMenuAndShowsTheModels) {
 }
 
 TEST(Leaving, NoKeepsEverythingYesClosesTheThreeTablesInOrder) {
+    QStringList closed;  // outlives the system: the tables still close when it is destroyed
     qvtest::System sys;
     TMainForm* m = sys.main();
     m->MenuAd->trigger();
@@ -138,7 +139,6 @@ TEST(Leaving, NoKeepsEverythingYesClosesTheThreeTablesInOrder) {
     EXPECT_TRUE(sys.tables().TableVali.isOpen());
     EXPECT_TRUE(sys.tables().TablePre.isOpen());
 
-    QStringList closed;
     for (auto* t : {&sys.tables().TablePre, &sys.tables().TableVali, &sys.tables().TableSor, &sys.tables().TableRod})
         QObject::connect(t, &qv::Table::afterClose, [&closed, t] { closed << t->fileName(); });
     sys.fakes.dialogs.setNextAnswer(true);
