@@ -31,6 +31,21 @@ QString checkValidatedRows(Table& t) {
     return bad.isEmpty() ? QString() : bad.join("; ");
 }
 
+// The settings table created empty with its one row of defaults.
+void createDefaultSettings(Table& t) {
+    LocalTables::definePre(t);
+    t.createDataSet();
+    t.insert();
+    t.setValue("CorDezena", 255);         // red
+    t.setValue("CorFundo", 16777215);     // white
+    t.setValue("CFundo", "Nenhum");
+    t.setValue("ChanceALeft", 13);
+    t.setValue("ChanceATop", 16);
+    t.setValue("ChanceBLeft", 102);
+    t.setValue("ChanceBTop", 16);
+    t.post();
+}
+
 }  // namespace
 
 LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs) {
@@ -172,32 +187,12 @@ void LocalTables::preparePre() {
         if (!ok) deleteTableFile(TablePre.fileName());
     }
     if (!tableFileExists(TablePre.fileName())) {
-        definePre(TablePre);
-        TablePre.createDataSet();
-        TablePre.insert();
-        TablePre.setValue("CorDezena", 255);
-        TablePre.setValue("CorFundo", 16777215);
-        TablePre.setValue("CFundo", "Nenhum");
-        TablePre.setValue("ChanceALeft", 13);
-        TablePre.setValue("ChanceATop", 16);
-        TablePre.setValue("ChanceBLeft", 102);
-        TablePre.setValue("ChanceBTop", 16);
-        TablePre.post();
+        createDefaultSettings(TablePre);
         report(TablePre.close());
     }
     if (!TablePre.open()) {
         // Could not even read back what was just written (a full disk): keep the defaults in memory.
-        definePre(TablePre);
-        TablePre.createDataSet();
-        TablePre.insert();
-        TablePre.setValue("CorDezena", 255);
-        TablePre.setValue("CorFundo", 16777215);
-        TablePre.setValue("CFundo", "Nenhum");
-        TablePre.setValue("ChanceALeft", 13);
-        TablePre.setValue("ChanceATop", 16);
-        TablePre.setValue("ChanceBLeft", 102);
-        TablePre.setValue("ChanceBTop", 16);
-        TablePre.post();
+        createDefaultSettings(TablePre);
     }
     TablePre.first();
 }

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "Palette.h"
 #include "Pictures.h"
 #include "UnitMenu.h"
 
@@ -20,13 +21,8 @@ const char* const kAcquisitionText =
 }
 
 AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelAd");
-    resize(1052, 555);
-    setAutoFillBackground(true);
+    qv::setupPanel(this, "PanelAd", {1052, 555}, QColor(Qt::white), true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
 
     MemoAd = new QPlainTextEdit(this);
     MemoAd->setObjectName("MemoAd");

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "Palette.h"
 #include "FontMap.h"
 #include "PanelFundo.h"
 #include "Pictures.h"
@@ -54,13 +55,7 @@ void ColourFrame::paintEvent(QPaintEvent*) {
 }
 
 EmissionPanel::EmissionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelEmite");
-    resize(742, 540);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelEmite", {742, 540}, qv::kSilver, true);
     setFont(qv::fontPx("MS Sans Serif", 13));
 
     // Left column.

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "Palette.h"
 #include "FontMap.h"
 #include "UnitMenu.h"
 
@@ -29,13 +30,7 @@ QString pictureFolder() {
 }  // namespace
 
 BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelFundo");
-    resize(440, 590);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelFundo", {440, 590}, qv::kSilver, true);
     setFont(qv::fontPx("MS Sans Serif", 13));
 
     auto* title = addText(this, "Carregar a imagem do fundo da cartela", 16, 10, true);

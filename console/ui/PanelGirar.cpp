@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "Palette.h"
 #include "DBGrid.h"
 #include "Espera.h"
 #include "FontMap.h"
@@ -96,13 +97,7 @@ QString fiveDigits(int number) { return QString("%1").arg(number, 5, 10, QChar('
 }  // namespace
 
 SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelGirar");
-    resize(674, 557);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelGirar", {674, 557}, qv::kSilver, false);
 
     Label29 = new QLabel("Giro da sorte", this);
     Label29->setObjectName("Label29");

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSet>
 
+#include "Palette.h"
 #include "DrawRecords.h"
 #include "DrawWidgets.h"
 #include "FontMap.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kRed(255, 0, 0);
-const QColor kTeal(0, 128, 128);
-const QColor kYellow(255, 255, 0);
-const QColor kFuchsia(255, 0, 255);
-const QColor kSkyBlue(166, 202, 240);
-const QColor kMemoYellow(255, 250, 153);
+using qv::kNavy;
+using qv::kRed;
+using qv::kTeal;
+using qv::kYellow;
+using qv::kFuchsia;
+using qv::kSkyBlue;
+using qv::kMemoYellow;
 
 const char* const kOrderStart = "Ordem do sorteio:";
 // Above this many chances in one check, the winners already recorded are gathered first.
@@ -66,10 +67,7 @@ constexpr int kCircle[10][2] = {{120, 100}, {90, 67}, {75, 56}, {65, 48}, {58, 4
 }  // namespace
 
 DrawPanel::DrawPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelSorteio");
-    resize(954, 638);
-    fill(this, kSkyBlue);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelSorteio", {954, 638}, qv::kSkyBlue, false);
 
     buildBalls();
     buildWinnersList();

@@ -4,17 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "Palette.h"
 #include "FontMap.h"
 #include "UnitMenu.h"
 
 TextExportPanel::TextExportPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelTexto");
-    resize(479, 304);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelTexto", {479, 304}, qv::kSilver, false);
     setFont(qv::fontPx("MS Sans Serif", 13));
 
     auto* title = new QLabel("Geração de arquivo texto das cartelas para gráfica", this);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "Palette.h"
 #include "DBGrid.h"
 #include "FontMap.h"
 #include "UnitMenu.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-const QColor kGridBackground(255, 250, 153);
+using qv::kSilver;
+const QColor& kGridBackground = qv::kMemoYellow;
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QFont& font, QRect geometry,
                   QColor color = Qt::black) {
@@ -33,13 +34,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 }  // namespace
 
 ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
-    setObjectName("PanelValidacao");
-    resize(624, 439);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kSilver);
-    setPalette(pal);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
+    qv::setupPanel(this, "PanelValidacao", {624, 439}, qv::kSilver, true);
 
     const QFont plain = qv::fontPx("Arial", 13);
     const QFont bold = qv::fontPx("Arial", 13, true);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "Palette.h"
 #include "BaseCartelas.h"
 #include "FontMap.h"
 #include "UnitMenu.h"
@@ -15,9 +16,9 @@ TFormConf* FormConf = nullptr;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kRed(255, 0, 0);
-const QColor kLight(227, 227, 227);
+using qv::kNavy;
+using qv::kRed;
+using qv::kLight;
 
 void setCellLook(QLabel* cell, const QColor& font, const QColor& background) {
     QPalette p = cell->palette();

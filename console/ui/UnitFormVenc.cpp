@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "Palette.h"
 #include "BaseCartelas.h"
 #include "DBGrid.h"
 #include "FontMap.h"
@@ -17,12 +18,12 @@ TFormVenc* FormVenc = nullptr;
 
 namespace {
 
-const QColor kNavy(0, 0, 128);
-const QColor kRed(255, 0, 0);
-const QColor kLight(227, 227, 227);
-const QColor kPurple(128, 0, 128);
-const QColor kGreen(0, 128, 0);
-const QColor kSilver(192, 192, 192);
+using qv::kNavy;
+using qv::kRed;
+using qv::kLight;
+using qv::kPurple;
+using qv::kGreen;
+using qv::kSilver;
 
 QColor fontOf(const QLabel* c) { return c->palette().color(QPalette::WindowText); }
 

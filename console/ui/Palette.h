@@ -1,0 +1,35 @@
+#pragma once
+// The named colours of the windows, and the common set-up of a main-window panel.
+
+#include <QColor>
+#include <QFrame>
+#include <QSize>
+
+namespace qv {
+
+inline const QColor kNavy(0, 0, 128);
+inline const QColor kRed(255, 0, 0);
+inline const QColor kTeal(0, 128, 128);
+inline const QColor kYellow(255, 255, 0);
+inline const QColor kFuchsia(255, 0, 255);
+inline const QColor kOlive(128, 128, 0);
+inline const QColor kSilver(192, 192, 192);
+inline const QColor kSkyBlue(166, 202, 240);
+inline const QColor kPurple(128, 0, 128);
+inline const QColor kGreen(0, 128, 0);
+inline const QColor kLight(227, 227, 227);        // the system's 3-D light colour
+inline const QColor kMemoYellow(255, 250, 153);   // grids and the winners list
+
+// Names, sizes and colours a panel, hides it, and gives it a single border when asked.
+inline void setupPanel(QFrame* panel, const char* name, QSize size, const QColor& colour, bool border) {
+    panel->setObjectName(name);
+    panel->resize(size);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, colour);
+    panel->setPalette(pal);
+    if (border) panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    panel->hide();
+}
+
+}  // namespace qv
