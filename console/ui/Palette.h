@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QSize>
+#include <QWidget>
 
 namespace qv {
 
@@ -20,14 +21,26 @@ inline const QColor kGreen(0, 128, 0);
 inline const QColor kLight(227, 227, 227);        // the system's 3-D light colour
 inline const QColor kMemoYellow(255, 250, 153);   // grids and the winners list
 
+inline void setBackground(QWidget* w, const QColor& colour) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colour);
+    w->setPalette(pal);
+}
+
+inline void setTextColour(QWidget* w, const QColor& colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+}
+
+inline QColor textColour(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
+
 // Names, sizes and colours a panel, hides it, and gives it a single border when asked.
 inline void setupPanel(QFrame* panel, const char* name, QSize size, const QColor& colour, bool border) {
     panel->setObjectName(name);
     panel->resize(size);
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, colour);
-    panel->setPalette(pal);
+    setBackground(panel, colour);
     if (border) panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel->hide();
 }

@@ -45,18 +45,8 @@ const char* const kSoundsQuestion =
     "programa";
 const char* const kSoundsCaption = "Baixar arquivos de sons das pedras";
 
-void fill(QWidget* w, const QColor& background) {
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, background);
-    w->setPalette(pal);
-}
-
-void setTextColour(QWidget* w, const QColor& colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    w->setPalette(pal);
-}
+using qv::setTextColour;
+void fill(QWidget* w, const QColor& background) { qv::setBackground(w, background); }
 
 bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
 

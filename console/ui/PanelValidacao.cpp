@@ -25,9 +25,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     l->setObjectName(name);
     l->setFont(font);
     l->setGeometry(geometry);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
+    qv::setTextColour(l, color);
     return l;
 }
 

@@ -25,19 +25,9 @@ using qv::kPurple;
 using qv::kGreen;
 using qv::kSilver;
 
-QColor fontOf(const QLabel* c) { return c->palette().color(QPalette::WindowText); }
-
-void setFontColour(QLabel* c, const QColor& colour) {
-    QPalette p = c->palette();
-    p.setColor(QPalette::WindowText, colour);
-    c->setPalette(p);
-}
-
-void setBackground(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
-}
+QColor fontOf(const QLabel* c) { return qv::textColour(c); }
+void setFontColour(QLabel* c, const QColor& colour) { qv::setTextColour(c, colour); }
+using qv::setBackground;
 
 // A small report page with a magnifier: the picture of "Relatório do sorteio".
 QPixmap reportPicture() {
