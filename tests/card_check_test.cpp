@@ -129,6 +129,16 @@ TEST_F(CardCheck, TypingAfterACheckEmptiesOnlyTheStatusLine) {
     EXPECT_EQ(FormConf->cell(1)->text(), "01");
 }
 
+TEST_F(CardCheck, KeysThatTypeNoCharacterLeaveTheStatusLine) {
+    type("7");
+    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End}) {
+        QTest::keyClick(FormConf->EditConf, key);
+        EXPECT_EQ(FormConf->LabelVal->text(), QString::fromUtf8("Cartela NÃO validada")) << key;
+    }
+    QTest::keyClick(FormConf->EditConf, Qt::Key_Backspace);  // a character key: the text changes
+    EXPECT_TRUE(FormConf->LabelVal->text().isEmpty());
+}
+
 TEST_F(CardCheck, TextsThatAreNotACardNumberChangeNothing) {
     sys.main()->draw.PedraSorteada[1] = true;
     type("7");

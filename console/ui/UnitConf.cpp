@@ -147,9 +147,15 @@ void TFormConf::changeEvent(QEvent* event) {
 bool TFormConf::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditConf && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        QChar ch = key->text().isEmpty() ? QChar() : key->text().at(0);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QChar(13);
-        EditConfKeyPress(ch);
+        // Only keys that type a character count as a key press: Shift, the arrows, Home, End
+        // and Tab leave the status line as it is.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool typesCharacter =
+            !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
+        if (enter)
+            EditConfKeyPress(QChar(13));
+        else if (typesCharacter)
+            EditConfKeyPress(key->text().at(0));
     }
     return QWidget::eventFilter(watched, event);  // the field still handles the key
 }
