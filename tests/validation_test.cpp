@@ -215,6 +215,24 @@ TEST_F(Validation, RemovalQuestionYesRemovesNoKeeps) {
     EXPECT_EQ(grid->model()->rowCount(), 1);
 }
 
+// A range that reaches past the last card stops there, and stays a range: the last card,
+// already validated, is skipped without a word instead of being offered for removal.
+TEST_F(Validation, RangeCutAtTheLastCardSkipsItWhenValidated) {
+    type("99999");
+    sys.fakes.dialogs.clear();
+    sys.fakes.dialogs.setNextAnswer(true);  // a removal question would remove the card
+    type("99999-100005");
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
+    EXPECT_EQ(cardsOf(vali()), (Cards{99999}));
+    EXPECT_EQ(last->text(), "0");
+    EXPECT_EQ(edit->text(), "");
+
+    type("99997-100005");
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
+    EXPECT_EQ(cardsOf(vali()), (Cards{99997, 99998, 99999}));
+    EXPECT_EQ(last->text(), "99998");
+}
+
 // The main window's activation closes and reopens the table; when it runs while the removal
 // question is open, the card is still the one removed.
 TEST_F(Validation, RemovalSurvivesAnActivationDuringTheQuestion) {

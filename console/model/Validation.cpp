@@ -65,9 +65,10 @@ std::optional<ValidationEntry> parseValidationEntry(const QString& text) {
     if (start <= 0) return std::nullopt;
     if (end < start) end = start;
     if (start > kLastCard) return std::nullopt;
+    const bool range = end > start;
     // No card above the base may be validated: a range reaching past it stops at its last card.
     if (end > kLastCard) end = kLastCard;
-    return ValidationEntry{start, end};
+    return ValidationEntry{start, end, range};
 }
 
 ValidationOutcome applyValidationEntry(Table& vali, DialogService& dialogs, const QString& text) {

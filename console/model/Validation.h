@@ -17,7 +17,10 @@ inline constexpr int kLastCard = 99999;
 struct ValidationEntry {
     int start = 0;
     int end = 0;
-    bool single() const { return start == end; }
+    // Typed with an end above the start. Kept apart from start == end: a range cut short at the
+    // last card may end on its start, and it still skips a validated card instead of asking.
+    bool range = false;
+    bool single() const { return !range; }
 };
 
 // Removes spaces and control characters (anything up to U+0020) from both ends.
