@@ -191,6 +191,13 @@ TEST(CardCheckSheet, BeforeAnyCheckItShowsTheLayoutsOwnTextsAndNamesThePeriod) {
     EXPECT_NEAR(a.top(), 10 + 41.0, 1e-6);
     EXPECT_NEAR(x.left() - b.left(), 1.0, 1e-6);
     EXPECT_NEAR(x.top() - b.top(), -0.5, 1e-6);
+    // The frames and the "Chance" lines stand at 3.4 and 71.2 mm from the band's left.
+    for (const auto& [name, left] : {std::pair{"ShapeGridA", 3.4}, std::pair{"ShapeGridB", 71.2},
+                                     std::pair{"LabelChanceA", 3.4}, std::pair{"LabelChanceB", 71.2}}) {
+        ASSERT_NE(page.item(name), nullptr) << name;
+        EXPECT_NEAR(page.item(name)->rectMm.left(), 10 + left, 1e-6) << name;
+    }
+    EXPECT_EQ(page.item("LabelChanceB")->text, "Chance B");
 }
 
 namespace {

@@ -9,8 +9,8 @@ TFormRelConf* FormRelConf = nullptr;
 
 namespace {
 
-constexpr qreal kChanceBShift = 67.7;  // chance B's grid repeats chance A's this far right
-constexpr qreal kGridLeft = 3.4;
+constexpr qreal kChanceBShift = 67.7;  // chance B's titles, rules and places repeat chance A's this far right
+constexpr qreal kGridLefts[2] = {3.4, 71.2};  // the frames and the "Chance" lines
 constexpr qreal kGridTop = 20.4;
 constexpr qreal kGridWidth = 50.5;
 constexpr qreal kGridHeight = 60.6;
@@ -43,19 +43,20 @@ TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
     for (int chance = 0; chance < 2; ++chance) {
         const qreal dx = chance * kChanceBShift;
         const QString suffix = chance == 0 ? "A" : "B";
-        band.addLabel("LabelChance" + suffix, kGridLeft + dx, 14.8, "Chance " + suffix,
+        const qreal gridLeft = kGridLefts[chance];
+        band.addLabel("LabelChance" + suffix, gridLeft, 14.8, "Chance " + suffix,
                       qv::fontPt("Arial", 12, true));
-        band.addRect("ShapeGrid" + suffix, QRectF(kGridLeft + dx, kGridTop, kGridWidth, kGridHeight), 3);
+        band.addRect("ShapeGrid" + suffix, QRectF(gridLeft, kGridTop, kGridWidth, kGridHeight), 3);
         for (int c = 0; c < 5; ++c)
             band.addLabel(QString("LabelC%1%2").arg(c + 1).arg(suffix), kTitleLefts[c] + dx, 21.7,
                           QString("C%1").arg(c + 1), qv::fontPt("Arial", 16, true))
                 .box(7.7, 0, Qt::AlignHCenter);
-        band.addHLine("ShapeTitles" + suffix, kGridLeft + dx, 29.9, kGridWidth, 3);
+        band.addHLine("ShapeTitles" + suffix, gridLeft, 29.9, kGridWidth, 3);
         for (int k = 0; k < 4; ++k) {
             band.addVLine(QString("ShapeCol%1%2").arg(k + 1).arg(suffix), kColumnRules[k] + dx, 30.2, 50.3,
                           2);
-            band.addHLine(QString("ShapeRow%1%2").arg(k + 1).arg(suffix), kGridLeft + dx, kRowRules[k],
-                          kGridWidth, 2);
+            band.addHLine(QString("ShapeRow%1%2").arg(k + 1).arg(suffix), gridLeft, kRowRules[k], kGridWidth,
+                          2);
         }
         // Places first, marks after them: a mark is painted over its number.
         for (int i = 1; i <= 25; ++i) {
