@@ -177,6 +177,21 @@ TEST(CardPrintLayouts, FourPerSheetPlacesNumbersByColumnsAndTheBarCodeOnTheStub)
     EXPECT_EQ(p.item("QRLabelEndereco", 0)->text.left(8), "Endereço");
 }
 
+TEST(CardPrintLayouts, FourPerSheetStubTextsEndBeforeTheDividingLine) {
+    CardTable cards(1);
+    Layouts l(cards.table);
+    const Page p = l.a4.QuickRep1.layout().value(0);
+    const LaidOutItem* divider = p.item("QRShapeDivisa");
+    ASSERT_TRUE(divider);
+    int stubTexts = 0;
+    for (const LaidOutItem& it : p.items) {
+        if (it.kind != ItemKind::Text || it.rectMm.left() >= divider->rectMm.left()) continue;
+        ++stubTexts;
+        EXPECT_LT(it.rectMm.right(), divider->rectMm.left()) << it.name.toStdString();
+    }
+    EXPECT_GT(stubTexts, 50);  // the writing lines, the number, the period and both small copies
+}
+
 TEST(CardPrintLayouts, OneCardPerA5SheetWithRedNumbersCutLineAndCentredBarCode) {
     CardTable cards(2, 305);
     Layouts l(cards.table);

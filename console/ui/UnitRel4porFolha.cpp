@@ -21,13 +21,13 @@ TForm4porFolha::TForm4porFolha() : QuickRep1(QStringLiteral("Cartelas - 4 por fo
                                                                     : QVariant());
     };
 
-    // Stub: lines for writing, sized to end near the stub's edge.
+    // Stub: lines for writing, sized to end before the dividing line at 50 mm.
     band.addLabel("QRLabelNome", 5.0, 2.1, "Nome" + QString(17, '_'), small);
     band.addLabel("QRLabelNome2", 5.0, 7.9, QString(22, '_'), small);
     band.addLabel("QRLabelFone", 5.0, 14.6, "Fone" + QString(18, '_'), small);
-    band.addLabel("QRLabelEndereco", 5.0, 20.9, "Endereço" + QString(16, '_'), small);
+    band.addLabel("QRLabelEndereco", 5.0, 20.9, "Endereço" + QString(15, '_'), small);
     band.addLabel("QRLabelEndereco2", 5.0, 27.0, QString(22, '_'), small);
-    band.addLabel("QRLabelVendedor", 5.0, 33.1, "Vendedor" + QString(16, '_'), small);
+    band.addLabel("QRLabelVendedor", 5.0, 33.1, "Vendedor" + QString(15, '_'), small);
     band.addLabel("QRLabelCartela2", 4.8, 38.4, "Cartela:", small);
     band.addValue("QRDBNumero2", 16.1, 38.4, numero, small).box(14.0, 0, Qt::AlignRight);
     LabelMesAno2 = &band.addLabel("LabelMesAno2", 34.9, 38.4, "Mes/Ano", small);
