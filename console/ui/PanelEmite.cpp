@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "Palette.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "PanelFundo.h"
 #include "Pictures.h"
 #include "UnitMenu.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include "Palette.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 
 namespace {

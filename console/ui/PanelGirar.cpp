@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "Palette.h"
 #include "DBGrid.h"
 #include "Espera.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 #include "UnitRelGiro.h"
 

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Palette.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 
 TextExportPanel::TextExportPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {

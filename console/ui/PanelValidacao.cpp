@@ -8,9 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "Palette.h"
 #include "DBGrid.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 #include "Validation.h"
 
