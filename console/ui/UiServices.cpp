@@ -55,6 +55,9 @@ QString QtDialogService::openFileName(const QString& caption, const QString& fol
     if (bar >= 0) qtFilter = filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
     QFileDialog dlg(dialogParent(), caption, folder, qtFilter);
     dlg.setFileMode(QFileDialog::ExistingFile);
+    // A name typed without an extension takes the filter's one ("*.jpg" → "jpg").
+    int star = filter.lastIndexOf("*.");
+    if (star >= 0) dlg.setDefaultSuffix(filter.mid(star + 2));
     dlg.setOption(QFileDialog::ReadOnly, true);
     if (!previous.isEmpty()) dlg.selectFile(previous);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return previous;
