@@ -100,6 +100,19 @@ TEST(DrawOpening, CardsOutsideTheRecordLayoutAreLeftOutWithOneMessage) {
     EXPECT_FALSE(text.contains("\n3 ("));
 }
 
+TEST(DrawOpening, CardsWithoutBaseNumbersAreLeftOutNamingTheBaseAsTheReason) {
+    Draw d;
+    BaseCartelas[8].len = 0;  // as before any period is selected
+    d.validate(8);
+    d.open();
+    EXPECT_EQ(d.state().QtdeCartelas, 0);
+    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+    const QString text = d.sys.fakes.dialogs.last()->text;
+    EXPECT_TRUE(text.contains("a base de dados de cartelas não foi carregada")) << text.toStdString();
+    EXPECT_FALSE(text.contains("deve estar entre")) << text.toStdString();
+    EXPECT_TRUE(text.contains("8 (Lote 0")) << text.toStdString();
+}
+
 TEST(DrawOpening, OpeningAgainAfterTheEndStartsAFreshDraw) {
     Draw d;
     d.setCard(1, drawtest::straightCard());

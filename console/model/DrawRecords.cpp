@@ -1,6 +1,7 @@
 #include "DrawRecords.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 #include "BaseCartelas.h"
@@ -119,6 +120,10 @@ std::vector<ValidatedCard> buildDrawRecords(const std::vector<ValidatedCard>& ca
 QString leftOutMessage(const std::vector<ValidatedCard>& leftOut) {
     if (leftOut.empty()) return {};
     constexpr size_t kNamed = 20;
+    // A card within the layout is left out only because the card base holds no period yet.
+    const auto outsideLayout = std::count_if(leftOut.begin(), leftOut.end(),
+                                             [](const ValidatedCard& c) { return !fitsDrawRecord(c); });
+    const bool noBase = size_t(outsideLayout) < leftOut.size();
     QStringList names;
     for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
         const ValidatedCard& c = leftOut[i];
@@ -131,9 +136,13 @@ QString leftOutMessage(const std::vector<ValidatedCard>& leftOut) {
     QString text = leftOut.size() == 1
                        ? QString("A cartela validada abaixo não entra no sorteio")
                        : QString("As %1 cartelas validadas abaixo não entram no sorteio").arg(leftOut.size());
-    text +=
-        ": o número da cartela deve estar entre 1 e 99999, o Lote entre 0 e 9999 e o Lan e o Regional "
-        "entre 0 e 999.\n\n";
+    QStringList reasons;
+    if (outsideLayout > 0)
+        reasons
+            << "o número da cartela deve estar entre 1 e 99999, o Lote entre 0 e 9999 e o Lan e o Regional "
+               "entre 0 e 999";
+    if (noBase) reasons << "a base de dados de cartelas não foi carregada (confira a data do computador)";
+    text += ": " + reasons.join("; ") + ".\n\n";
     text += names.join("\n");
     if (leftOut.size() > kNamed) text += QString("\n... e mais %1.").arg(leftOut.size() - kNamed);
     return text;
