@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -170,6 +171,32 @@ TEST_F(CardCheck, ReturningToTheWindowClearsItButTheSheetKeepsTheLastCheck) {
     const qv::report::Page page = sheet();
     EXPECT_EQ(page.item("x2")->text, "X");
     EXPECT_EQ(page.item("x4")->text, "");
+}
+
+TEST_F(CardCheck, AMessageBoxComingAndGoingLeavesTheCheckButAReturnFromTheMainWindowClearsIt) {
+    QApplication::processEvents();
+    ASSERT_TRUE(FormConf->isActiveWindow());
+    type("7");
+    {
+        QMessageBox box(QMessageBox::Information, "Quorvena", "!", QMessageBox::Ok, FormConf);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(box.isActiveWindow());
+    }
+    FormConf->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(FormConf->isActiveWindow());
+    EXPECT_EQ(FormConf->cell(1)->text(), "01");
+    EXPECT_EQ(FormConf->EditConf->text(), "7");
+
+    sys.main()->show();
+    sys.main()->activateWindow();
+    QApplication::processEvents();
+    FormConf->activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(FormConf->cell(1)->text().isEmpty());
+    EXPECT_TRUE(FormConf->EditConf->text().isEmpty());
 }
 
 TEST(CardCheckSheet, BeforeAnyCheckItShowsTheLayoutsOwnTextsAndNamesThePeriod) {

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -200,6 +201,42 @@ TEST_F(Winners, ActivationWithNoWinnerLeavesTheDisplayCleared) {
     FormVenc->FormActivate();
     expectCleared();
     EXPECT_TRUE(FormVenc->LabelColuna->text().isEmpty());
+}
+
+TEST_F(Winners, ReturningFromAMessageBoxIsNoActivationButComingFromTheMainWindowIs) {
+    validate(7);
+    validate(8);
+    drawBalls({1, 2, 3, 4, 5});
+    addWinner({7, "A", "Coluna 1", 5});
+    addWinner({8, "A", "Coluna 1", 5});
+    addWinner({8, "B", "Cheia", 6});
+    FormVenc->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(FormVenc->isActiveWindow());
+    qv::Table& g = tables().TableGanha;
+    g.first();  // the operator picks the first winner, then a question box comes and goes
+
+    {
+        QMessageBox box(QMessageBox::Question, "Deleção de cartela ganhadora", "?",
+                        QMessageBox::Yes | QMessageBox::No, FormVenc);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(box.isActiveWindow());
+    }
+    FormVenc->activateWindow();  // the window manager gives the focus back
+    QApplication::processEvents();
+    ASSERT_TRUE(FormVenc->isActiveWindow());
+    EXPECT_EQ(g.recNo(), 1);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+
+    sys.main()->show();
+    sys.main()->activateWindow();
+    QApplication::processEvents();
+    FormVenc->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(g.recNo(), 3);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 8 Chance B");
 }
 
 TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {

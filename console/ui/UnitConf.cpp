@@ -6,19 +6,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "Palette.h"
 #include "BaseCartelas.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 #include "UnitRelConf.h"
+#include "WindowActivation.h"
 
 TFormConf* FormConf = nullptr;
 
 namespace {
 
+using qv::kLight;
 using qv::kNavy;
 using qv::kRed;
-using qv::kLight;
 
 void setCellLook(QLabel* cell, const QColor& font, const QColor& background) {
     QPalette p = cell->palette();
@@ -68,6 +69,7 @@ QString trimmedCardText(const QString& text) {
 
 TFormConf::TFormConf(QWidget* parent) : QWidget(parent) {
     setObjectName("FormConf");
+    qv::followWindowActivation();
     setWindowTitle("Confere cartela");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(464, 353);
@@ -141,7 +143,9 @@ void TFormConf::FormActivate() {
 
 void TFormConf::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    // A switch from another window of the program; not a return from a message box or another program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && qv::activatedFromOtherWindow(this))
+        FormActivate();
 }
 
 bool TFormConf::eventFilter(QObject* watched, QEvent* event) {

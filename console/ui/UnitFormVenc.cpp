@@ -7,22 +7,23 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "Palette.h"
 #include "BaseCartelas.h"
 #include "DBGrid.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitMenu.h"
 #include "UnitSantinho.h"
+#include "WindowActivation.h"
 
 TFormVenc* FormVenc = nullptr;
 
 namespace {
 
-using qv::kNavy;
-using qv::kRed;
-using qv::kLight;
-using qv::kPurple;
 using qv::kGreen;
+using qv::kLight;
+using qv::kNavy;
+using qv::kPurple;
+using qv::kRed;
 using qv::kSilver;
 
 QColor fontOf(const QLabel* c) { return qv::textColour(c); }
@@ -67,6 +68,7 @@ QString lastBallText() {
 
 TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
     setObjectName("FormVenc");
+    qv::followWindowActivation();
     setWindowTitle("Cartelas ganhadoras");
     setWindowFlags(Qt::Window);
     resize(728, 367);
@@ -183,7 +185,9 @@ void TFormVenc::clearWinnersCount() { LabelColuna->clear(); }
 
 void TFormVenc::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    // A switch from another window of the program; not a return from a message box or another program.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && qv::activatedFromOtherWindow(this))
+        FormActivate();
 }
 
 bool TFormVenc::eventFilter(QObject* watched, QEvent* event) {

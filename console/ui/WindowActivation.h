@@ -1,0 +1,20 @@
+#pragma once
+// Whether a window's activation is a switch to it from another window of the program. A return
+// to a window from a message box it opened (once the box closes, the window manager gives the
+// focus back to it), or from another program, is no such switch: those returns leave the
+// window as it was.
+
+class QWidget;
+
+namespace qv {
+
+// Starts following the focused window of the program; call before any window can be activated
+// (the windows call it from their constructors). Calling it again does nothing.
+void followWindowActivation();
+
+// For a window that has just become the active window: false when the window focused before
+// it (moments without a focused window not counted) was a dialog or message box, or the window
+// itself (a return from another program); true otherwise, also for the first activation.
+bool activatedFromOtherWindow(const QWidget* window);
+
+}  // namespace qv
