@@ -276,6 +276,27 @@ TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {
     EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
 }
 
+TEST_F(Winners, RemovingMovesToTheFollowingWinnerOrToTheNewLast) {
+    validate(7);
+    validate(8);
+    drawBalls({1, 2, 3, 4, 5});
+    addWinner({7, "A", "Coluna 1", 5});
+    addWinner({8, "A", "Coluna 1", 5});
+    addWinner({8, "B", "Cheia", 6});
+    qv::Table& g = tables().TableGanha;
+    g.first();
+    g.next();  // card 8, chance A
+    sys.fakes.dialogs.setNextAnswer(true);
+    FormVenc->DBGrid1DblClick();
+    EXPECT_EQ(g.recNo(), 2);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 8 Chance B");
+    sys.fakes.dialogs.setNextAnswer(true);
+    FormVenc->DBGrid1DblClick();  // the last row: the new last is shown
+    EXPECT_EQ(g.recordCount(), 1);
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "3");  // only a post updates the count
+}
+
 TEST_F(Winners, AWinnerWhoseCardIsNoLongerValidatedLeavesTheDisplayAsItWas) {
     validate(7);
     validate(8);
