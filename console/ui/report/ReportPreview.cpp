@@ -158,7 +158,8 @@ PreviewWindow::~PreviewWindow() {
 void PreviewWindow::open() {
     if (mode_ == PreviewMode::Limited) {
         // Without a window manager a maximise request is ignored: take the whole screen ourselves.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
         showMaximized();
     } else {
         QSize size(900, 800);
