@@ -413,3 +413,28 @@ TEST(DrawRecords, LayoutBoundsAndDigitWidths) {
     qv::writeDrawRecord(r, drawtest::straightCard().constData(), {42, 25, 25, 0});
     EXPECT_EQ(QByteArray(r.text + 100, 15), "000420025025000");
 }
+
+// Column masks against a plain reading of the digits, with every position of a record holding
+// in turn characters that make its number wrong.
+TEST(DrawRecords, ColumnMasksMatchAPlainReadingOfTheDigits) {
+    auto plain = [](const QByteArray& digits) {
+        qv::ColumnMasks m{};
+        for (int i = 0; i < 50; ++i) {
+            const char a = digits[2 * i], b = digits[2 * i + 1];
+            const bool numeric = a >= '0' && a <= '9' && b >= '0' && b <= '9';
+            const int v = numeric ? (a - '0') * 10 + (b - '0') : 0;
+            m[size_t(i / 5)] |= v >= 1 && v <= 50 ? std::uint64_t(1) << v : qv::kNeverDrawnBit;
+        }
+        return m;
+    };
+    const QByteArray base = drawtest::mixedCard();
+    ASSERT_EQ(qv::columnMasksOf(base.constData()), plain(base));
+    for (int pos = 0; pos < 100; ++pos) {
+        for (char c : {'\0', '/', ':', 'a', '\xFF', '5', '9'}) {
+            QByteArray digits = base;
+            digits[pos] = c;
+            ASSERT_EQ(qv::columnMasksOf(digits.constData()), plain(digits))
+                << "position " << pos << " char " << int(c);
+        }
+    }
+}

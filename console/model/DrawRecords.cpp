@@ -35,20 +35,20 @@ const FourDigits& fourDigits() {
     return t;
 }
 
-// Ball of every two-byte pair (first character in the low byte), 63 for a pair that is not a
-// number from 1 to 50: bit 63 is never drawn.
-struct PairBalls {
-    std::uint8_t ball[65536];
-    PairBalls() {
+// Bit of the ball of every two-byte pair (first character in the low byte): bit b for a number
+// b from 1 to 50, bit 63 (never drawn) for any other pair.
+struct PairBits {
+    std::uint64_t bit[65536];
+    PairBits() {
         for (int u = 0; u < 65536; ++u) {
             const unsigned a = unsigned(u & 0xFF) - '0', b = unsigned(u >> 8) - '0';
             const int v = (a <= 9 && b <= 9) ? int(a * 10 + b) : -1;
-            ball[u] = std::uint8_t(v >= 1 && v <= kBalls ? v : 63);
+            bit[u] = std::uint64_t(1) << (v >= 1 && v <= kBalls ? v : 63);
         }
     }
 };
-const PairBalls& pairBalls() {
-    static const PairBalls t;
+const PairBits& pairBits() {
+    static const PairBits t;
     return t;
 }
 
@@ -73,16 +73,18 @@ std::vector<ValidatedCard> readValidatedCards(const Table& vali) {
 }
 
 ColumnMasks columnMasksOf(const char* digits) {
-    const std::uint8_t* ball = pairBalls().ball;
+    const std::uint64_t* bit = pairBits().bit;
     ColumnMasks m;
     for (int c = 0; c < 10; ++c) {
-        std::uint64_t column = 0;
-        for (int j = 0; j < 5; ++j) {
-            std::uint16_t pair;
-            std::memcpy(&pair, digits + 10 * c + 2 * j, 2);
-            column |= std::uint64_t(1) << ball[qFromLittleEndian(pair)];
-        }
-        m[size_t(c)] = column;
+        // A column's first four pairs in one load, its fifth in another.
+        const char* p = digits + 10 * c;
+        std::uint64_t four;
+        std::memcpy(&four, p, 8);
+        four = qFromLittleEndian(four);
+        std::uint16_t fifth;
+        std::memcpy(&fifth, p + 8, 2);
+        m[size_t(c)] = bit[four & 0xFFFF] | bit[(four >> 16) & 0xFFFF] | bit[(four >> 32) & 0xFFFF] |
+                       bit[four >> 48] | bit[qFromLittleEndian(fifth)];
     }
     return m;
 }
