@@ -309,6 +309,20 @@ TEST(DrawMedia, PictureAndSoundComeOnlyWithTheMarking) {
     EXPECT_TRUE(p->PanelImagem->isHidden());
 }
 
+TEST(DrawMedia, PictureAndSoundFilesAreFoundWhateverTheirLetterCase) {
+    Draw d;
+    writeJpeg("IM12.JPG");
+    writeFile("SP12.WAV", "RIFF");
+    d.open();
+    DrawPanel* p = d.panel;
+    p->CheckImagem->setChecked(true);
+    p->CheckSom->setChecked(true);
+    d.ball(12);
+    EXPECT_EQ(d.sys.fakes.sound.played, QStringList({"sp12.wav"}));
+    EXPECT_FALSE(p->PanelImagem->isHidden());
+    EXPECT_FALSE(p->Imagem->pixmap().isNull());
+}
+
 TEST(DrawMedia, UnreadablePictureStopsTheToggle) {
     Draw d;
     writeFile("im08.jpg", "not a picture");

@@ -852,6 +852,8 @@ bool Table::findKey(const QVariantList& values) {
     return locate(d->indexNames.mid(0, values.size()), values);
 }
 
+QString workingFilePath(const QString& fileName) { return resolvePath(fileName); }
+
 void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileName)); }
 
 bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }

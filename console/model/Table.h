@@ -155,6 +155,9 @@ private:
 
 // Deletes a file of the working folder by name ("c:" and case as above); failures ignored.
 void deleteTableFile(const QString& fileName);
+// Absolute path of a file of the working folder by the same name rules ("c:" and letter case):
+// also used for the ball pictures and sounds, which the operator may copy in any letter case.
+QString workingFilePath(const QString& fileName);
 // True when the file exists (by the same name rules).
 bool tableFileExists(const QString& fileName);
 // Renames a file that could not be read to "<name>.ilegivel-AAAAMMDD-HHMMSS" so it is never

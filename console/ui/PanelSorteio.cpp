@@ -48,7 +48,7 @@ const char* const kSoundsCaption = "Baixar arquivos de sons das pedras";
 using qv::setTextColour;
 void fill(QWidget* w, const QColor& background) { qv::setBackground(w, background); }
 
-bool fileExists(const QString& name) { return QFileInfo(name).isFile(); }
+bool fileExists(const QString& name) { return QFileInfo(qv::workingFilePath(name)).isFile(); }
 
 // Diameter and font height of the last-ten circles, latest first.
 constexpr int kCircle[10][2] = {{120, 100}, {90, 67}, {75, 56}, {65, 48}, {58, 41},
@@ -373,7 +373,7 @@ void DrawPanel::P1Click(QObject* sender) {
     if (marking) {
         const QString picture = "im" + caption + ".jpg";
         if (CheckImagem->isChecked() && fileExists(picture)) {
-            QImageReader reader(picture);
+            QImageReader reader(qv::workingFilePath(picture));
             const QImage image = reader.read();
             if (image.isNull()) {
                 // The ball stays as it was: no sound, no check.

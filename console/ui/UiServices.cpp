@@ -1,5 +1,7 @@
 #include "UiServices.h"
 
+#include "Table.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -18,15 +20,6 @@ namespace qv {
 namespace {
 QWidget* dialogParent() { return QApplication::activeWindow(); }
 
-QString findCaseInsensitive(const QString& name) {
-    QFileInfo fi(name);
-    if (fi.exists()) return fi.absoluteFilePath();
-    QDir dir = fi.absoluteDir();
-    const QStringList entries = dir.entryList(QDir::Files);
-    for (const QString& e : entries)
-        if (e.compare(fi.fileName(), Qt::CaseInsensitive) == 0) return dir.absoluteFilePath(e);
-    return QString();
-}
 }  // namespace
 
 void QtDialogService::information(const QString& text, const QString& caption) {
@@ -76,8 +69,8 @@ QtSoundPlayer::~QtSoundPlayer() = default;
 
 void QtSoundPlayer::play(const QString& fileName) {
     if (effect_) effect_->stop();
-    QString path = findCaseInsensitive(fileName);
-    if (path.isEmpty()) {
+    const QString path = workingFilePath(fileName);
+    if (!QFileInfo(path).isFile()) {
         QApplication::beep();
         return;
     }
