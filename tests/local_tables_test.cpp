@@ -95,21 +95,39 @@ TEST(LocalTables, BrokenValidatedFileIsKeptAsideReportedAndNeverOverwritten) {
     EXPECT_EQ(kept.readAll(), broken);
 }
 
-TEST(LocalTables, ValidatedFileWithARepeatedCardIsRefusedWhole) {
+TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     qvtest::WorkFolder folder;
     {
+        // A file written elsewhere: no unique index, card numbers outside the base.
         qv::Table t("Validadas.cds");
         qv::LocalTables::defineVali(t);
         t.createDataSet();
-        validate(t, 5);
-        validate(t, 5);  // no unique index here: a file written elsewhere
+        for (int n : {5, 5, 0, 100000, 9, 12}) validate(t, n);
         ASSERT_TRUE(t.close().ok);
     }
     qvtest::FakeServices fakes;
     qv::createWindows(fakes.services());
-    EXPECT_EQ(MainForm->tables.TableVali.recordCount(), 0);
+    auto& vali = MainForm->tables.TableVali;
+    QList<int> kept;
+    for (vali.first(); !vali.eof(); vali.next()) kept << vali.asInteger("Numero");
+    EXPECT_EQ(kept, (QList<int>{5, 9, 12}));
     ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
-    EXPECT_TRUE(fakes.dialogs.last()->text.contains("repetida"));
+    const QString text = fakes.dialogs.last()->text;
+    EXPECT_TRUE(text.contains("cartela 5 repetida")) << text.toStdString();
+    EXPECT_TRUE(text.contains("cartela 0 fora de 1 a 99999"));
+    EXPECT_TRUE(text.contains("cartela 100000 fora de 1 a 99999"));
+
+    // The original is kept aside whole; the file in use holds the good cards only.
+    QStringList aside;
+    for (const QString& f : filesOf(folder.path()))
+        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+    ASSERT_EQ(aside.size(), 1);
+    qv::Table original(aside.first());
+    ASSERT_TRUE(original.open().ok);
+    EXPECT_EQ(original.recordCount(), 6);
+    qv::Table now("Validadas.cds");
+    ASSERT_TRUE(now.open().ok);
+    EXPECT_EQ(now.recordCount(), 3);
     qv::destroyWindows();
 }
 

@@ -9,26 +9,35 @@ namespace {
 const char* const kFileErrorCaption = "Erro de arquivo";
 
 // A validated-cards file must name each card once, within the card numbers of the base.
-QString checkValidatedRows(Table& t) {
-    for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
-        if (t.fieldIndex(f) < 0) return QString("falta o campo %1").arg(f);
-    }
+// Rows of a validated-cards file that cannot stand: a card number missing, outside the base,
+// or listed again (the first occurrence stays). Returns their positions, last first, and why.
+struct BadRows {
+    QVector<int> recNos;  // descending, so deleting one keeps the others' positions
+    QStringList reasons;
+};
+
+BadRows findBadValidatedRows(Table& t) {
+    BadRows bad;
     QSet<int> seen;
-    QStringList bad;
     for (t.first(); !t.eof(); t.next()) {
+        QString reason;
         if (t.isNull("Numero")) {
-            bad << "uma linha sem número de cartela";
-            continue;
+            reason = "uma linha sem número de cartela";
+        } else {
+            const int n = t.asInteger("Numero");
+            if (n < 1 || n > 99999)
+                reason = QString("cartela %1 fora de 1 a 99999").arg(n);
+            else if (seen.contains(n))
+                reason = QString("cartela %1 repetida").arg(n);
+            seen.insert(n);
         }
-        int n = t.asInteger("Numero");
-        if (n < 1 || n > 99999)
-            bad << QString("cartela %1 fora de 1 a 99999").arg(n);
-        else if (seen.contains(n))
-            bad << QString("cartela %1 repetida").arg(n);
-        seen.insert(n);
-        if (bad.size() >= 10) break;
+        if (reason.isEmpty()) continue;
+        bad.recNos.prepend(t.recNo());
+        if (bad.reasons.size() < 10) bad.reasons << reason;
     }
-    return bad.isEmpty() ? QString() : bad.join("; ");
+    if (bad.recNos.size() > bad.reasons.size())
+        bad.reasons << QString("e mais %1").arg(bad.recNos.size() - bad.reasons.size());
+    return bad;
 }
 
 // The settings table created empty with its one row of defaults.
@@ -134,11 +143,17 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
     FileResult r = t.open();
     QString problem = r.ok ? QString() : r.error;
     if (r.ok && &t == &TableVali) {
-        QString bad = checkValidatedRows(t);
-        if (!bad.isEmpty()) {
-            problem = QString("O arquivo \"%1\" tem dados inválidos: %2.").arg(t.fileName(), bad);
+        for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
+            if (t.fieldIndex(f) < 0) {
+                problem = QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
+                break;
+            }
+        }
+        if (!problem.isEmpty()) {
             // Leave the file as it is on disk: closing an unchanged table writes nothing.
             t.close();
+        } else {
+            dropBadValidatedRows(t);
         }
     }
     if (problem.isEmpty()) {
@@ -156,6 +171,26 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
     }
     define(t);
     t.createDataSet();
+}
+
+void LocalTables::dropBadValidatedRows(Table& t) {
+    const BadRows bad = findBadValidatedRows(t);
+    if (bad.recNos.isEmpty()) return;
+    // The original stays on disk under another name; the good cards go on validated.
+    const QString keptAs = setAsideBrokenFile(t.fileName());
+    for (int recNo : bad.recNos) {
+        t.setRecNo(recNo);
+        t.deleteCurrent();
+    }
+    const FileResult saved = t.save();
+    if (!dialogs_) return;
+    QString text = QString("O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
+                           "continuam validadas.")
+                       .arg(t.fileName(), bad.reasons.join("; "))
+                       .arg(t.recordCount());
+    if (!keptAs.isEmpty()) text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
+    if (!saved) text += "\n" + saved.error;
+    dialogs_->warning(text, "Arquivo com linhas inválidas");
 }
 
 void LocalTables::prepareDezRes() {

@@ -70,6 +70,9 @@ private:
     // and the table starts empty from `define`.
     void openOrRecover(Table& t, void (*define)(Table&));
     void report(const FileResult& r);
+    // Deletes the rows of the validated cards that cannot stand (keeping the original file aside)
+    // and tells the operator which.
+    void dropBadValidatedRows(Table& t);
 
     DialogService* dialogs_;
 };
