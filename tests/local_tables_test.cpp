@@ -71,7 +71,8 @@ TEST(LocalTables, ValidatedCardsSurviveARestartAndSpinRowsDoNot) {
 }
 
 TEST(LocalTables, BrokenSettingsFileIsReplacedByTheDefaultsSilently) {
-    qvtest::System sys([](const QString& folder) { writeFile(folder + "/premios.cds", "<DATAPACKET garbage"); });
+    qvtest::System sys(
+        [](const QString& folder) { writeFile(folder + "/premios.cds", "<DATAPACKET garbage"); });
     auto& pre = sys.tables().TablePre;
     ASSERT_TRUE(pre.isOpen());
     pre.first();

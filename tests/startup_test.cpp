@@ -51,8 +51,8 @@ TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
         const char* name;
         QRect rect;
     } panels[] = {
-        {"PanelSorteio", {4, 4, 954, 638}},   {"PanelGirar", {60, 12, 674, 557}},
-        {"PanelAd", {4, 4, 1052, 555}},       {"PanelTexto", {162, 156, 479, 304}},
+        {"PanelSorteio", {4, 4, 954, 638}},      {"PanelGirar", {60, 12, 674, 557}},
+        {"PanelAd", {4, 4, 1052, 555}},          {"PanelTexto", {162, 156, 479, 304}},
         {"PanelValidacao", {131, 48, 624, 439}}, {"PanelEmite", {91, 42, 742, 540}},
         {"PanelFundo", {256, 3, 440, 590}},
     };
@@ -69,16 +69,17 @@ TEST(Startup, MenuEntriesAndTheirVisibility) {
     TMainForm* m = sys.main();
     QStringList captions;
     for (QAction* a : m->menuBar()->actions()) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"Validação de cartelas", "Sorteio", "Giro da sorte", "Aquisição de cartelas",
-                                     "Gera Base", "Emite cartelas", "Tutorias", "Sair"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Validação de cartelas", "Sorteio", "Giro da sorte", "Aquisição de cartelas",
+                           "Gera Base", "Emite cartelas", "Tutorias", "Sair"}));
     auto visible = [&] {
         QStringList v;
         for (QAction* a : m->menuBar()->actions())
             if (a->isVisible()) v << a->text();
         return v;
     };
-    const QStringList six{"Validação de cartelas", "Sorteio", "Giro da sorte", "Aquisição de cartelas", "Tutorias",
-                          "Sair"};
+    const QStringList six{"Validação de cartelas", "Sorteio",  "Giro da sorte",
+                          "Aquisição de cartelas", "Tutorias", "Sair"};
     EXPECT_EQ(visible(), six);
     m->EscondeMenus();
     EXPECT_TRUE(visible().isEmpty());
@@ -139,7 +140,8 @@ TEST(Leaving, NoKeepsEverythingYesClosesTheThreeTablesInOrder) {
     EXPECT_TRUE(sys.tables().TableVali.isOpen());
     EXPECT_TRUE(sys.tables().TablePre.isOpen());
 
-    for (auto* t : {&sys.tables().TablePre, &sys.tables().TableVali, &sys.tables().TableSor, &sys.tables().TableRod})
+    for (auto* t :
+         {&sys.tables().TablePre, &sys.tables().TableVali, &sys.tables().TableSor, &sys.tables().TableRod})
         QObject::connect(t, &qv::Table::afterClose, [&closed, t] { closed << t->fileName(); });
     sys.fakes.dialogs.setNextAnswer(true);
     EXPECT_TRUE(m->FormClose());

@@ -45,8 +45,8 @@ void createDefaultSettings(Table& t) {
     LocalTables::definePre(t);
     t.createDataSet();
     t.insert();
-    t.setValue("CorDezena", 255);         // red
-    t.setValue("CorFundo", 16777215);     // white
+    t.setValue("CorDezena", 255);      // red
+    t.setValue("CorFundo", 16777215);  // white
     t.setValue("CFundo", "Nenhum");
     t.setValue("ChanceALeft", 13);
     t.setValue("ChanceATop", 16);
@@ -184,10 +184,12 @@ void LocalTables::dropBadValidatedRows(Table& t) {
     }
     const FileResult saved = t.save();
     if (!dialogs_) return;
-    QString text = QString("O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
-                           "continuam validadas.")
-                       .arg(t.fileName(), bad.reasons.join("; "))
-                       .arg(t.recordCount());
+    QString text =
+        QString(
+            "O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
+            "continuam validadas.")
+            .arg(t.fileName(), bad.reasons.join("; "))
+            .arg(t.recordCount());
     if (!keptAs.isEmpty()) text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
     if (!saved) text += "\n" + saved.error;
     dialogs_->warning(text, "Arquivo com linhas inválidas");

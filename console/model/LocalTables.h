@@ -13,15 +13,15 @@ public:
     explicit LocalTables(DialogService* dialogs);
     ~LocalTables();
 
-    Table TableVali{"Validadas.cds"};      // validated cards, kept across runs
-    Table TableOrd{"c:ordem.cds"};         // balls drawn in the open draw
-    Table TableGanha{"ganhadoras.cds"};    // winners of the open draw (winners window)
-    Table TableGanhaRel{"ganhadoras.cds"}; // the draw report's own view of the winners file
-    Table TableRod{"RodaSorte.cds"};       // lucky-spin results of this run
-    Table TablePre{"premios.cds"};         // card-emission settings, kept across runs
-    Table TableSor{"sorteadas.cds"};       // vestigial: written empty, never read
-    Table TableDezRes{"c:DezRes.cds"};     // vestigial: written empty, never read
-    Table TableCart{"cartelas.cds"};       // card-print table: never opened
+    Table TableVali{"Validadas.cds"};       // validated cards, kept across runs
+    Table TableOrd{"c:ordem.cds"};          // balls drawn in the open draw
+    Table TableGanha{"ganhadoras.cds"};     // winners of the open draw (winners window)
+    Table TableGanhaRel{"ganhadoras.cds"};  // the draw report's own view of the winners file
+    Table TableRod{"RodaSorte.cds"};        // lucky-spin results of this run
+    Table TablePre{"premios.cds"};          // card-emission settings, kept across runs
+    Table TableSor{"sorteadas.cds"};        // vestigial: written empty, never read
+    Table TableDezRes{"c:DezRes.cds"};      // vestigial: written empty, never read
+    Table TableCart{"cartelas.cds"};        // card-print table: never opened
 
     // Creation steps of the main window, in their order.
     void prepareDezRes();  // step 1

@@ -1,16 +1,15 @@
 #include "Forms.h"
 
 #include "CardPrint.h"
-#include "report/TableSource.h"
-#include "UnitRel4porFolha.h"
-#include "UnitRelCarA5.h"
-
 #include "UnitConf.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
+#include "UnitRel4porFolha.h"
+#include "UnitRelCarA5.h"
 #include "UnitRelConf.h"
 #include "UnitRelGiro.h"
 #include "UnitSantinho.h"
+#include "report/TableSource.h"
 
 TForm4porFolha* Form4porFolha = nullptr;
 TFormCarA5* FormCarA5 = nullptr;

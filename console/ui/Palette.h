@@ -18,8 +18,8 @@ inline const QColor kSilver(192, 192, 192);
 inline const QColor kSkyBlue(166, 202, 240);
 inline const QColor kPurple(128, 0, 128);
 inline const QColor kGreen(0, 128, 0);
-inline const QColor kLight(227, 227, 227);        // the system's 3-D light colour
-inline const QColor kMemoYellow(255, 250, 153);   // grids and the winners list
+inline const QColor kLight(227, 227, 227);       // the system's 3-D light colour
+inline const QColor kMemoYellow(255, 250, 153);  // grids and the winners list
 
 inline void setBackground(QWidget* w, const QColor& colour) {
     w->setAutoFillBackground(true);

@@ -9,22 +9,22 @@
 #include <QPushButton>
 #include <QSet>
 
-#include "Palette.h"
 #include "DrawRecords.h"
 #include "DrawWidgets.h"
 #include "FontMap.h"
+#include "Palette.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
 
 namespace {
 
+using qv::kFuchsia;
+using qv::kMemoYellow;
 using qv::kNavy;
 using qv::kRed;
+using qv::kSkyBlue;
 using qv::kTeal;
 using qv::kYellow;
-using qv::kFuchsia;
-using qv::kSkyBlue;
-using qv::kMemoYellow;
 
 const char* const kOrderStart = "Ordem do sorteio:";
 // Above this many chances in one check, the winners already recorded are gathered first.

@@ -41,7 +41,8 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
         card.setLeft(stub.right());
         p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
     }
-    p.drawLine(stubBelow ? QLineF(stub.topLeft(), stub.topRight()) : QLineF(stub.topRight(), stub.bottomRight()));
+    p.drawLine(stubBelow ? QLineF(stub.topLeft(), stub.topRight())
+                         : QLineF(stub.topRight(), stub.bottomRight()));
     QFont small("Liberation Sans");
     small.setPixelSize(std::max(6, int(area.height() / 22)));
     p.setFont(small);
@@ -51,7 +52,8 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
     qreal gw = card.width() * 0.42, gh = card.height() * 0.72;
     int n = seed;
     for (int chance = 0; chance < 2; ++chance) {
-        QRectF grid(card.left() + card.width() * (0.05 + 0.5 * chance), card.top() + card.height() * 0.18, gw, gh);
+        QRectF grid(card.left() + card.width() * (0.05 + 0.5 * chance), card.top() + card.height() * 0.18, gw,
+                    gh);
         p.setPen(Qt::black);
         QFont title("Liberation Sans");
         title.setBold(true);
@@ -64,15 +66,19 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
         p.drawRect(grid);
         qreal cw = gw / 5, ch = gh / 6;
         p.setPen(QPen(Qt::black, 1));
-        for (int i = 1; i < 5; ++i) p.drawLine(QPointF(grid.left() + i * cw, grid.top() + ch), QPointF(grid.left() + i * cw, grid.bottom()));
-        for (int j = 1; j < 6; ++j) p.drawLine(QPointF(grid.left(), grid.top() + j * ch), QPointF(grid.right(), grid.top() + j * ch));
+        for (int i = 1; i < 5; ++i)
+            p.drawLine(QPointF(grid.left() + i * cw, grid.top() + ch),
+                       QPointF(grid.left() + i * cw, grid.bottom()));
+        for (int j = 1; j < 6; ++j)
+            p.drawLine(QPointF(grid.left(), grid.top() + j * ch), QPointF(grid.right(), grid.top() + j * ch));
         QFont num("Liberation Sans");
         num.setBold(true);
         num.setPixelSize(std::max(5, int(ch * 0.6)));
         p.setFont(num);
         for (int c = 0; c < 5; ++c) {
             p.setPen(Qt::black);
-            p.drawText(QRectF(grid.left() + c * cw, grid.top(), cw, ch), Qt::AlignCenter, QString("C%1").arg(c + 1));
+            p.drawText(QRectF(grid.left() + c * cw, grid.top(), cw, ch), Qt::AlignCenter,
+                       QString("C%1").arg(c + 1));
             p.setPen(QColor(200, 0, 0));
             for (int r = 0; r < 5; ++r) {
                 n = (n * 37 + 11) % 50;

@@ -5,7 +5,8 @@
 
 namespace qv {
 
-SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath) : lock_(std::make_unique<QLockFile>(lockPath)) {
+SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath)
+    : lock_(std::make_unique<QLockFile>(lockPath)) {
     // Never treat a live instance's lock as stale by age; a dead owner is detected by its PID.
     lock_->setStaleLockTime(0);
 }

@@ -1,7 +1,5 @@
 #include "UiServices.h"
 
-#include "Table.h"
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -14,6 +12,8 @@
 #include <QUrl>
 #include <chrono>
 #include <thread>
+
+#include "Table.h"
 
 namespace qv {
 
@@ -85,9 +85,7 @@ QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 qint64 SystemClock::monotonicMs() const { return timer_.elapsed(); }
 
-void SystemClock::pauseWithoutDispatch(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void SystemClock::pauseWithoutDispatch(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void SystemClock::dispatchPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

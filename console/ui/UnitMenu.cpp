@@ -129,31 +129,33 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::FormCreate() {
-    tables.prepareDezRes();                                    // 1
-    move(0, 0);                                                // 2
-    PanelSorteio->move(4, 4);                                  // 3
+    tables.prepareDezRes();    // 1
+    move(0, 0);                // 2
+    PanelSorteio->move(4, 4);  // 3
     PanelGirar->move(60, 12);
     PanelAd->move(4, 4);
     PanelTexto->move(162, 156);
     PanelValidacao->move(131, 48);
     PanelEmite->move(91, 42);
     PanelFundo->move(256, 3);
-    setWindowTitle("Quorvena - Versão 1.02");                  // 4
-    tables.preparePre();                                       // 5
+    setWindowTitle("Quorvena - Versão 1.02");  // 4
+    tables.preparePre();                       // 5
     PanelEmite->loadColoursFromSettings();
-    tables.prepareSor();                                       // 6
-    tables.prepareVali();                                      // 7
-    tables.prepareRod();                                       // 8
-    QDate today = services.clock->now().date();                // 9
+    tables.prepareSor();                         // 6
+    tables.prepareVali();                        // 7
+    tables.prepareRod();                         // 8
+    QDate today = services.clock->now().date();  // 9
     baseSelected = SelecionaBase(today.month(), today.year());
 }
 
 void TMainForm::EscondeMenus() {
-    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais}) a->setVisible(false);
+    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais})
+        a->setVisible(false);
 }
 
 void TMainForm::MostraMenus() {
-    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais}) a->setVisible(true);
+    for (QAction* a : {MenuSorteio, MenuValidacao, MenuAd, MenuSair, MenuPremios, MenuTutoriais})
+        a->setVisible(true);
 }
 
 void TMainForm::FormActivate() {
