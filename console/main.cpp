@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLocale>
 
 #include "Forms.h"
 #include "SingleInstance.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication::setApplicationName("Quorvena");
+    // Every text of the system is Brazilian Portuguese: on a machine without regional settings
+    // (the C locale) dates are written the Brazilian way too; otherwise the operator's own apply.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     if (!qv::createWindows(real.services())) {
         // The card base cannot be changed from any reachable control: going on would only
