@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -86,6 +87,23 @@ TEST(Startup, MenuEntriesAndTheirVisibility) {
     m->EscondeMenus();
     m->MostraMenus();
     EXPECT_EQ(visible(), six);
+}
+
+TEST(Startup, HidingTheMenuEntriesKeepsTheMenuBarAndTheScreenInPlace) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    m->show();
+    QApplication::processEvents();
+    const QPoint clientAt = m->client->mapTo(m, QPoint(0, 0));
+    const int barHeight = m->menuBar()->height();
+    ASSERT_GT(barHeight, 0);
+    m->MenuAd->trigger();  // EscondeMenus
+    QApplication::processEvents();
+    EXPECT_EQ(m->menuBar()->height(), barHeight);
+    EXPECT_EQ(m->client->mapTo(m, QPoint(0, 0)), clientAt);
+    qvtest::click(m, "ButtonSaiAD");  // MostraMenus
+    QApplication::processEvents();
+    EXPECT_EQ(m->client->mapTo(m, QPoint(0, 0)), clientAt);
 }
 
 TEST(Startup, TutorialsOpenTheirOwnAddresses) {

@@ -119,6 +119,9 @@ void TMainForm::buildMenu() {
     MenuTutAux = MenuTutoriaisMenu->addAction("Tutorial do auxiliar de validação");
     MenuTutAux->setObjectName("MenuTutAux");
     MenuSair = entry("MenuSair", "Sair");
+    // The bar keeps its height while EscondeMenus hides every entry, so the screen and the
+    // panel shown do not jump up by a bar's height (nor leave a strip at the bottom).
+    bar->setMinimumHeight(bar->sizeHint().height());
 
     connect(MenuBase, &QAction::triggered, this, &TMainForm::MenuBaseClick);
     connect(MenuEmite, &QAction::triggered, this, &TMainForm::MenuEmiteClick);
