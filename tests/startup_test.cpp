@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,6 +105,50 @@ TEST(Startup, HidingTheMenuEntriesKeepsTheMenuBarAndTheScreenInPlace) {
     qvtest::click(m, "ButtonSaiAD");  // MostraMenus
     QApplication::processEvents();
     EXPECT_EQ(m->client->mapTo(m, QPoint(0, 0)), clientAt);
+}
+
+TEST(Startup, ActivationRunsOnAReturnFromAnotherWindowNotFromAMessageBox) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    qv::Table& vali = sys.tables().TableVali;
+    {
+        // A message box that came and went before the main window was first shown does not
+        // keep its first activation from running (it writes "Validadas.cds").
+        QMessageBox box(QMessageBox::Information, "Aviso", "?", QMessageBox::Ok);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+    }
+    m->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(m->isActiveWindow());
+    EXPECT_TRUE(QFile::exists(sys.folder.file("Validadas.cds")));
+
+    for (int n : {10, 20, 30}) {
+        vali.insert();
+        vali.setValue("Numero", n);
+        ASSERT_TRUE(vali.post().ok);
+    }
+    ASSERT_TRUE(vali.locate("Numero", 30));
+    {
+        QMessageBox box(QMessageBox::Question, "Exclusão de cartela", "?", QMessageBox::Yes | QMessageBox::No,
+                        m);
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(box.isActiveWindow());
+    }
+    m->activateWindow();  // the window manager gives the focus back
+    QApplication::processEvents();
+    ASSERT_TRUE(m->isActiveWindow());
+    EXPECT_EQ(vali.asInteger("Numero"), 30);  // no activation: the table was not reopened
+
+    FormVenc->show();
+    FormVenc->activateWindow();
+    QApplication::processEvents();
+    m->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(vali.asInteger("Numero"), 10);  // the activation reopened it on its first row
 }
 
 TEST(Startup, TutorialsOpenTheirOwnAddresses) {

@@ -19,6 +19,7 @@
 #include "Pictures.h"
 #include "UnitConf.h"
 #include "UnitFormVenc.h"
+#include "WindowActivation.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -34,6 +35,7 @@ TMainForm::TMainForm(const qv::Services& s, QWidget* parent)
     : QMainWindow(parent), services(s), tables(s.dialogs) {
     MainForm = this;
     setObjectName("MainForm");
+    qv::followWindowActivation();
     client = new QWidget(this);
     client->setObjectName("ClientArea");
     client->setFixedSize(968, 625);
@@ -202,7 +204,13 @@ void TMainForm::ButtonConfClick() {
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    // The first activation, then a switch from another window of the program; a return from a
+    // message box or from another program is none (it would reopen TableVali on its first row).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        (!activatedOnce_ || qv::activatedFromOtherWindow(this))) {
+        activatedOnce_ = true;
+        FormActivate();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

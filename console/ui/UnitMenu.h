@@ -102,6 +102,7 @@ private:
     bool batchColumnsShown_ = false;
     bool leaving_ = false;
     bool firstShow_ = true;
+    bool activatedOnce_ = false;
 };
 
 // Selects the card base of a period and shows it in both period labels.
