@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -209,6 +210,52 @@ TEST(Leaving, NoKeepsEverythingYesClosesTheThreeTablesInOrder) {
     sys.fakes.dialogs.setNextAnswer(true);
     EXPECT_TRUE(m->FormClose());
     EXPECT_EQ(closed, (QStringList{"premios.cds", "Validadas.cds", "sorteadas.cds"}));
+}
+
+TEST(Leaving, ValidatedCardsThatCannotBeWrittenKeepTheProgramOpenUnlessTheOperatorInsists) {
+    qvtest::System sys;
+    TMainForm* m = sys.main();
+    qv::Table& vali = sys.tables().TableVali;
+    vali.insert();
+    vali.setValue("Numero", 42);
+    ASSERT_TRUE(vali.post().ok);
+    // A folder where the file should be: the write fails.
+    ASSERT_TRUE(QDir(sys.folder.path()).mkdir("Validadas.cds"));
+
+    sys.fakes.dialogs.setNextAnswer(true);  // "Quer mesmo sair do sistema?"
+    EXPECT_FALSE(m->FormClose());           // the offer to leave anyway takes its default, No
+    const qvtest::DialogCall* q = sys.fakes.dialogs.last();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->kind, qvtest::DialogCall::Question);
+    EXPECT_TRUE(q->text.contains("Validadas.cds")) << q->text.toStdString();
+    EXPECT_FALSE(q->defaultYes);
+    ASSERT_TRUE(vali.isOpen());
+    EXPECT_TRUE(sys.tables().TablePre.isOpen());
+    EXPECT_TRUE(vali.locate("Numero", 42));
+    EXPECT_TRUE(vali.isModified());
+
+    // Once the file can be written, leaving writes the card and ends.
+    ASSERT_TRUE(QDir(sys.folder.path()).rmdir("Validadas.cds"));
+    sys.fakes.dialogs.setNextAnswer(true);
+    EXPECT_TRUE(m->FormClose());
+    qv::Table written("Validadas.cds");
+    ASSERT_TRUE(written.open().ok);
+    EXPECT_EQ(written.recordCount(), 1);
+    EXPECT_EQ(written.asInteger("Numero"), 42);
+}
+
+TEST(Leaving, TheOperatorMayLeaveAnywayWhenValidatedCardsCannotBeWritten) {
+    qvtest::System sys;
+    qv::Table& vali = sys.tables().TableVali;
+    vali.insert();
+    vali.setValue("Numero", 42);
+    ASSERT_TRUE(vali.post().ok);
+    ASSERT_TRUE(QDir(sys.folder.path()).mkdir("Validadas.cds"));
+    sys.fakes.dialogs.setNextAnswer(true);
+    sys.fakes.dialogs.setNextAnswer(true);
+    EXPECT_TRUE(sys.main()->FormClose());
+    EXPECT_FALSE(vali.isOpen());
+    EXPECT_FALSE(sys.tables().TableSor.isOpen());
 }
 
 TEST(Startup, PeriodOutsideTheAcceptedYearsIsRefused) {

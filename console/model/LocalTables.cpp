@@ -350,10 +350,29 @@ bool LocalTables::reportOpen() {
 
 void LocalTables::reportClose() { TableGanhaRel.close(); }
 
-void LocalTables::leaving() {
+bool LocalTables::leaving() {
     report(TablePre.close());
-    report(TableVali.close());
+    const bool unsavedCards = TableVali.isModified();
+    const FileResult vali = TableVali.close();
+    if (!vali.ok && unsavedCards) {
+        // Ending now would lose validated cards that only live in memory.
+        const bool leave =
+            dialogs_ &&
+            dialogs_->question(vali.error +
+                                   "\nAs cartelas validadas que não foram gravadas serão perdidas se o "
+                                   "sistema for encerrado agora. Quer sair assim mesmo?",
+                               "Sair do sistema", false);
+        if (!leave) {
+            TablePre.open();
+            TablePre.first();
+            TableVali.open();  // takes the unsaved rows again, still marked changed
+            return false;
+        }
+    } else {
+        report(vali);
+    }
     report(TableSor.close());
+    return true;
 }
 
 void LocalTables::closeAll() {

@@ -49,8 +49,10 @@ public:
     bool reportOpen();
     void reportClose();
 
-    // Leaving the system: TablePre, TableVali and TableSor closed in this order.
-    void leaving();
+    // Leaving the system: TablePre, TableVali and TableSor closed in this order. When validated
+    // cards could not be written, the operator chooses (No by default) to stay: then the two
+    // tables are open again with the unsaved cards and the result is false.
+    bool leaving();
     // End of the program: every table still open is closed (written when changed or missing).
     void closeAll();
 

@@ -179,7 +179,10 @@ bool TMainForm::FormClose() {
     if (FormVenc) FormVenc->hide();
     if (!services.dialogs->question("Quer mesmo sair do sistema?", "Sair do sistema", true)) return false;
     leaving_ = true;
-    tables.leaving();
+    if (!tables.leaving()) {
+        leaving_ = false;
+        return false;
+    }
     return true;
 }
 

@@ -75,7 +75,7 @@ public:
     void MostraMenus();
     // Each activation: the batch-column rule, then the card background.
     void FormActivate();
-    // Leaving the system; returns true when the operator confirmed.
+    // Leaving the system; returns true when the program is to end.
     bool FormClose();
     void MenuSairClick();
     void MenuBaseClick() {}
