@@ -176,3 +176,30 @@ TEST(LocalTables, ActivationCountsBatchRowsAndLeavesTheFirstRowCurrent) {
     EXPECT_EQ(vali.asInteger("Numero"), 10);
     EXPECT_TRUE(QFile::exists(sys.folder.file("Validadas.cds")));
 }
+
+TEST(LocalTables, ACardListedTwiceInAFileEditedDuringTheRunIsLeftOutAtActivation) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    {
+        // The operator edits the file while the program runs (batch numbers come this way).
+        qv::Table t("other.cds");
+        qv::LocalTables::defineVali(t);
+        t.createDataSet();
+        for (int n : {5, 5, 9}) validate(t, n, 2);
+        ASSERT_TRUE(t.close().ok);
+        QFile::remove(sys.folder.file("Validadas.cds"));
+        ASSERT_TRUE(QFile::rename(sys.folder.file("other.cds"), sys.folder.file("Validadas.cds")));
+    }
+    EXPECT_GT(sys.tables().activationBatchCount(), 0);
+    auto& vali = sys.tables().TableVali;
+    QList<int> kept;
+    for (vali.first(); !vali.eof(); vali.next()) kept << vali.asInteger("Numero");
+    EXPECT_EQ(kept, (QList<int>{5, 9}));
+    ASSERT_NE(sys.fakes.dialogs.last(), nullptr);
+    EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("cartela 5 repetida"))
+        << sys.fakes.dialogs.last()->text.toStdString();
+    // The unique index is back: a second row for card 9 is refused.
+    vali.insert();
+    vali.setValue("Numero", 9);
+    EXPECT_FALSE(vali.post().ok);
+}

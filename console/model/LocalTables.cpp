@@ -276,6 +276,9 @@ int LocalTables::activationBatchCount() {
         return countInMemory();
     }
     TableVali.close();
+    // The file may have been edited meanwhile: a card listed twice is left out by openOrRecover
+    // like at start-up, rather than the unique index refusing the whole file.
+    TableVali.deleteIndex("c:Validadas");
     TableVali.setFilter([](const Table& t, int row) {
         int f = t.fieldIndex("Lote");
         return f >= 0 && t.valueAt(row, f).toInt() > 0;

@@ -446,6 +446,12 @@ FileResult Table::addUniqueIndex(const QString& name, const QString& fieldNames)
     return {};
 }
 
+void Table::deleteIndex(const QString& name) {
+    d->uniques.erase(
+        std::remove_if(d->uniques.begin(), d->uniques.end(), [&](const auto& x) { return x.name == name; }),
+        d->uniques.end());
+}
+
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
 void Table::createDataSet() {

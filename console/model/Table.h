@@ -55,6 +55,8 @@ public:
     // A named unique primary index (refuses a second row with equal keys). Adding it again
     // under the same name replaces it. Fails, keeping the index, when rows already break it.
     FileResult addUniqueIndex(const QString& name, const QString& fieldNames);
+    // Drops a named index (nothing when there is none by that name).
+    void deleteIndex(const QString& name);
 
     // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
     void setRequiredFields(const QString& fieldNames);
