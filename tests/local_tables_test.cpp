@@ -203,3 +203,20 @@ TEST(LocalTables, ACardListedTwiceInAFileEditedDuringTheRunIsLeftOutAtActivation
     vali.setValue("Numero", 9);
     EXPECT_FALSE(vali.post().ok);
 }
+
+TEST(LocalTables, AValidatedFileWhoseCardNumbersAreTextIsKeptAsideAndReported) {
+    const QByteArray text =
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"Numero\" fieldtype=\"string\" WIDTH=\"5\"/>"
+        "<FIELD attrname=\"Lote\" fieldtype=\"i4\"/><FIELD attrname=\"Lan\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"Regional\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        "<ROW Numero=\"9\"/><ROW Numero=\"10\"/><ROW Numero=\"042\"/></ROWDATA></DATAPACKET>";
+    qvtest::System sys([&](const QString& folder) { writeFile(folder + "/Validadas.cds", text); });
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 0);
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Numero"));
+    QStringList aside;
+    for (const QString& f : filesOf(sys.folder.path()))
+        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+    EXPECT_EQ(aside.size(), 1);
+}

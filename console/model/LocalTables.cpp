@@ -144,8 +144,16 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
     QString problem = r.ok ? QString() : r.error;
     if (r.ok && &t == &TableVali) {
         for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
-            if (t.fieldIndex(f) < 0) {
+            const int i = t.fieldIndex(f);
+            if (i < 0) {
                 problem = QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
+                break;
+            }
+            // A card number held as text would order "10" before "9" and let "042" and "42"
+            // stand as two cards.
+            if (t.fields()[i].type != FieldType::Integer) {
+                problem =
+                    QString("No arquivo \"%1\", o campo %2 não é de números inteiros.").arg(t.fileName(), f);
                 break;
             }
         }
