@@ -39,6 +39,12 @@ TEST(SingleInstance, SecondInstanceIsRefusedAndStaleLockIsTakenOver) {
     EXPECT_TRUE(next.acquire());
 }
 
+TEST(SingleInstance, ALockThatCannotBeMadeAtAllDoesNotKeepTheProgramOut) {
+    QTemporaryDir dir;
+    qv::SingleInstanceGuard guard(dir.filePath("no-such-folder/quorvena.lock"));
+    EXPECT_TRUE(guard.acquire());
+}
+
 TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
     qvtest::System sys;
     TMainForm* m = sys.main();

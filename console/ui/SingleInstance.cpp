@@ -13,11 +13,11 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& lockPath)
 
 bool SingleInstanceGuard::acquire() {
     if (lock_->tryLock(0)) return true;
-    if (lock_->error() == QLockFile::LockFailedError) {
-        // tryLock already removes a lock whose process is gone; try once more in case it raced.
-        if (lock_->removeStaleLockFile() && lock_->tryLock(0)) return true;
-    }
-    return false;
+    // Only a lock held by another process means another instance; a lock that cannot be made at
+    // all (a missing or read-only folder) says nothing of one, and must not keep the program out.
+    if (lock_->error() != QLockFile::LockFailedError) return true;
+    // tryLock already removes a lock whose process is gone; try once more in case it raced.
+    return lock_->removeStaleLockFile() && lock_->tryLock(0);
 }
 
 QString SingleInstanceGuard::defaultLockPath() {

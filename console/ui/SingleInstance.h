@@ -11,7 +11,8 @@ namespace qv {
 class SingleInstanceGuard {
 public:
     explicit SingleInstanceGuard(const QString& lockPath = defaultLockPath());
-    // True when this process now holds the lock; false when another live instance holds it.
+    // False when another live instance holds the lock; true otherwise (this process holds it,
+    // or no lock can be made there at all).
     bool acquire();
     static QString defaultLockPath();
 
