@@ -256,10 +256,15 @@ TEST(Leaving, TheOperatorMayLeaveAnywayWhenValidatedCardsCannotBeWritten) {
     vali.insert();
     vali.setValue("Numero", 42);
     ASSERT_TRUE(vali.post().ok);
+    ASSERT_TRUE(sys.tables().saveValidated());
+    // Saved, but the file is gone and cannot be written again: the card lives in memory only.
+    ASSERT_TRUE(QFile::remove(sys.folder.file("Validadas.cds")));
     ASSERT_TRUE(QDir(sys.folder.path()).mkdir("Validadas.cds"));
     sys.fakes.dialogs.setNextAnswer(true);
     sys.fakes.dialogs.setNextAnswer(true);
     EXPECT_TRUE(sys.main()->FormClose());
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 2);
+    EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Quer sair assim mesmo?"));
     EXPECT_FALSE(vali.isOpen());
     EXPECT_FALSE(sys.tables().TableSor.isOpen());
 }

@@ -363,9 +363,10 @@ void LocalTables::reportClose() { TableGanhaRel.close(); }
 
 bool LocalTables::leaving() {
     report(TablePre.close());
-    const bool unsavedCards = TableVali.isModified();
+    // A failed write loses what only memory holds: changes, or every card when the file is gone.
+    const bool cardsAtStake = TableVali.isModified() || TableVali.recordCount() > 0;
     const FileResult vali = TableVali.close();
-    if (!vali.ok && unsavedCards) {
+    if (!vali.ok && cardsAtStake) {
         // Ending now would lose validated cards that only live in memory.
         const bool leave =
             dialogs_ &&
