@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -44,20 +45,22 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
     p.drawLine(stubBelow ? QLineF(stub.topLeft(), stub.topRight())
                          : QLineF(stub.topRight(), stub.bottomRight()));
     QFont small("Liberation Sans");
-    small.setPixelSize(std::max(6, int(area.height() / 22)));
+    small.setPixelSize(std::max(6, int(std::min(stub.height() / 4.5, stub.width() / 9))));
     p.setFont(small);
     p.setPen(Qt::black);
     p.drawText(stub.adjusted(4, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop, "Nome:____\nFone:____\nCartela:");
-    // Two chances.
+    // Two chances of a plausible card: 1..50 once each (17 is prime to 50), columns ascending.
+    int numbers[50];
+    for (int i = 0; i < 50; ++i) numbers[i] = (i * 17 + seed) % 50 + 1;
+    for (int col = 0; col < 10; ++col) std::sort(numbers + col * 5, numbers + col * 5 + 5);
     qreal gw = card.width() * 0.42, gh = card.height() * 0.72;
-    int n = seed;
     for (int chance = 0; chance < 2; ++chance) {
         QRectF grid(card.left() + card.width() * (0.05 + 0.5 * chance), card.top() + card.height() * 0.18, gw,
                     gh);
         p.setPen(Qt::black);
         QFont title("Liberation Sans");
         title.setBold(true);
-        title.setPixelSize(std::max(6, int(gh / 9)));
+        title.setPixelSize(std::max(6, int(std::min(gh / 9, gw / 6))));
         p.setFont(title);
         p.drawText(QRectF(grid.left(), card.top() + 2, gw, grid.top() - card.top() - 2), Qt::AlignCenter,
                    chance == 0 ? "Chance A" : "Chance B");
@@ -73,7 +76,7 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
             p.drawLine(QPointF(grid.left(), grid.top() + j * ch), QPointF(grid.right(), grid.top() + j * ch));
         QFont num("Liberation Sans");
         num.setBold(true);
-        num.setPixelSize(std::max(5, int(ch * 0.6)));
+        num.setPixelSize(std::max(5, int(std::min(ch * 0.6, cw * 0.5))));
         p.setFont(num);
         for (int c = 0; c < 5; ++c) {
             p.setPen(Qt::black);
@@ -81,9 +84,9 @@ void drawCard(QPainter& p, QRectF area, bool stubBelow, int seed) {
                        QString("C%1").arg(c + 1));
             p.setPen(QColor(200, 0, 0));
             for (int r = 0; r < 5; ++r) {
-                n = (n * 37 + 11) % 50;
+                const int n = numbers[chance * 25 + c * 5 + r];
                 p.drawText(QRectF(grid.left() + c * cw, grid.top() + (r + 1) * ch, cw, ch), Qt::AlignCenter,
-                           QString("%1").arg(n + 1, 2, 10, QChar('0')));
+                           QString("%1").arg(n, 2, 10, QChar('0')));
             }
         }
     }
