@@ -1,10 +1,13 @@
 #pragma once
-// The named colours of the windows, and the common set-up of a main-window panel.
+// The named colours of the windows, and the small set-up helpers the panels share.
 
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QSize>
 #include <QWidget>
+
+#include "FontMap.h"
 
 namespace qv {
 
@@ -43,6 +46,15 @@ inline void setupPanel(QFrame* panel, const char* name, QSize size, const QColor
     setBackground(panel, colour);
     if (border) panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel->hide();
+}
+
+// A plain text of the emission panels at (x, y), in their MS Sans Serif 13 px.
+inline QLabel* addText(QWidget* parent, const QString& text, int x, int y, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(fontPx("MS Sans Serif", 13, bold));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
 }
 
 }  // namespace qv

@@ -13,13 +13,7 @@
 
 namespace {
 
-QLabel* addText(QWidget* parent, const QString& text, int x, int y, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(qv::fontPx("MS Sans Serif", 13, bold));
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
+using qv::addText;
 
 // The folder the picture dialog opens on.
 QString pictureFolder() {
