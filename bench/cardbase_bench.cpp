@@ -52,5 +52,3 @@ void BM_ThreeCopiesFloor(benchmark::State& state) {
 BENCHMARK(BM_ThreeCopiesFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

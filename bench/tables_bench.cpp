@@ -169,5 +169,3 @@ void BM_DeleteAll(benchmark::State& state) {
 BENCHMARK(BM_DeleteAll)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
