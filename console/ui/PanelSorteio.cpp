@@ -46,7 +46,6 @@ const char* const kSoundsQuestion =
 const char* const kSoundsCaption = "Baixar arquivos de sons das pedras";
 
 using qv::setTextColour;
-void fill(QWidget* w, const QColor& background) { qv::setBackground(w, background); }
 
 bool fileExists(const QString& name) { return QFileInfo(qv::workingFilePath(name)).isFile(); }
 
@@ -73,7 +72,7 @@ void DrawPanel::buildBalls() {
     PanelPedras = new QFrame(this);
     PanelPedras->setObjectName("PanelPedras");
     PanelPedras->setGeometry(4, 4, 666, 336);
-    fill(PanelPedras, kTeal);
+    qv::setBackground(PanelPedras, kTeal);
     const QFont font = qv::fontPx("Arial", 37, true);
     for (int b = 1; b <= qv::kBalls; ++b) {
         auto* p = new ClickLabel(qv::ballCaption(b), PanelPedras);
@@ -82,7 +81,7 @@ void DrawPanel::buildBalls() {
         p->setAlignment(Qt::AlignCenter);
         p->setFrameStyle(QFrame::Panel | QFrame::Raised);
         p->setFont(font);
-        fill(p, kYellow);
+        qv::setBackground(p, kYellow);
         setTextColour(p, kNavy);
         p->setCursor(Qt::PointingHandCursor);
         connect(p, &ClickLabel::clicked, this, [this, p] { P1Click(p); });
@@ -125,7 +124,7 @@ void DrawPanel::buildFollowUp() {
     Panel54 = new QFrame(PanelAcompanha);
     Panel54->setObjectName("Panel54");
     Panel54->setGeometry(4, 4, 651, 128);
-    fill(Panel54, kTeal);
+    qv::setBackground(Panel54, kTeal);
     static const char* const names[10] = {"LabelUltima", "LabelA", "LabelB", "LabelC", "LabelD",
                                           "LabelE",      "LabelF", "LabelG", "LabelH", "LabelI"};
     int x = 4;
@@ -154,11 +153,11 @@ void DrawPanel::buildFollowUp() {
     PanelOrdem = new QFrame(PanelAcompanha);
     PanelOrdem->setObjectName("PanelOrdem");
     PanelOrdem->setGeometry(Panel54->geometry());
-    fill(PanelOrdem, kFuchsia);
+    qv::setBackground(PanelOrdem, kFuchsia);
     LabelOrdem = new ClickLabel(kOrderStart, PanelOrdem);
     LabelOrdem->setObjectName("LabelOrdem");
     LabelOrdem->setGeometry(5, 5, 641, 113);
-    fill(LabelOrdem, kYellow);
+    qv::setBackground(LabelOrdem, kYellow);
     LabelOrdem->setFont(qv::fontPx("Arial", 19));
     LabelOrdem->setWordWrap(true);
     LabelOrdem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -274,7 +273,7 @@ void DrawPanel::buildPicturePanel() {
     PanelImagem = new QFrame(main_->client);
     PanelImagem->setObjectName("PanelImagem");
     PanelImagem->setGeometry(4, 4, 958, 611);
-    fill(PanelImagem, Qt::black);
+    qv::setBackground(PanelImagem, Qt::black);
     auto* picture = new ClickLabel(PanelImagem);
     picture->setObjectName("Imagem");
     picture->setGeometry(0, 0, 958, 611);

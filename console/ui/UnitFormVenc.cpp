@@ -26,8 +26,6 @@ using qv::kPurple;
 using qv::kRed;
 using qv::kSilver;
 
-QColor fontOf(const QLabel* c) { return qv::textColour(c); }
-void setFontColour(QLabel* c, const QColor& colour) { qv::setTextColour(c, colour); }
 using qv::setBackground;
 
 // A small report page with a magnifier: the picture of "Relatório do sorteio".
@@ -114,7 +112,7 @@ TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
     LabelCart->setObjectName("LabelCart");
     LabelCart->setFont(qv::fontPt("MS Sans Serif", 12, true));
     LabelCart->setGeometry(8, 6, 212, 22);
-    setFontColour(LabelCart, Qt::black);
+    qv::setTextColour(LabelCart, Qt::black);
 
     Panel1 = new QFrame(PanelConf);
     Panel1->setObjectName("Panel1");
@@ -129,7 +127,7 @@ TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
         l->setFont(qv::fontPx("MS Sans Serif", 19, true));
         l->setAlignment(Qt::AlignCenter);
         l->setGeometry(c * 40, 0, 37, 30);
-        setFontColour(l, Qt::black);
+        qv::setTextColour(l, Qt::black);
     }
 
     for (int i = 1; i <= 25; ++i) {
@@ -152,7 +150,7 @@ TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
     LabelColuna->setObjectName("LabelColuna");
     LabelColuna->setFont(qv::fontPt("MS Sans Serif", 10, true));
     LabelColuna->setGeometry(595, 279, 80, Label2->height());
-    setFontColour(LabelColuna, QColor(0, 0, 255));
+    qv::setTextColour(LabelColuna, QColor(0, 0, 255));
 
     ButtonRel = new QPushButton("Relatório do sorteio", this);
     ButtonRel->setObjectName("ButtonRel");
@@ -205,7 +203,7 @@ void TFormVenc::clearCardDisplay() {
     LabelCart->clear();
     for (QLabel* c : cells_) {
         c->clear();
-        setFontColour(c, kNavy);
+        qv::setTextColour(c, kNavy);
         setBackground(c, kLight);
     }
 }
@@ -239,13 +237,13 @@ void TFormVenc::TableGanhaAfterScroll() {
         QLabel* c = cells_[i - 1];
         c->setText(t);
         if (!MainForm->draw.drawn(t.toInt())) {
-            setFontColour(c, kNavy);
+            qv::setTextColour(c, kNavy);
             setBackground(c, kLight);
         } else if (t == last) {
-            setFontColour(c, Qt::white);
+            qv::setTextColour(c, Qt::white);
             setBackground(c, kPurple);
         } else {
-            setFontColour(c, kRed);
+            qv::setTextColour(c, kRed);
             setBackground(c, Qt::black);
         }
     }
@@ -255,7 +253,7 @@ void TFormVenc::TableGanhaAfterScroll() {
 void TFormVenc::markCompleteColumns() {
     for (int col = 0; col < 5; ++col) {
         bool complete = true;
-        for (int r = 0; r < 5; ++r) complete = complete && fontOf(cells_[col * 5 + r]) != kNavy;
+        for (int r = 0; r < 5; ++r) complete = complete && qv::textColour(cells_[col * 5 + r]) != kNavy;
         if (!complete) continue;
         for (int r = 0; r < 5; ++r) setBackground(cells_[col * 5 + r], kGreen);
     }
