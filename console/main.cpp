@@ -2,12 +2,15 @@
 #include <QLocale>
 
 #include "Forms.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "UiServices.h"
 #include "UnitMenu.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own dialogs and buttons speak the operator's language like the rest of the system.
+    qv::loadQtTranslations();
     qv::RealServices real;
 
     qv::SingleInstanceGuard guard;

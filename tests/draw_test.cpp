@@ -345,6 +345,26 @@ TEST(DrawMedia, UnreadablePictureStopsTheToggle) {
     EXPECT_TRUE(d.sys.fakes.clock.pauses.empty());
 }
 
+TEST(DrawMedia, UnreadablePictureSaysWhyInPortuguese) {
+    // {file content, cause}: Qt's own (English) text never reaches the operator.
+    const std::pair<QByteArray, QString> cases[] = {
+        {"not a picture", "o arquivo não está num formato de imagem reconhecido"},
+        {QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(200, 'x'),
+         "os dados da imagem estão danificados ou incompletos"},
+    };
+    for (const auto& [bytes, cause] : cases) {
+        Draw d;
+        writeFile("im08.jpg", bytes);
+        d.open();
+        d.panel->CheckImagem->setChecked(true);
+        d.sys.fakes.dialogs.clear();
+        d.ball(8);
+        ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+        EXPECT_EQ(d.sys.fakes.dialogs.last()->text,
+                  QString("A imagem \"im08.jpg\" não pode ser lida: %1.").arg(cause));
+    }
+}
+
 TEST(DrawMedia, DownloadOffersOnlyWhenTickedAndTheTenthFileIsMissing) {
     Draw d;
     d.open();

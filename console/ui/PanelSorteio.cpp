@@ -49,6 +49,22 @@ using qv::setTextColour;
 
 bool fileExists(const QString& name) { return QFileInfo(qv::workingFilePath(name)).isFile(); }
 
+// Why a picture could not be read, in the operator's words (Qt's own text is English).
+QString pictureProblem(const QImageReader& reader) {
+    switch (reader.error()) {
+        case QImageReader::FileNotFoundError:
+        case QImageReader::DeviceError:
+            return "o arquivo não pode ser aberto";
+        case QImageReader::UnsupportedFormatError:
+            return "o arquivo não está num formato de imagem reconhecido";
+        case QImageReader::InvalidDataError:
+            return "os dados da imagem estão danificados ou incompletos";
+        case QImageReader::UnknownError:
+            break;
+    }
+    return "o arquivo não contém uma imagem legível";
+}
+
 // Diameter and font height of the last-ten circles, latest first.
 constexpr int kCircle[10][2] = {{120, 100}, {90, 67}, {75, 56}, {65, 48}, {58, 41},
                                 {50, 40},   {48, 37}, {46, 35}, {43, 33}, {40, 29}};
@@ -377,7 +393,7 @@ void DrawPanel::P1Click(QObject* sender) {
             if (image.isNull()) {
                 // The ball stays as it was: no sound, no check.
                 main_->services.dialogs->warning(
-                    QString("A imagem \"%1\" não pode ser lida: %2.").arg(picture, reader.errorString()),
+                    QString("A imagem \"%1\" não pode ser lida: %2.").arg(picture, pictureProblem(reader)),
                     "Imagem da pedra");
                 return;
             }
