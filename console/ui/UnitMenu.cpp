@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "CardBaseSelection.h"
+#include "EnterKey.h"
 #include "PanelAd.h"
 #include "PanelEmite.h"
 #include "PanelFundo.h"
@@ -36,6 +37,7 @@ TMainForm::TMainForm(const qv::Services& s, QWidget* parent)
     MainForm = this;
     setObjectName("MainForm");
     qv::followWindowActivation();
+    qv::enterPressesFocusedButton();
     client = new QWidget(this);
     client->setObjectName("ClientArea");
     client->setFixedSize(968, 625);
