@@ -318,7 +318,6 @@ TEST_F(SpinTest, ClicksDuringTheAnimationChangeNothing) {
         panel->ButtonImpGSClick();
         panel->ButtonSaiGirarClick();
         panel->DBGrid2CellClick();
-        sys.main()->close();  // leaving is refused while the digits turn
     };
     spin();
     sys.fakes.clock.onDispatch = nullptr;
@@ -341,6 +340,40 @@ TEST_F(SpinTest, ClicksDuringTheAnimationChangeNothing) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].premio, 2);
     EXPECT_EQ(rows[1].numero, "00022");
+}
+
+TEST_F(SpinTest, ACloseDuringTheAnimationIsAnsweredOnceTheRowIsWritten) {
+    validate(sys, 11);
+    sys.main()->show();
+    // {answer, the program leaves}
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        sys.tables().TableRod.deleteAll();
+        sys.fakes.dialogs.clear();
+        queueSpin(sys, {1});
+        sys.fakes.dialogs.setNextAnswer(yes);
+        int rowsWhenAsked = -1;
+        int dispatches = 0;
+        sys.fakes.clock.onDispatch = [&] {
+            // The close box (twice: one question), then nothing may be asked while the digits turn.
+            if (dispatches++ == 0) {
+                sys.main()->close();
+                sys.main()->close();
+            }
+            if (sys.fakes.dialogs.count(qvtest::DialogCall::Question) > 0 && rowsWhenAsked < 0)
+                rowsWhenAsked = sys.tables().TableRod.recordCount();
+        };
+        spin();
+        sys.fakes.clock.onDispatch = nullptr;
+
+        EXPECT_EQ(rowsWhenAsked, -1) << "asked while the digits turned";
+        ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1);
+        EXPECT_EQ(sys.fakes.dialogs.last()->text, "Quer mesmo sair do sistema?");
+        auto rows = rodRows(sys);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].digits, "00011");
+        EXPECT_EQ(sys.main()->isVisible(), !yes);
+    }
 }
 
 TEST_F(SpinTest, CardsRemovedDuringTheSpinKeepTheRowAndBringTheMessage) {

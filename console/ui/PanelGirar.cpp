@@ -174,7 +174,7 @@ SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(m
     connect(ButtonLimpaGS, &QPushButton::clicked, this, &SpinPanel::ButtonLimpaGSClick);
     connect(ButtonImpGS, &QPushButton::clicked, this, &SpinPanel::ButtonImpGSClick);
     connect(DBGrid2, &DBGrid::cellClicked, this, &SpinPanel::DBGrid2CellClick);
-    // Closing the main window while the digits turn is refused (see eventFilter).
+    // Closing the main window while the digits turn waits for the spin's end (see eventFilter).
     main->installEventFilter(this);
     hide();
 }
@@ -244,7 +244,10 @@ void SpinPanel::ButtonGSClick() {
     const bool finished = GiraCartela();
     if (!alive) return;
     setSpinning(false);
-    if (!finished) return;
+    if (!finished) {
+        answerCloseRequest();
+        return;
+    }
 
     int prize = 1;
     if (rod.recordCount() > 0) {
@@ -263,6 +266,15 @@ void SpinPanel::ButtonGSClick() {
 
     if (!vali.isOpen() || vali.recordCount() == 0)
         dialogs.information("Não há cartelas validadas para sortear.", "Valide cartelas");
+
+    answerCloseRequest();
+}
+
+void SpinPanel::answerCloseRequest() {
+    // The row is written: a close asked for while the digits turned is answered now.
+    if (!closeRequested_) return;
+    closeRequested_ = false;
+    main_->close();
 }
 
 bool SpinPanel::GiraCartela() {
@@ -310,7 +322,9 @@ void SpinPanel::ButtonImpGSClick() {
 
 bool SpinPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == main_ && event->type() == QEvent::Close && spinning_) {
-        // The spin writes its row when the digits settle; leaving under it would lose it.
+        // The spin writes its row when the digits settle; leaving under it would lose it. The
+        // request is kept and the leaving question asked once the spin has ended.
+        closeRequested_ = true;
         event->ignore();
         return true;
     }

@@ -49,9 +49,11 @@ protected:
 
 private:
     void setSpinning(bool on);
+    void answerCloseRequest();
     void clearDisplays();
 
     TMainForm* main_;
     QString digits_;
     bool spinning_ = false;
+    bool closeRequested_ = false;  // the operator asked to leave while the digits turned
 };
