@@ -192,6 +192,32 @@ TEST(DrawToggle, HistoryKeepsMarkingOrderAcrossMidnight) {
     EXPECT_EQ(d.panel->LabelUltima->text(), "20");
 }
 
+TEST(DrawToggle, HoraIsWrittenAsTheOperatorsLocaleWritesATime) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        Draw d;
+        d.open();
+        d.ball(7);
+        qv::Table& ord = d.sys.tables().TableOrd;
+        EXPECT_EQ(ord.valueAt(1, ord.fieldIndex("Hora")).toString(), "2:03:25 PM");
+    }
+    QLocale::setDefault(before);
+
+    // {locale, text}: the zone never; a form longer than the field falls back to hh:mm:ss.
+    const std::pair<const char*, const char*> cases[] = {{"pt_BR", "14:03:25"},   {"de_DE", "14:03:25"},
+                                                         {"en_US", "2:03:25 PM"}, {"zh_CN", "14:03:25"},
+                                                         {"fr_CA", "14:03:25"},   {"fa_IR", "۱۴:۰۳:۲۵"}};
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(qv::historyTime(QTime(14, 3, 25), QLocale(name)), QString::fromUtf8(text)) << name;
+    for (const QLocale& l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const QString t = qv::historyTime(QTime(23, 59, 59), l);
+        EXPECT_FALSE(t.isEmpty()) << l.name().toStdString();
+        EXPECT_LE(t.size(), qv::kHoraWidth) << l.name().toStdString() << " " << t.toStdString();
+    }
+}
+
 TEST(DrawRandom, PicksTheKthUndrawnBall) {
     Draw d;
     d.open();

@@ -179,11 +179,26 @@ std::uint64_t drawnMask(const DrawState& state) {
 
 QString ballCaption(int ball) { return QString::number(ball + 100).right(2); }
 
+QString historyTime(const QTime& time, const QLocale& locale) {
+    // The locale's long time form less its zone ("t"), quoted literals kept as they are.
+    const QString form = locale.timeFormat(QLocale::LongFormat);
+    QString kept;
+    bool quoted = false;
+    for (QChar c : form) {
+        if (c == '\'') quoted = !quoted;
+        if (quoted || c == '\'' || c != 't') kept += c;
+    }
+    kept.remove("()");  // a zone written in brackets leaves them empty
+    kept = kept.simplified();
+    QString text = kept.isEmpty() ? QString() : locale.toString(time, kept).trimmed();
+    if (text.isEmpty() || text.size() > kHoraWidth) text = time.toString("HH:mm:ss");
+    return text;
+}
+
 void addHistoryRow(Table& ord, const QString& dezena, const QDateTime& now) {
     ord.insert();
     ord.setValue("Dezena", dezena);
-    // Hours, minutes and seconds as the Brazilian locale writes them, without the zone.
-    ord.setValue("Hora", now.time().toString("HH:mm:ss"));
+    ord.setValue("Hora", historyTime(now.time()));
     ord.post();
 }
 

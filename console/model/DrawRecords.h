@@ -3,6 +3,7 @@
 // changes of a draw: toggling a ball, the random pick, the history of the balls drawn.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -60,8 +61,13 @@ std::uint64_t drawnMask(const DrawState& state);
 // Ball captions "01".."50".
 QString ballCaption(int ball);
 
+// A time of day as the locale writes hours, minutes and seconds, without the zone; at most
+// kHoraWidth characters (a locale whose form is longer gets 24-hour hh:mm:ss).
+constexpr int kHoraWidth = 10;
+QString historyTime(const QTime& time, const QLocale& locale = QLocale());
+
 // History of the balls drawn (TableOrd: Hora, Dezena), kept in marking order.
-// A marked ball gets a row at the end with the time of day as "HH:mm:ss"; an unmarked ball's
+// A marked ball gets a row at the end with the time of day (historyTime); an unmarked ball's
 // row is removed.
 void addHistoryRow(Table& ord, const QString& dezena, const QDateTime& now);
 void removeHistoryRow(Table& ord, const QString& dezena);
