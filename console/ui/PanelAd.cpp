@@ -18,7 +18,13 @@ const char* const kAcquisitionText =
     "     As cartelas são adquiridas para o mês e o ano em que o sorteio será realizado; o sistema "
     "não as aceita em outros períodos.\n\n"
     "Fornecedor: Central de Cartelas Quorvena — atendimento@quorvena.com.br — (11) 4000-0000";
-}
+
+// The client area is 968 wide; the acquisition panel stands at 4 and the models panel at 4 in it.
+constexpr int kSeenWidth = 968 - 4 - 4;
+constexpr int kMargin = 8;
+constexpr QSize kA4Size(610, 193);  // the pictures' own sizes
+constexpr QSize kA5Size(391, 521);
+}  // namespace
 
 AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
     qv::setupPanel(this, "PanelAd", {1052, 555}, QColor(Qt::white), true);
@@ -41,20 +47,27 @@ AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(pa
     PanelImagemCartela->setGeometry(4, 2, 1035, 544);
     PanelImagemCartela->setAutoFillBackground(true);
     PanelImagemCartela->setPalette(pal);
+    // The models panel is wider than the window: only its first kSeenWidth pixels lie inside the
+    // client area. The A5 model keeps its size at the right edge of that part; the A4 model,
+    // scaled to the room left of it, keeps its proportions.
+    const int a5Left = kSeenWidth - kMargin - kA5Size.width();
+    const int a4Width = a5Left - 2 * kMargin;
+    const int a4Height = (a4Width * kA4Size.height() + kA4Size.width() / 2) / kA4Size.width();
     ImageCartela = new QLabel(PanelImagemCartela);
     ImageCartela->setObjectName("ImageCartela");
-    ImageCartela->setGeometry(8, 8, 610, 193);
+    ImageCartela->setGeometry(kMargin, kMargin, a4Width, a4Height);
     ImageCartela->setScaledContents(true);
     ImageCartela->setPixmap(qv::cardModelA4Picture());
     auto* l1 = new QLabel("Modelo 4 cartelas por folha A4", PanelImagemCartela);
-    l1->setGeometry(8, 206, 400, 20);
+    l1->setGeometry(kMargin, kMargin + a4Height + 5, 400, 20);
     ImageCartela2 = new QLabel(PanelImagemCartela);
     ImageCartela2->setObjectName("ImageCartela2");
-    ImageCartela2->setGeometry(636, 8, 391, 521);
+    ImageCartela2->setGeometry(a5Left, kMargin, kA5Size.width(), kA5Size.height());
     ImageCartela2->setScaledContents(true);
     ImageCartela2->setPixmap(qv::cardModelA5Picture());
     auto* l2 = new QLabel("Modelo 2 cartelas tamanho A5 por folha A4", PanelImagemCartela);
-    l2->setGeometry(320, 300, 310, 20);
+    l2->setGeometry(a5Left - kMargin - 310, 300, 310, 20);
+    l2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(PanelImagemCartela), static_cast<QWidget*>(ImageCartela),
                        static_cast<QWidget*>(ImageCartela2)})
         w->installEventFilter(this);

@@ -104,9 +104,10 @@ EmissionPanel::EmissionPanel(TMainForm* main, QWidget* parent) : QFrame(parent),
     QPalette white = Panel1->palette();
     white.setColor(QPalette::Window, Qt::white);
     Panel1->setPalette(white);
-    ImageCartela = named(new QLabel(Panel1), "ImageCartela", {0, 0, 280, 400});
-    ImageCartela->setScaledContents(true);
-    ImageCartela->setPixmap(qv::cardPreviewPicture());
+    // Named apart from the acquisition panel's ImageCartela: a name finds one control only.
+    ImageCartelaEmite = named(new QLabel(Panel1), "ImageCartelaEmite", {0, 0, 280, 400});
+    ImageCartelaEmite->setScaledContents(true);
+    ImageCartelaEmite->setPixmap(qv::cardPreviewPicture());
     BQuadro1 = named(new QPushButton("Chance A", Panel1), "BQuadro1", {13, 16, 80, 102});
     BQuadro2 = named(new QPushButton("Chance B", Panel1), "BQuadro2", {102, 16, 80, 102});
     for (QPushButton* b : {BQuadro1, BQuadro2}) {

@@ -78,7 +78,7 @@ public:
     QPushButton* ButtonOK = nullptr;
     QPushButton* ButtonCancela = nullptr;
     QFrame* Panel1 = nullptr;
-    QLabel* ImageCartela = nullptr;
+    QLabel* ImageCartelaEmite = nullptr;  // the card preview's picture
     QPushButton* BQuadro1 = nullptr;
     QPushButton* BQuadro2 = nullptr;
     QGroupBox* GroupFolha = nullptr;

@@ -27,6 +27,8 @@ using qv::kTeal;
 using qv::kYellow;
 
 const char* const kOrderStart = "Ordem do sorteio:";
+// Text of a disabled box: greyer than black, still about 6:1 against the sky blue.
+const QColor kDisabledText(64, 64, 64);
 // Above this many chances in one check, the winners already recorded are gathered first.
 constexpr size_t kManyWinners = 64;
 // The pause before an enlarged picture: 6 millionths of a day.
@@ -241,14 +243,18 @@ void DrawPanel::buildFollowUp() {
 }
 
 void DrawPanel::buildPrizeBoxes() {
+    // The heading stands left of the prize panel, on two lines so that both fit beside the
+    // restart and end buttons.
     auto* heading = new QLabel("Tipos de sorteio ", PanelAcompanha);
     heading->setObjectName("LabelTiposSorteio");
     heading->setFont(qv::fontPx("Arial", 16, true));
-    heading->setGeometry(8, 136, 200, 20);
+    heading->setWordWrap(true);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    heading->setGeometry(8, 140, 82, 44);
 
     PanelCols = new QFrame(PanelAcompanha);
     PanelCols->setObjectName("PanelCols");
-    PanelCols->setGeometry(8, 156, 468, 114);
+    PanelCols->setGeometry(94, 138, 384, 120);
     PanelCols->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     auto box = [this](const QString& name, const QString& text, int x, int y, int w) {
@@ -259,30 +265,35 @@ void DrawPanel::buildPrizeBoxes() {
     };
     for (int c = 1; c <= 5; ++c) {
         QCheckBox* b =
-            box(QString("CBColuna%1").arg(c), QString("Coluna %1").arg(c), 8, 4 + 22 * (c - 1), 100);
+            box(QString("CBColuna%1").arg(c), QString("Coluna %1").arg(c), 6, 6 + 22 * (c - 1), 92);
         b->setChecked(true);
         connect(b, &QCheckBox::toggled, this, [this, c] { CBColunaClick(c); });
         CBColuna[size_t(c)] = b;
     }
-    CBQualquer = box("CBQualquer", "Qualquer coluna", 120, 4, 145);
+    CBQualquer = box("CBQualquer", "Qualquer coluna", 104, 6, 145);
     connect(CBQualquer, &QCheckBox::toggled, this, &DrawPanel::CBQualquerClick);
     BitBtn3 = new QPushButton("Não sorteia coluna", PanelCols);
     BitBtn3->setObjectName("BitBtn3");
-    BitBtn3->setGeometry(120, 32, 145, 28);
+    BitBtn3->setGeometry(104, 34, 145, 28);
     connect(BitBtn3, &QPushButton::clicked, this, &DrawPanel::BitBtn3Click);
 
     auto* line = new QFrame(PanelCols);
     line->setObjectName("LinhaCols");
     line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    line->setGeometry(276, 4, 4, 106);
+    line->setGeometry(256, 6, 4, 108);
 
     for (int n = 2; n <= 4; ++n) {
         CBColunas[size_t(n)] =
-            box(QString("CB%1Colunas").arg(n), QString("%1 colunas").arg(n), 292, 4 + 22 * (n - 2), 160);
+            box(QString("CB%1Colunas").arg(n), QString("%1 colunas").arg(n), 268, 6 + 22 * (n - 2), 110);
     }
-    CheckBox1 = box("CheckBox1", "Cartela cheia", 292, 70, 160);
+    CheckBox1 = box("CheckBox1", "Cartela cheia", 268, 72, 110);
     CheckBox1->setChecked(true);
     CheckBox1->setEnabled(false);
+    // Disabled, but its text stays readable on the sky blue (the style's grey nearly vanishes).
+    QPalette cheia = CheckBox1->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        cheia.setColor(QPalette::Disabled, role, kDisabledText);
+    CheckBox1->setPalette(cheia);
 }
 
 void DrawPanel::buildPicturePanel() {

@@ -10,6 +10,7 @@
 
 #include "CardBaseSelection.h"
 #include "EnterKey.h"
+#include "Palette.h"
 #include "PanelAd.h"
 #include "PanelEmite.h"
 #include "PanelFundo.h"
@@ -79,6 +80,8 @@ void TMainForm::buildMainScreen() {
     Label5 = new QLabel("Usando a base de dados de", client);
     Label5->setObjectName("Label5");
     Label5->setFont(bold);
+    // Black on the white client area, whatever text colour the desktop's scheme gives labels.
+    qv::setTextColour(Label5, Qt::black);
     Label5->move(354, 448);
     Label5->adjustSize();
 
@@ -88,6 +91,7 @@ void TMainForm::buildMainScreen() {
     LabelBaseMenu = new QLabel("Indefinida", client);
     LabelBaseMenu->setObjectName("LabelBaseMenu");
     LabelBaseMenu->setFont(big);
+    qv::setTextColour(LabelBaseMenu, Qt::black);
     LabelBaseMenu->setGeometry(408, 468, 200, 36);
 
     BitBtn2 = new QPushButton("Confere cartela", client);
