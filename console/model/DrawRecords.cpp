@@ -186,7 +186,7 @@ QString historyTime(const QTime& time, const QLocale& locale) {
     bool quoted = false;
     for (QChar c : form) {
         if (c == '\'') quoted = !quoted;
-        if (quoted || c == '\'' || c != 't') kept += c;
+        if (quoted || c != 't') kept += c;
     }
     kept.remove("()");  // a zone written in brackets leaves them empty
     kept = kept.simplified();
