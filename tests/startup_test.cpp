@@ -174,6 +174,14 @@ TEST(SingleInstance, WhenTheRuntimeFolderCannotHoldTheLockAnotherPerUserPlaceDoe
     EXPECT_FALSE(third.acquire());
 }
 
+TEST(SingleInstance, OnePlaceNamedTwiceIsNoSecondInstance) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("alias")));
+    qv::SingleInstanceGuard guard(
+        QStringList{dir.filePath("quorvena.lock"), dir.filePath("alias/quorvena.lock")});
+    EXPECT_TRUE(guard.acquire());
+}
+
 TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
     qvtest::System sys;
     TMainForm* m = sys.main();

@@ -57,7 +57,13 @@ SingleInstanceGuard::SingleInstanceGuard(const QStringList& lockPaths) : paths_(
 
 bool SingleInstanceGuard::acquire() {
     held_.clear();
+    QStringList seen;  // one place named twice (a link to the other folder) would refuse itself
     for (const QString& path : paths_) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        const QString place = (folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath()) +
+                              u'/' + QFileInfo(path).fileName();
+        if (seen.contains(place)) continue;
+        seen << place;
         if (take(path) == Outcome::Running) {
             held_.clear();  // releases what this process took meanwhile
             return false;
