@@ -89,7 +89,7 @@ SingleInstanceGuard::Outcome SingleInstanceGuard::take(const QString& path) {
     const std::optional<bool> locked = lockedByAnother(path);
     if (locked.value_or(false)) return Outcome::Running;
     if (!locked) {
-        // No native locks to ask: a readable lock naming a live process counts as running.
+        // No native locks to ask: a readable lock that was not found stale counts as running.
         qint64 pid = 0;
         QString host, app;
         if (lock->getLockInfo(&pid, &host, &app)) return Outcome::Running;
