@@ -16,10 +16,9 @@ class TFormSantinho : public QObject {
 public:
     explicit TFormSantinho(QObject* parent = nullptr);
 
-    // The report over the winners read from the file by the main window's TableGanhaRel
-    // (takeRows). Elements by name: LabelTitulo,
-    // QRSysData1 (date), QRDBText1..3 (Pedras, Numero, Tipo), LabelLote, QRExpr1 (count),
-    // LabelPedras (asterisk line), QRMemo1 (drawn numbers).
+    // The report over the winners that the main window's TableGanhaRel read (takeRows). Elements
+    // by name: LabelTitulo, QRSysData1 (date), QRDBText1..3 (Pedras, Numero, Tipo), LabelLote,
+    // QRExpr1 (count), LabelPedras (asterisk line), QRMemo1 (drawn numbers).
     qv::report::Report QuickRep1{"Resultado do sorteio"};
 
     qv::report::Element* LabelTitulo = nullptr;
@@ -29,7 +28,6 @@ public:
     // Copies the rows of the report's table as they stand; the report is laid out from the copy,
     // so the table can be closed at once.
     void takeRows(const qv::Table& table);
-    int rowCount() const { return rows_.count(); }
 
     // After each move of the report's rows: the batch line of that winner.
     void TableGanhaAfterScroll();
