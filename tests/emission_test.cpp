@@ -1,6 +1,9 @@
 // The dormant card-emission panels: settings colours, the chance boxes, the period change,
 // the card background picture, the text-export panel, and the settings kept across runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QImage>
@@ -10,6 +13,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "PanelEmite.h"
 #include "PanelFundo.h"
@@ -265,6 +271,50 @@ TEST_F(EmissionTest, ActivationLoadsTheBackgroundSilently) {
         EXPECT_EQ(fundo->EditImagemFundo->text(), path);
         EXPECT_EQ(hasPicture(fundo->ImageFundo), path == jpeg) << path.toStdString();
     }
+}
+
+// Opening a FIFO for reading waits for a writer: a background picture path naming one froze the
+// program at its first activation. A watcher thread plays the writer, so the old behaviour shows as
+// a failure instead of a hang.
+TEST_F(EmissionTest, ABackgroundPathThatIsNoRegularFileIsNeverOpened) {
+    const QString fifo = sys.folder.file("fundo.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> done{false}, opened{false};
+    std::thread watcher([&] {
+        const QByteArray path = QFile::encodeName(fifo);
+        while (!done) {
+            // Succeeds only while someone has the FIFO open for reading.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);  // the reader sees the end of the file and goes on
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const QString jpeg = saveJpeg(sys.folder.file("antes.jpg"));
+    for (const QString& path : {fifo, QString("/dev/zero"), sys.folder.path()}) {
+        pre().edit();
+        pre().setValue("CFundo", jpeg);
+        pre().post();
+        sys.main()->FormActivate();
+        ASSERT_TRUE(hasPicture(fundo->ImageFundo));
+        pre().edit();
+        pre().setValue("CFundo", path);
+        pre().post();
+        sys.fakes.dialogs.clear();
+        sys.main()->FormActivate();
+        EXPECT_TRUE(sys.fakes.dialogs.calls.empty());
+        EXPECT_FALSE(hasPicture(fundo->ImageFundo)) << path.toStdString();
+    }
+    // Chosen in the file dialog: refused as a picture the system cannot use.
+    sys.fakes.dialogs.setNextFile(fifo);
+    qvtest::click(fundo, "ButtonFilesFundo");
+    EXPECT_EQ(lastCall()->text, "O arquivo de imagem não é compatível com o sistema.");
+    EXPECT_EQ(pre().asString("CFundo"), sys.folder.path());
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(opened) << "the FIFO was opened";
 }
 
 TEST_F(EmissionTest, TextExportPanelOnlyDescribesTheFile) {

@@ -7,11 +7,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <cstring>
 
 #include "BaseCartelas.h"
 #include "DBGrid.h"
+#include "DrawFixture.h"
 #include "SystemFixture.h"
 #include "UnitFormVenc.h"
 #include "UnitSantinho.h"
@@ -365,8 +367,8 @@ TEST_F(Winners, ReportWithNoWinnerStillPrintsHeaderCountAndDrawnNumbers) {
     qvtest::click(FormVenc, "ButtonRel");
     ASSERT_EQ(presenter.calls, 1);
     EXPECT_EQ(presenter.mode, qv::report::PreviewMode::Limited);
-    EXPECT_TRUE(presenter.reportTableOpen);
-    EXPECT_FALSE(tables().TableGanhaRel.isOpen());  // closed once the preview returned
+    EXPECT_FALSE(presenter.reportTableOpen);  // the report shows what its table read, closed at once
+    EXPECT_FALSE(tables().TableGanhaRel.isOpen());
     ASSERT_EQ(presenter.pages.size(), 1);
     const qv::report::Page& page = presenter.pages[0];
     EXPECT_EQ(page.item("LabelTitulo")->text, "Quorvena");
@@ -474,4 +476,47 @@ TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPre
     EXPECT_FALSE(tables().TableGanhaRel.isOpen());
     EXPECT_TRUE(tables().TableGanha.isOpen());
     EXPECT_EQ(tables().TableGanha.recordCount(), 1);
+}
+
+// The draw report's preview is not modal: the operator may end the draw and open a new one while
+// it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
+// draw's winners must be recorded.
+TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
+    drawtest::Draw d;
+    d.setCard(1, drawtest::straightCard());
+    d.validate(1);
+    d.open();
+    d.ballRange(1, 5);
+    ASSERT_EQ(d.winners(), QStringList({"1 A Coluna 1 5"}));
+
+    // While the real preview shows: "Encerra o sorteio", then a new draw; then close the preview.
+    bool previewSeen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* preview = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ReportPreview" && w->isVisible()) preview = w;
+        previewSeen = preview != nullptr;
+        qvtest::click(d.panel, "ButtonFim");
+        d.open();
+        if (preview) qvtest::click(preview, "Close");
+    });
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_TRUE(previewSeen);
+
+    EXPECT_FALSE(qv::tableFileExists("ganhadoras.cds")) << "the old winners were written into the new draw";
+    EXPECT_EQ(d.ganha().recordCount(), 0);
+
+    // The next report lists nothing of the earlier draw, and the new draw's winners are recorded.
+    Presenter presenter;
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 1);
+    EXPECT_TRUE(detailTexts(presenter.pages, "QRDBText2").isEmpty());
+    EXPECT_EQ(d.ganha().recordCount(), 0);
+    d.balls({50, 1, 2, 3, 4, 5});  // the same prize again, now with six balls
+    EXPECT_EQ(d.winners(), QStringList({"1 A Coluna 1 6"}));
+
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 2);
+    EXPECT_EQ(detailTexts(presenter.pages, "QRDBText1"), QStringList({"6"}));
 }

@@ -12,9 +12,11 @@ namespace qv {
 class DialogService {
 public:
     virtual ~DialogService() = default;
+    // Every box shows its text as written (plain text, never markup): messages quote file content.
     // Modal box with the information icon and an OK button.
     virtual void information(const QString& text, const QString& caption) = 0;
-    // Modal box with the warning icon and an OK button (errors the system reports itself).
+    // Errors the system reports itself (a file that cannot be read or written). Shown like
+    // information, the system's icon for every notice and refusal; kept apart for the tests.
     virtual void warning(const QString& text, const QString& caption) = 0;
     // Yes/No box with the question icon; returns true on Yes.
     virtual bool question(const QString& text, const QString& caption, bool defaultYes) = 0;

@@ -1,6 +1,7 @@
 #include "PanelFundo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +65,8 @@ BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(pare
 }
 
 bool BackgroundPanel::loadPicture(const QString& path) {
-    if (path.isEmpty()) return false;
+    // Only a regular file: opening a FIFO waits for a writer, a device may never end.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();

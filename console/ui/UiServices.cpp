@@ -22,18 +22,24 @@ QWidget* dialogParent() { return QApplication::activeWindow(); }
 
 }  // namespace
 
-void QtDialogService::information(const QString& text, const QString& caption) {
+namespace {
+// Messages quote file content (names, values, a file's first element): always shown as written,
+// never as markup that could hide text or load a picture a file names.
+void showNotice(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, dialogParent());
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+}  // namespace
 
-void QtDialogService::warning(const QString& text, const QString& caption) {
-    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, dialogParent());
-    box.exec();
-}
+void QtDialogService::information(const QString& text, const QString& caption) { showNotice(text, caption); }
+
+// The system's own notices and refusals all carry the information icon, the errors it reports too.
+void QtDialogService::warning(const QString& text, const QString& caption) { showNotice(text, caption); }
 
 bool QtDialogService::question(const QString& text, const QString& caption, bool defaultYes) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText("Sim");
     box.button(QMessageBox::No)->setText("Não");
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);

@@ -282,6 +282,10 @@ void TFormVenc::ButtonRelClick() {
         tables.reportClose();
         return;
     }
+    // The report's table is closed before the preview shows: closed later, after a new draw deleted
+    // the winners file, it would write this draw's winners into the new draw's file.
+    FormSantinho->takeRows(tables.TableGanhaRel);
+    tables.reportClose();
     FormSantinho->LabelTitulo->text = "Quorvena";
 
     // The balls drawn, in the order of the draw history.
@@ -295,5 +299,4 @@ void TFormVenc::ButtonRelClick() {
     FormSantinho->QRMemo1->text = drawn;
 
     FormSantinho->QuickRep1.preview();  // returns when the preview is closed (at once if already open)
-    tables.reportClose();
 }

@@ -2,18 +2,18 @@
 
 #include "FontMap.h"
 #include "UnitMenu.h"
-#include "report/TableSource.h"
 
 TFormSantinho* FormSantinho = nullptr;
 
 TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
     setObjectName("FormSantinho");
     using namespace qv::report;
-    qv::Table& table = MainForm->tables.TableGanhaRel;
-
     QuickRep1.page = PageSetup::letter(10);
     QuickRep1.previewMode = PreviewMode::Limited;
-    QuickRep1.source = tableSource(table);
+    QuickRep1.source = rowsSource(rows_, [this](int row) {
+        current_ = row;
+        TableGanhaAfterScroll();
+    });
     // The date printed is the operator's today, from the system's clock.
     QuickRep1.today = [] { return MainForm->services.clock->now().date(); };
 
@@ -45,16 +45,19 @@ TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
     QRMemo1 = &summary.addLabel("QRMemo1", 1.3, 16.7, QString(), qv::fontPt("Arial", 10))
                    .box(192.9, 11.1)
                    .wrapped();
+}
 
-    connect(&table, &qv::Table::afterScroll, this, &TFormSantinho::TableGanhaAfterScroll);
+void TFormSantinho::takeRows(const qv::Table& table) {
+    rows_ = qv::report::TableRows(table);
+    current_ = -1;
 }
 
 void TFormSantinho::TableGanhaAfterScroll() {
-    const qv::Table& t = MainForm->tables.TableGanhaRel;
-    if (t.isOpen() && t.recordCount() > 0 && t.asInteger("Lote") > 0) {
-        LabelLote->text = "Lote:" + QString::number(t.asInteger("Lote")) +
-                          "   Lan:" + QString::number(t.asInteger("Lan")) +
-                          "   Regional:" + QString::number(t.asInteger("Regional"));
+    auto number = [this](const char* field) { return rows_.value(current_, field).toInt(); };
+    if (current_ >= 0 && current_ < rows_.count() && number("Lote") > 0) {
+        LabelLote->text = "Lote:" + QString::number(number("Lote")) +
+                          "   Lan:" + QString::number(number("Lan")) +
+                          "   Regional:" + QString::number(number("Regional"));
     } else {
         LabelLote->text.clear();
     }
