@@ -15,6 +15,7 @@
 #include "Palette.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
+#include "WindowActivation.h"
 
 namespace {
 
@@ -463,9 +464,7 @@ void DrawPanel::CheckCVClick() {
         qv::Table& ganha = main_->tables.TableGanha;
         if (!ganha.isOpen() || !FormVenc) return;
         ganha.last();
-        FormVenc->show();
-        FormVenc->raise();
-        FormVenc->activateWindow();
+        qv::bringToFront(FormVenc);
     } catch (...) {
     }
 }
@@ -535,8 +534,6 @@ void DrawPanel::ConfereGanhadoras() {
     if (!(after == boxes)) setPrizeBoxes(after);
 
     if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
-        FormVenc->show();
-        FormVenc->raise();
-        FormVenc->activateWindow();
+        qv::bringToFront(FormVenc);
     }
 }
