@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -33,6 +34,25 @@ TEST(Desktop, EveryWindowHasItsSizeBeforeItIsFirstShownAndTheMainFrameIsAtTheCor
     }
     EXPECT_EQ(sys.main()->frameGeometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(FormVenc->frameGeometry().topLeft(), QPoint(618, 278));
+}
+
+// Placed at 618,278 for a wider screen, the winners window would reach past the edge of this
+// one, its close box out of reach: it comes as near to its place as the screen allows.
+TEST(Desktop, TheWinnersWindowFirstAppearsWithinTheScreen) {
+    drawtest::Draw d;
+    d.setCard(1, drawtest::straightCard());
+    d.validate(1);
+    d.sys.main()->show();
+    d.open();
+    d.ballRange(1, 5);
+    QApplication::processEvents();
+    ASSERT_TRUE(FormVenc->isVisible());
+    const QRect area = FormVenc->screen()->availableGeometry();
+    ASSERT_LT(area.width(), 618 + 728);  // the offscreen screen is smaller than the window's place needs
+    const QRect frame = FormVenc->frameGeometry();
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.right(), area.right());  // moved no further than needed
 }
 
 // A window the operator minimised is brought back by whatever the system raises it with.

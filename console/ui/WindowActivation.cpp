@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -88,8 +89,32 @@ bool activatedFromOtherWindow(const QWidget* window) {
     return !(last.window && window && last.window == window->windowHandle());
 }
 
+void keepWithinScreen(QWidget* window) {
+    if (!window || window->testAttribute(Qt::WA_WState_Created) || !window->testAttribute(Qt::WA_Moved))
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(window->pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame is known only once a window is shown: take the main window's.
+    QMargins frame;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == window || !qobject_cast<QMainWindow*>(w) || !onScreen(w)) continue;
+        const QRect g = w->geometry(), f = w->frameGeometry();
+        frame =
+            QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        break;
+    }
+    const QSize outer = window->size().grownBy(frame);
+    QPoint p = window->pos();
+    p.setX(qMax(area.left(), qMin(p.x(), area.right() + 1 - outer.width())));
+    p.setY(qMax(area.top(), qMin(p.y(), area.bottom() + 1 - outer.height())));
+    if (p != window->pos()) window->move(p);
+}
+
 void bringToFront(QWidget* window) {
     if (!window) return;
+    keepWithinScreen(window);
     // Leaving the minimised state maps the window again; the activation below waits for that.
     if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
