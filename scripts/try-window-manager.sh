@@ -69,6 +69,9 @@ chmod 700 "$work/runtime"
 app=$!
 pids+=($app)
 
+# xdotool's --sync waits for the window manager without end: bounded here.
+xdo() { timeout 5 xdotool "$@"; }
+
 failures=0
 ok() { echo "ok     $*"; }
 fail() {
@@ -132,7 +135,7 @@ check_all_on_screen() {
   done
 }
 minimise() {  # window
-  xdotool windowminimize --sync "$1" 2>/dev/null || xdotool windowminimize "$1"
+  xdo windowminimize --sync "$1" 2>/dev/null
   sleep 0.5
   minimised "$1" || fail "\"$(title "$1")\" não ficou minimizada pelo gerenciador"
 }
@@ -145,7 +148,7 @@ shot() {  # name
   return 0
 }
 click() {  # window x y (in the window's client area)
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1
+  xdo windowactivate --sync "$1" >/dev/null 2>&1
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.4
 }
@@ -220,7 +223,7 @@ else
     minimise "$rel"
     click "$venc" "${relatorio[@]}"
     check_back "$rel" "\"Relatório do sorteio\" de novo"
-    xdotool windowactivate --sync "$rel" key --clearmodifiers alt+F4
+    xdo windowactivate --sync "$rel" key --clearmodifiers alt+F4
     sleep 0.5
   else
     fail "a prévia do relatório do sorteio não apareceu"
@@ -235,7 +238,7 @@ if conf="$(window 'Confere cartela')"; then
   click "$main" "${confere[@]}"
   check_back "$conf" "\"Confere cartela\" de novo"
 
-  xdotool windowactivate --sync "$conf" type --delay 50 "7"
+  xdo windowactivate --sync "$conf" type --delay 50 "7"
   xdotool key --window "$conf" Return
   click "$conf" "${imprime[@]}"
   if prev="$(other_window 'Confere cartela' "$conf")"; then
@@ -245,7 +248,7 @@ if conf="$(window 'Confere cartela')"; then
     click "$conf" "${imprime[@]}"
     check_back "$prev" "\"Imprime\" de novo"
     check_all_on_screen
-    xdotool windowactivate --sync "$prev" key --clearmodifiers alt+F4
+    xdo windowactivate --sync "$prev" key --clearmodifiers alt+F4
     sleep 0.5
   else
     fail "a prévia da folha de conferência não apareceu"
@@ -258,7 +261,7 @@ if conf="$(window 'Confere cartela')"; then
     check_on_screen "$box"
     check_centred "$box" "$main"
     shot 3-restart-question
-    xdotool windowactivate --sync "$box" key Escape  # No
+    xdo windowactivate --sync "$box" key Escape  # No
     sleep 0.5
   else
     fail "a pergunta \"Reiniciar o sorteio\" não apareceu"
@@ -268,11 +271,11 @@ else
 fi
 
 # ---- leaving: "Encerra o sorteio" is not needed, the close box works in every state
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+xdo windowactivate --sync "$main" key --clearmodifiers alt+F4
 if box="$(window 'Sair do sistema')"; then
   check_on_screen "$box"
   check_centred "$box" "$main"
-  xdotool windowactivate --sync "$box" key Return  # Yes, the default
+  xdo windowactivate --sync "$box" key Return  # Yes, the default
   for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$app" 2>/dev/null; then fail "o programa não terminou depois do Sim"; else ok "o programa terminou depois do Sim"; fi
 else
