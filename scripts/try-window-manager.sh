@@ -176,7 +176,6 @@ menu_h=$(($(xwininfo -id "$main" | awk '/^ *Height/{print $2}') - 625))  # clien
 
 # Places in the main window's client area (the draw panel lies at 4,4, its follow-up panel at 4,344).
 menu_sorteio=(170 8)
-menu_sair=(515 8)
 sortear=($((4 + 4 + 666 + 136)) $((menu_h + 4 + 344 + 72 + 29)))
 reinicia=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 138 + 15)))
 confere=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 206 + 15)))
