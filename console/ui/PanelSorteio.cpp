@@ -15,6 +15,7 @@
 #include "Palette.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
+#include "WindowActivation.h"
 
 namespace {
 
@@ -490,9 +491,7 @@ void DrawPanel::CheckCVClick() {
         qv::Table& ganha = main_->tables.TableGanha;
         if (!ganha.isOpen() || !FormVenc) return;
         ganha.last();
-        FormVenc->show();
-        FormVenc->raise();
-        FormVenc->activateWindow();
+        qv::bringToFront(FormVenc);
     } catch (...) {
     }
 }
@@ -562,8 +561,6 @@ void DrawPanel::ConfereGanhadoras() {
     if (!(after == boxes)) setPrizeBoxes(after);
 
     if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
-        FormVenc->show();
-        FormVenc->raise();
-        FormVenc->activateWindow();
+        qv::bringToFront(FormVenc);
     }
 }

@@ -14,11 +14,14 @@
 #include <thread>
 
 #include "Table.h"
+#include "WindowActivation.h"
 
 namespace qv {
 
 namespace {
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+// Centred on the window the operator is looking at, not on an active window that is hidden or
+// minimised (or on one that stays active when no window manager follows the clicks).
+QWidget* dialogParent() { return windowInView(); }
 
 }  // namespace
 

@@ -124,9 +124,7 @@ QLabel* TFormConf::cell(int i) const { return i >= 1 && i <= 50 ? cells_[i - 1] 
 
 void TFormConf::ButtonConfClick() {
     for (QLabel* c : cells_) c->clear();
-    show();
-    raise();
-    activateWindow();
+    qv::bringToFront(this);
     EditConf->setFocus();
 }
 

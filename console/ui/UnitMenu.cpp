@@ -140,8 +140,11 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::FormCreate() {
-    tables.prepareDezRes();    // 1
-    move(0, 0);                // 2
+    tables.prepareDezRes();  // 1
+    // 2: the frame's corner, title bar included. The size is settled first: on X11 a window
+    // that takes its size only when first shown is placed by its client area instead.
+    adjustSize();
+    move(0, 0);
     PanelSorteio->move(4, 4);  // 3
     PanelGirar->move(60, 12);
     PanelAd->move(4, 4);

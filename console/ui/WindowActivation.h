@@ -17,4 +17,19 @@ void followWindowActivation();
 // itself (a return from another program); true otherwise, also for the first activation.
 bool activatedFromOtherWindow(const QWidget* window);
 
+// Before a window placed at a given spot first appears: moves it left and up, as far as needed
+// and never past the screen's corner, for its frame to fit the screen's available area, so
+// that its title bar and close box can be reached on a smaller screen.
+void keepWithinScreen(QWidget* window);
+
+// Shows a window of the program and brings it to the front, out of the minimised state too:
+// show(), raise() and activateWindow() leave a minimised window minimised. It first appears
+// within the screen (keepWithinScreen).
+void bringToFront(QWidget* window);
+
+// The window the operator is looking at, for a message box to be centred on: the window they
+// last pressed a key or a mouse button in (or asked to close), else the active window, else
+// the main window; never a hidden or minimised one. nullptr while no window is on the screen.
+QWidget* windowInView();
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "WindowActivation.h"
+
 namespace qv::report {
 
 namespace {
@@ -25,9 +28,15 @@ public:
         PreviewWindow window(report.name, report.page, pages, report.previewMode);
         QEventLoop loop;
         QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
+        showing_.insert(&report, &window);
         window.open();
         loop.exec();
+        showing_.remove(&report);
     }
+    void bringBack(Report& report) override { bringToFront(showing_.value(&report)); }
+
+private:
+    QHash<Report*, PreviewWindow*> showing_;
 };
 
 WindowPresenter& windowPresenter() {
@@ -46,14 +55,17 @@ PreviewPresenter* setPreviewPresenter(PreviewPresenter* presenter) {
 }
 
 void Report::preview() {
-    if (previewing_) return;  // its preview is already showing
+    PreviewPresenter* presenter = g_presenter ? g_presenter : &windowPresenter();
+    if (previewing_) {  // its preview is already showing
+        presenter->bringBack(*this);
+        return;
+    }
     previewing_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{previewing_};
     const QVector<Page> pages = layout();
-    PreviewPresenter* presenter = g_presenter ? g_presenter : &windowPresenter();
     presenter->present(*this, pages);
 }
 
@@ -168,8 +180,7 @@ void PreviewWindow::open() {
         resize(size);
         show();
     }
-    raise();
-    activateWindow();
+    bringToFront(this);
     view_->fitInView();
     updatePageLabel();
 }

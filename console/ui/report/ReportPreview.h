@@ -30,6 +30,8 @@ public:
     virtual ~PreviewPresenter() = default;
     // Shows the pages; returns when the preview is closed.
     virtual void present(Report& report, const QVector<Page>& pages) = 0;
+    // The report is asked for again while its preview shows: that preview comes to the front.
+    virtual void bringBack(Report& /*report*/) {}
 };
 
 // Replaces the presenter (nullptr: the real windows again); returns the previous one.

@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# scripts/try-window-manager.sh [PROGRAM] — tries the windows of Quorvena under a real window
+# manager, as on the operator's desktop: Xvfb with Debian's openbox, the program running in a
+# temporary working folder with every card validated.
+#
+# Checks, each printed as "ok" or "FALHA" (the script ends with 1 when one fails):
+#  - every window the program shows has its whole frame on the screen (title bar included);
+#    the frame's corner is the client's position from xwininfo less the left and top of
+#    _NET_FRAME_EXTENTS. The main window's frame is at 0,0 and the winners window's at 618,278
+#    (or as near as the screen allows: SCREEN=1400x900 leaves it there);
+#  - a minimised window that the system brings to the front comes back (mapped, without
+#    _NET_WM_STATE_HIDDEN): the winners window on new winners and on re-ticking
+#    "Apresenta cart. ganhadoras", the card check window on "Confere cartela", a report preview
+#    asked for again;
+#  - a message box is centred on the window the operator is looking at.
+#
+# Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils); not needed by ./test:
+#   apt-get install -y xvfb openbox xdotool x11-utils
+# SHOTS=FOLDER keeps screenshots of the screen along the way (import, from imagemagick).
+# PROGRAM defaults to build/test/quorvena (built by ./test), else build/release/quorvena (./run).
+# Clicks are made at the controls' places in the windows (the fonts of install-deps.sh).
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+program="${1:-}"
+if [ -z "$program" ]; then
+  for p in "$here/build/test/quorvena" "$here/build/release/quorvena"; do
+    [ -x "$p" ] && { program="$p"; break; }
+  done
+fi
+[ -n "$program" ] && [ -x "$program" ] || { echo "Programa não encontrado: rode ./test ou ./run antes." >&2; exit 2; }
+for tool in Xvfb openbox xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "Falta $tool: apt-get install -y xvfb openbox xdotool x11-utils" >&2; exit 2; }
+done
+
+screen="${SCREEN:-1280x1024}"
+screen_w="${screen%x*}"
+screen_h="${screen#*x}"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the display and the window manager
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 3>"$work/display" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+
+# ---- the working folder: every card validated, so that winners come within a few balls
+mkdir -p "$work/folder" "$work/runtime"
+chmod 700 "$work/runtime"
+{
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<DATAPACKET Version="2.0"><METADATA><FIELDS>\n'
+  for f in Numero Lote Lan Regional; do printf '<FIELD attrname="%s" fieldtype="i4"/>\n' "$f"; done
+  printf '</FIELDS><PARAMS/></METADATA><ROWDATA>\n'
+  seq 1 99999 | awk '{ printf "<ROW Numero=\"%d\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>\n", $1 }'
+  printf '</ROWDATA>\n</DATAPACKET>\n'
+} >"$work/folder/Validadas.cds"
+
+(cd "$work/folder" && XDG_RUNTIME_DIR="$work/runtime" exec "$program") >"$work/program.log" 2>&1 &
+app=$!
+pids+=($app)
+
+# xdotool's --sync waits for the window manager without end: bounded here.
+xdo() { timeout 5 xdotool "$@"; }
+
+failures=0
+ok() { echo "ok     $*"; }
+fail() {
+  echo "FALHA  $*"
+  failures=$((failures + 1))
+}
+
+# The visible window titled exactly $1 (waits up to 5 s).
+window() {
+  local w
+  for _ in $(seq 50); do
+    w="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)"
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# The visible window titled exactly $1 other than window $2 (waits up to 5 s).
+other_window() {
+  local w
+  for _ in $(seq 50); do
+    w="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$2" | head -n1)"
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+title() { xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p'; }
+# "x y w h" of the window's frame.
+frame() {
+  local x y w h l r t b
+  read -r x y w h < <(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                                               /^ *Width/{w=$2} /^ *Height/{h=$2} END{print x, y, w, h}')
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
+}
+minimised() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || xwininfo -id "$1" | grep -q IsUnMapped; }
+shown() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+
+check_on_screen() {  # window
+  local name fx fy fw fh
+  name="$(title "$1")"
+  read -r fx fy fw fh < <(frame "$1")
+  if ((fx >= 0 && fy >= 0 && fx + fw <= screen_w && fy + fh <= screen_h)); then
+    ok "\"$name\": moldura ${fw}x${fh} em $fx,$fy, inteira na tela"
+  else
+    fail "\"$name\": moldura ${fw}x${fh} em $fx,$fy sai da tela ${screen_w}x${screen_h}"
+  fi
+}
+check_frame_at() {  # window x y
+  local name fx fy fw fh
+  name="$(title "$1")"
+  read -r fx fy fw fh < <(frame "$1")
+  if [ "$fx,$fy" = "$2,$3" ]; then ok "\"$name\": canto da moldura em $fx,$fy"; else fail "\"$name\": canto da moldura em $fx,$fy, não em $2,$3"; fi
+}
+# Every window the program shows now.
+check_all_on_screen() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    [ -n "$(title "$w")" ] && check_on_screen "$w"
+  done
+}
+minimise() {  # window
+  xdo windowminimize --sync "$1" 2>/dev/null
+  sleep 0.5
+  minimised "$1" || fail "\"$(title "$1")\" não ficou minimizada pelo gerenciador"
+}
+check_back() {  # window what
+  for _ in $(seq 30); do shown "$1" && break; sleep 0.1; done
+  if shown "$1"; then ok "\"$(title "$1")\" minimizada volta: $2"; else fail "\"$(title "$1")\" minimizada continua minimizada: $2"; fi
+}
+shot() {  # name
+  [ -n "${SHOTS:-}" ] && command -v import >/dev/null && mkdir -p "$SHOTS" && import -window root "$SHOTS/$1.png"
+  return 0
+}
+click() {  # window x y (in the window's client area)
+  xdo windowactivate --sync "$1" >/dev/null 2>&1
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.4
+}
+# The centre of message box $1 against the centre of window $2's frame.
+check_centred() {
+  local bx by bw bh mx my mw mh dx dy
+  read -r bx by bw bh < <(frame "$1")
+  read -r mx my mw mh < <(frame "$2")
+  dx=$(((bx + bw / 2) - (mx + mw / 2)))
+  dy=$(((by + bh / 2) - (my + mh / 2)))
+  if ((dx * dx + dy * dy <= 25 * 25)); then
+    ok "caixa \"$(title "$1")\" centrada sobre \"$(title "$2")\""
+  else
+    fail "caixa \"$(title "$1")\" fora do centro de \"$(title "$2")\" (desvio $dx,$dy)"
+  fi
+}
+
+# ---- main window
+main="$(window 'Quorvena - Vers.*1\.02')" || { fail "a janela principal não apareceu"; cat "$work/program.log"; exit 1; }
+sleep 0.5
+check_frame_at "$main" 0 0
+shot 1-main
+check_on_screen "$main"
+menu_h=$(($(xwininfo -id "$main" | awk '/^ *Height/{print $2}') - 625))  # client area 968 x 625 under the menu bar
+
+# Places in the main window's client area (the draw panel lies at 4,4, its follow-up panel at 4,344).
+menu_sorteio=(170 8)
+sortear=($((4 + 4 + 666 + 136)) $((menu_h + 4 + 344 + 72 + 29)))
+reinicia=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 138 + 15)))
+confere=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 206 + 15)))
+apresenta=($((4 + 678 + 60)) $((menu_h + 4 + 6 + 10)))
+imprime=(402 325)    # "Imprime" of the card check window
+relatorio=(561 337)  # "Relatório do sorteio" of the winners window
+
+# ---- the draw: balls until the winners window comes
+click "$main" "${menu_sorteio[@]}"
+venc=""
+for ball in $(seq 1 30); do
+  click "$main" "${sortear[@]}"
+  venc="$(xdotool search --onlyvisible --name '^Cartelas ganhadoras$' 2>/dev/null | head -n1)"
+  [ -n "$venc" ] && break
+done
+if [ -z "$venc" ]; then
+  fail "a janela \"Cartelas ganhadoras\" não apareceu em 30 pedras"
+else
+  ok "\"Cartelas ganhadoras\" apareceu na pedra $ball"
+  sleep 0.5
+  # At 618,278, or as near as the screen allows for its frame to fit.
+  read -r _ _ vw vh < <(frame "$venc")
+  check_frame_at "$venc" $((618 < screen_w - vw ? 618 : screen_w - vw)) $((278 < screen_h - vh ? 278 : screen_h - vh))
+  check_on_screen "$venc"
+  shot 2-winners
+
+  minimise "$venc"
+  for _ in $(seq 1 40); do
+    click "$main" "${sortear[@]}"
+    shown "$venc" && break
+  done
+  check_back "$venc" "novas ganhadoras"
+
+  minimise "$venc"
+  click "$main" "${apresenta[@]}"  # unticks
+  click "$main" "${apresenta[@]}"  # ticks again
+  check_back "$venc" "\"Apresenta cart. ganhadoras\" marcada de novo"
+
+  # The draw report's preview (maximised), asked for again while minimised.
+  click "$venc" "${relatorio[@]}"
+  if rel="$(window 'Resultado do sorteio')"; then
+    sleep 0.5
+    check_on_screen "$rel"
+    minimise "$rel"
+    click "$venc" "${relatorio[@]}"
+    check_back "$rel" "\"Relatório do sorteio\" de novo"
+    xdo windowactivate --sync "$rel" key --clearmodifiers alt+F4
+    sleep 0.5
+  else
+    fail "a prévia do relatório do sorteio não apareceu"
+  fi
+fi
+
+# ---- the card check window and its sheet's preview
+click "$main" "${confere[@]}"
+if conf="$(window 'Confere cartela')"; then
+  check_on_screen "$conf"
+  minimise "$conf"
+  click "$main" "${confere[@]}"
+  check_back "$conf" "\"Confere cartela\" de novo"
+
+  xdo windowactivate --sync "$conf" type --delay 50 "7"
+  xdotool key --window "$conf" Return
+  click "$conf" "${imprime[@]}"
+  if prev="$(other_window 'Confere cartela' "$conf")"; then
+    sleep 0.5
+    check_on_screen "$prev"
+    minimise "$prev"
+    click "$conf" "${imprime[@]}"
+    check_back "$prev" "\"Imprime\" de novo"
+    check_all_on_screen
+    xdo windowactivate --sync "$prev" key --clearmodifiers alt+F4
+    sleep 0.5
+  else
+    fail "a prévia da folha de conferência não apareceu"
+  fi
+
+  # A question asked from the main window while the card check window is minimised.
+  minimise "$conf"
+  click "$main" "${reinicia[@]}"
+  if box="$(window 'Reiniciar o sorteio')"; then
+    check_on_screen "$box"
+    check_centred "$box" "$main"
+    shot 3-restart-question
+    xdo windowactivate --sync "$box" key Escape  # No
+    sleep 0.5
+  else
+    fail "a pergunta \"Reiniciar o sorteio\" não apareceu"
+  fi
+else
+  fail "a janela \"Confere cartela\" não apareceu"
+fi
+
+# ---- leaving: "Encerra o sorteio" is not needed, the close box works in every state
+xdo windowactivate --sync "$main" key --clearmodifiers alt+F4
+if box="$(window 'Sair do sistema')"; then
+  check_on_screen "$box"
+  check_centred "$box" "$main"
+  xdo windowactivate --sync "$box" key Return  # Yes, the default
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then fail "o programa não terminou depois do Sim"; else ok "o programa terminou depois do Sim"; fi
+else
+  fail "a pergunta \"Sair do sistema\" não apareceu"
+fi
+
+if [ -s "$work/program.log" ] && grep -qv -e XDG_RUNTIME_DIR -e 'does not support' "$work/program.log"; then
+  echo "--- saída do programa:"
+  grep -v -e XDG_RUNTIME_DIR "$work/program.log"
+fi
+if ((failures)); then
+  echo "$failures verificação(ões) falharam"
+  exit 1
+fi
+echo "todas as verificações passaram"
