@@ -127,10 +127,11 @@ public:
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.setStandardOutputFile(QProcess::nullDevice());
         // -n: no default script, so nothing but the two modules below (no hardware, no D-Bus).
-        daemon_.start(daemon, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                               "--realtime=no", "--high-priority=no", "--log-level=error", "-L",
-                               "module-null-sink sink_name=quorvena rate=44100 channels=2", "-L",
-                               "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
+        daemon_.start(daemon,
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+                       "--high-priority=no", "--disable-shm=yes", "--log-level=error", "-L",
+                       "module-null-sink sink_name=quorvena rate=44100 channels=2", "-L",
+                       "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!daemon_.waitForStarted(10000)) {
             why_ = "pulseaudio did not start: " + daemon_.errorString();
             return;

@@ -151,6 +151,8 @@ public:
     void play(const QString& fileName, quint64 serial) {
         if (serial != latest_->load()) return;  // a newer request is queued and would cut it at once
         stop();
+        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+        if (output.isNull()) return;  // no sound server, no sound card: nothing can be heard
         std::unique_ptr<QIODevice> in = std::make_unique<QFile>(workingFilePath(fileName));
         std::optional<WavLayout> wav;
         if (in->open(QIODevice::ReadOnly)) wav = inspectWav(*in);
@@ -166,7 +168,7 @@ public:
             source_.reset();
             return;
         }
-        sink_ = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), wav->format);
+        sink_ = std::make_unique<QAudioSink>(output, wav->format);
         sink_->start(source_.get());
     }
 
