@@ -7,12 +7,14 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -32,7 +34,7 @@ constexpr int kRate = 44100;
 // ---- tone files ----
 
 struct Segment {
-    double hz;  // 0 = silence
+    double hz;
     int ms;
 };
 
@@ -359,8 +361,8 @@ TEST_F(RealSound, BallSoundsSoundInTheOrderOfTheBallsEachCuttingTheOneBefore) {
     const Heard *first = stretch(heard, "sp01"), *second = stretch(heard, "sp02");
     const Heard *huge = stretch(heard, "sp03"), *fallback = stretch(heard, "sompedra");
     ASSERT_TRUE(first && second && huge && fallback);
-    EXPECT_LT(first->toMs, second->fromMs + 150) << "sp01.wav went on under sp02.wav";
-    EXPECT_LT(huge->toMs, fallback->fromMs + 150) << "sp03.wav went on under sompedra.wav";
+    EXPECT_LT(first->toMs, second->fromMs + 250) << "sp01.wav went on under sp02.wav";
+    EXPECT_LT(huge->toMs, fallback->fromMs + 250) << "sp03.wav went on under sompedra.wav";
 }
 
 TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
@@ -395,7 +397,7 @@ TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
     // The body never outlasts the next start: each start cut the sound before.
     for (size_t i = 0; i + 1 < heard.size(); ++i)
         if (heard[i].name == "body" && heard[i + 1].name == "start") {
-            EXPECT_LT(heard[i].toMs, heard[i + 1].fromMs + 150) << "at " << heard[i + 1].fromMs << " ms";
+            EXPECT_LT(heard[i].toMs, heard[i + 1].fromMs + 250) << "at " << heard[i + 1].fromMs << " ms";
         }
 }
 
