@@ -4,6 +4,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QtEndian>
 #include <algorithm>
@@ -154,9 +155,11 @@ public:
         stop();
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
         if (output.isNull()) return;  // no sound server, no sound card: nothing can be heard
-        std::unique_ptr<QIODevice> in = std::make_unique<QFile>(workingFilePath(fileName));
+        const QString path = workingFilePath(fileName);
+        std::unique_ptr<QIODevice> in = std::make_unique<QFile>(path);
         std::optional<WavLayout> wav;
-        if (in->open(QIODevice::ReadOnly)) wav = inspectWav(*in);
+        // Only a regular file: opening a pipe named like a sound would wait for a writer.
+        if (QFileInfo(path).isFile() && in->open(QIODevice::ReadOnly)) wav = inspectWav(*in);
         if (!wav) {
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(defaultSound_);
