@@ -28,7 +28,7 @@ public:
 };
 
 // Plays a WAV file of the working folder without waiting; a new sound cuts the one playing.
-// A missing file gives the platform's default sound.
+// A missing file, or one that cannot be played, gives the program's own short default sound.
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSoundEffect>
 #include <QUrl>
 #include <chrono>
 #include <thread>
@@ -71,21 +70,6 @@ quint32 QtDialogService::chooseColor(quint32 initial) {
     QColor c = QColorDialog::getColor(start, dialogParent());
     if (!c.isValid()) return initial;
     return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
-
-QtSoundPlayer::QtSoundPlayer() = default;
-QtSoundPlayer::~QtSoundPlayer() = default;
-
-void QtSoundPlayer::play(const QString& fileName) {
-    if (effect_) effect_->stop();
-    const QString path = workingFilePath(fileName);
-    if (!QFileInfo(path).isFile()) {
-        QApplication::beep();
-        return;
-    }
-    if (!effect_) effect_ = std::make_unique<QSoundEffect>();
-    effect_->setSource(QUrl::fromLocalFile(path));
-    effect_->play();
 }
 
 SystemClock::SystemClock() { timer_.start(); }

@@ -8,8 +8,7 @@
 #include <random>
 
 #include "Services.h"
-
-class QSoundEffect;
+#include "SoundPlayer.h"
 
 namespace qv {
 
@@ -21,17 +20,6 @@ public:
     QString openFileName(const QString& caption, const QString& folder, const QString& filter,
                          const QString& previous) override;
     quint32 chooseColor(quint32 initial) override;
-};
-
-// One shared sound effect: a new sound stops the one playing; a missing file beeps.
-class QtSoundPlayer : public SoundPlayer {
-public:
-    QtSoundPlayer();
-    ~QtSoundPlayer() override;
-    void play(const QString& fileName) override;
-
-private:
-    std::unique_ptr<QSoundEffect> effect_;
 };
 
 class SystemClock : public Clock {

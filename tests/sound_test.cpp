@@ -1,0 +1,511 @@
+// The real sound player against a real sound server: the test starts its own PulseAudio with a
+// null sink, records the sink's monitor while the draw and the lucky spin play tone files, and
+// reads from the recording which tones sounded, and in which order.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "DrawFixture.h"
+#include "PanelGirar.h"
+#include "SoundPlayer.h"
+#include "UiServices.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// ---- tone files ----
+
+struct Segment {
+    double hz;
+    int ms;
+};
+
+QByteArray pcm16(const std::vector<Segment>& segments, int channels = 1) {
+    QByteArray out;
+    for (const Segment& s : segments) {
+        const int n = kRate * s.ms / 1000;
+        const int fade = kRate * 5 / 1000;
+        for (int i = 0; i < n; ++i) {
+            const double gain = std::min({1.0, double(i) / fade, double(n - i) / fade});
+            const qint16 v = qint16(std::lround(0.3 * 32767 * gain * std::sin(2 * M_PI * s.hz * i / kRate)));
+            for (int c = 0; c < channels; ++c) {
+                char b[2];
+                qToLittleEndian<qint16>(v, b);
+                out.append(b, 2);
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray le16(int v) {
+    char b[2];
+    qToLittleEndian<quint16>(quint16(v), b);
+    return QByteArray(b, 2);
+}
+QByteArray le32(qint64 v) {
+    char b[4];
+    qToLittleEndian<quint32>(quint32(v), b);
+    return QByteArray(b, 4);
+}
+
+// A RIFF file of the given "fmt " body and samples; `promised` is what the data chunk claims.
+QByteArray riff(const QByteArray& fmt, const QByteArray& data, qint64 promised = -1) {
+    if (promised < 0) promised = data.size();
+    const QByteArray body = "WAVEfmt " + le32(fmt.size()) + fmt + "data" + le32(promised) + data;
+    return "RIFF" + le32(body.size()) + body;
+}
+
+QByteArray fmtChunk(int tag, int channels, int bits, int blockAlign = 0) {
+    if (!blockAlign) blockAlign = channels * bits / 8;
+    return le16(tag) + le16(channels) + le32(kRate) + le32(kRate * blockAlign) + le16(blockAlign) +
+           le16(bits);
+}
+
+QByteArray toneWav(const std::vector<Segment>& segments) { return riff(fmtChunk(1, 1, 16), pcm16(segments)); }
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A long tone file (about 100 MB) written a second at a time.
+void writeHugeTone(const QString& name, double hz, int seconds) {
+    const QByteArray second = pcm16({{hz, 1000}});
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(riff(fmtChunk(1, 1, 16), {}, qint64(second.size()) * seconds));
+    for (int i = 0; i < seconds; ++i) ASSERT_EQ(f.write(second), second.size());
+}
+
+// ---- the sound server ----
+
+void dieWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+// One PulseAudio with a null sink for the whole test program: Qt's audio backend connects once
+// per process, to the server named by PULSE_SERVER.
+class SoundServer : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable("pulseaudio");
+        if (daemon.isEmpty() || QStandardPaths::findExecutable("parec").isEmpty()) {
+            why_ = "pulseaudio or parec is not installed";
+            return;
+        }
+        const QString home = dir_.filePath("home"), runtime = dir_.filePath("run");
+        QDir().mkpath(home);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        socket_ = runtime + "/native";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("PULSE_RUNTIME_PATH", runtime + "/pulse");
+        env.insert("PULSE_STATE_PATH", home + "/state");
+        env.remove("PULSE_SERVER");
+        env.remove("DISPLAY");
+        daemon_.setProcessEnvironment(env);
+        daemon_.setChildProcessModifier(dieWithParent);
+        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_.setStandardOutputFile(QProcess::nullDevice());
+        // -n: no default script, so nothing but the two modules below (no hardware, no D-Bus).
+        daemon_.start(daemon,
+                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+                       "--high-priority=no", "--disable-shm=yes", "--log-level=error", "-L",
+                       "module-null-sink sink_name=quorvena rate=44100 channels=2", "-L",
+                       "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
+        if (!daemon_.waitForStarted(10000)) {
+            why_ = "pulseaudio did not start: " + daemon_.errorString();
+            return;
+        }
+        qputenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit());
+        for (int i = 0; i < 300 && !ready_; ++i) {
+            if (daemon_.state() != QProcess::Running) break;
+            QProcess info;
+            info.start("pactl", {"list", "short", "sinks"});
+            ready_ = info.waitForFinished(5000) && info.exitCode() == 0 &&
+                     info.readAllStandardOutput().contains("quorvena");
+            if (!ready_) QThread::msleep(100);
+        }
+        if (!ready_) why_ = "pulseaudio did not answer on " + socket_;
+    }
+    void TearDown() override {
+        if (daemon_.state() == QProcess::NotRunning) return;
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+
+    bool ready() const { return ready_; }
+    QString why() const { return why_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString socket_;
+    QString why_;
+    bool ready_ = false;
+};
+
+SoundServer* const server = static_cast<SoundServer*>(::testing::AddGlobalTestEnvironment(new SoundServer));
+
+// Records the null sink's monitor, mono 16-bit, into a file.
+class Recording {
+public:
+    explicit Recording(const QString& path) : path_(path) {
+        rec_.setChildProcessModifier(dieWithParent);
+        rec_.setStandardOutputFile(path_);
+        rec_.start("parec", {"--device=quorvena.monitor", "--format=s16le", "--rate=44100", "--channels=1",
+                             "--latency-msec=20", "--raw"});
+        EXPECT_TRUE(rec_.waitForStarted(10000));
+        // Running once bytes arrive: the null sink's monitor delivers silence all the time.
+        for (int i = 0; i < 300 && QFileInfo(path_).size() < 4096; ++i) QTest::qWait(50);
+        EXPECT_GE(QFileInfo(path_).size(), 4096) << "the recorder got nothing from the monitor";
+    }
+    ~Recording() { stop(); }
+
+    // Lets the last sound run out, then stops and returns the samples.
+    std::vector<qint16> stop() {
+        if (rec_.state() != QProcess::NotRunning) {
+            QTest::qWait(1500);
+            rec_.terminate();
+            if (!rec_.waitForFinished(5000)) rec_.kill();
+            rec_.waitForFinished(5000);
+        }
+        QFile f(path_);
+        std::vector<qint16> samples;
+        if (!f.open(QIODevice::ReadOnly)) return samples;
+        const QByteArray raw = f.readAll();
+        samples.resize(size_t(raw.size() / 2));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+        return samples;
+    }
+
+private:
+    QString path_;
+    QProcess rec_;
+};
+
+// ---- reading the recording ----
+
+struct Tone {
+    QString name;
+    double hz;
+};
+
+struct Heard {
+    QString name;
+    double fromMs, toMs;
+};
+
+// Where each tone sounds: Goertzel on Hann windows of 1024 samples every 10 ms. A tone counts
+// from 40 ms on, and short gaps (a dropout under load) do not split it.
+std::vector<Heard> listen(const std::vector<qint16>& samples, const std::vector<Tone>& tones) {
+    constexpr int n = 1024, hop = kRate / 100, minRun = 4, maxGap = 3;
+    std::vector<double> window(n);
+    double windowSum = 0;
+    for (int i = 0; i < n; ++i) windowSum += window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1));
+    const int frames = samples.size() < size_t(n) ? 0 : int((samples.size() - n) / hop) + 1;
+
+    std::vector<Heard> heard;
+    for (const Tone& tone : tones) {
+        const double coeff = 2 * std::cos(2 * M_PI * tone.hz / kRate);
+        std::vector<bool> on(static_cast<size_t>(frames));
+        for (int f = 0; f < frames; ++f) {
+            double s1 = 0, s2 = 0;
+            for (int i = 0; i < n; ++i) {
+                const double s0 =
+                    samples[size_t(f * hop + i)] / 32768.0 * window[size_t(i)] + coeff * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double amplitude =
+                2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / windowSum;
+            on[size_t(f)] = amplitude > 0.06;  // the files play at 0.3 of full scale
+        }
+        int start = -1, last = -1;
+        auto close = [&] {
+            if (start >= 0 && last - start + 1 >= minRun)
+                heard.push_back({tone.name, start * 10.0, (last + 1) * 10.0 + 1000.0 * n / kRate});
+            start = -1;
+        };
+        for (int f = 0; f < frames; ++f) {
+            if (!on[size_t(f)]) continue;
+            if (start >= 0 && f - last > maxGap + 1) close();
+            if (start < 0) start = f;
+            last = f;
+        }
+        close();
+    }
+    std::sort(heard.begin(), heard.end(), [](const Heard& a, const Heard& b) { return a.fromMs < b.fromMs; });
+    return heard;
+}
+
+QStringList names(const std::vector<Heard>& heard) {
+    QStringList out;
+    for (const Heard& h : heard) out << h.name;
+    return out;
+}
+
+// The n-th stretch of a tone, or null.
+const Heard* stretch(const std::vector<Heard>& heard, const QString& name, int occurrence = 0) {
+    for (const Heard& h : heard)
+        if (h.name == name && occurrence-- == 0) return &h;
+    return nullptr;
+}
+
+// Ends the program when the UI thread stays stuck (a sound request that never returns): a
+// failure with a reason instead of a hung test. The limit is far above any normal run.
+class HangGuard {
+public:
+    explicit HangGuard(const char* what) {
+        thread_ = std::thread([this, what] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!done_cv_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) {
+                std::fprintf(stderr, "FAILED: the UI thread is stuck: %s\n", what);
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~HangGuard() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+const Tone kDefault{"default", qv::kDefaultSoundHz};
+
+class RealSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server->ready()) GTEST_SKIP() << "no sound server: " << server->why().toStdString();
+    }
+    QString recordingPath() const { return QDir::current().filePath("monitor.raw"); }
+};
+
+// The draw with "Som" ticked and the real player.
+struct SoundDraw : drawtest::Draw {
+    qv::QtSoundPlayer player;
+    SoundDraw() {
+        MainForm->services.sound = &player;
+        open();
+        panel->CheckSom->setChecked(true);
+    }
+    // Marks a ball, which must turn red at once, then lets its sound play a while.
+    void mark(int b, int playMs = 700) {
+        ball(b);
+        EXPECT_EQ(panel->P[size_t(b)]->palette().color(QPalette::WindowText), QColor(255, 0, 0))
+            << "ball " << b;
+        QTest::qWait(playMs);
+    }
+};
+
+}  // namespace
+
+TEST_F(RealSound, BallSoundsSoundInTheOrderOfTheBallsEachCuttingTheOneBefore) {
+    HangGuard guard("marking balls with sounds");
+    SoundDraw d;
+    writeFile("sp01.wav", toneWav({{600, 4000}}));
+    writeFile("sp02.wav", toneWav({{800, 300}}));
+    writeHugeTone("sp03.wav", 1000, 1200);  // about 100 MB
+    writeFile("sompedra.wav", toneWav({{1400, 250}}));
+    writeFile("sp07.wav", toneWav({{1800, 300}}));
+    Recording rec(recordingPath());
+
+    d.mark(1);
+    d.mark(2);
+    d.mark(3);
+    d.mark(4);  // no sound of its own: "sompedra.wav", the same file three times running
+    d.mark(5);
+    d.mark(6);
+    d.mark(7);
+    const auto heard =
+        listen(rec.stop(),
+               {{"sp01", 600}, {"sp02", 800}, {"sp03", 1000}, {"sompedra", 1400}, {"sp07", 1800}, kDefault});
+
+    EXPECT_EQ(names(heard),
+              QStringList({"sp01", "sp02", "sp03", "sompedra", "sompedra", "sompedra", "sp07"}));
+    // A long sound stops when the next ball's starts.
+    const Heard *first = stretch(heard, "sp01"), *second = stretch(heard, "sp02");
+    const Heard *huge = stretch(heard, "sp03"), *fallback = stretch(heard, "sompedra");
+    ASSERT_TRUE(first && second && huge && fallback);
+    EXPECT_LT(first->toMs, second->fromMs + 250) << "sp01.wav went on under sp02.wav";
+    EXPECT_LT(huge->toMs, fallback->fromMs + 250) << "sp03.wav went on under sompedra.wav";
+}
+
+TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
+    HangGuard guard("spinning");
+    qvtest::System sys;
+    qv::QtSoundPlayer player;
+    qv::SystemClock clock;
+    qv::MtRandom random;
+    MainForm->services.sound = &player;
+    MainForm->services.clock = &clock;
+    MainForm->services.random = &random;
+    for (int n = 1; n <= 5; ++n) {
+        qv::Table& vali = sys.tables().TableVali;
+        vali.insert();
+        vali.setValue("Numero", 100 * n);
+        ASSERT_TRUE(vali.post().ok);
+    }
+    // A start marker, then a body longer than a digit's turn: every start must sound the marker.
+    writeFile("cem.wav", toneWav({{2000, 150}, {700, 1500}}));
+    MainForm->MenuPremios->trigger();
+    Recording rec(recordingPath());
+
+    for (int spin = 0; spin < 3; ++spin) {
+        qvtest::click(MainForm, "ButtonGS");
+        QTest::qWait(1500);
+    }
+    EXPECT_EQ(sys.tables().TableRod.recordCount(), 3);
+    const auto heard = listen(rec.stop(), {{"start", 2000}, {"body", 700}});
+
+    QStringList starts = names(heard).filter("start");
+    EXPECT_EQ(starts.size(), 15) << names(heard).join(' ').toStdString();
+    // The body never outlasts the next start: each start cut the sound before.
+    for (size_t i = 0; i + 1 < heard.size(); ++i)
+        if (heard[i].name == "body" && heard[i + 1].name == "start") {
+            EXPECT_LT(heard[i].toMs, heard[i + 1].fromMs + 250) << "at " << heard[i + 1].fromMs << " ms";
+        }
+}
+
+TEST_F(RealSound, ACutShortFileGivesTheDefaultSoundAndDoesNotHoldTheNextBall) {
+    HangGuard guard("marking a ball after one whose sound file is cut short");
+    SoundDraw d;
+    const QByteArray tone = pcm16({{1500, 600}});
+    writeFile("sp01.wav", toneWav({{600, 300}}));
+    writeFile("sp02.wav",
+              riff(fmtChunk(1, 1, 16), tone.left(tone.size() - 2), tone.size()));  // 2 bytes short
+    writeFile("sp03.wav", toneWav({{800, 300}}));
+    writeFile("sp04.wav", riff(fmtChunk(1, 1, 16), {}, tone.size()));  // a bare header
+    writeFile("sp05.wav", toneWav({{1000, 300}}));
+    writeFile("sp06.wav", riff(fmtChunk(1, 1, 16), tone).left(30));  // cut inside the header
+    writeFile("sp07.wav", toneWav({{1800, 300}}));
+    Recording rec(recordingPath());
+
+    for (int b = 1; b <= 7; ++b) d.mark(b);
+    d.mark(8);  // neither its own sound nor "sompedra.wav"
+    const auto heard =
+        listen(rec.stop(),
+               {{"sp01", 600}, {"sp03", 800}, {"sp05", 1000}, {"sp07", 1800}, {"cut short", 1500}, kDefault});
+
+    EXPECT_EQ(names(heard),
+              QStringList({"sp01", "default", "sp03", "default", "sp05", "default", "sp07", "default"}));
+    EXPECT_EQ(d.panel->LabelSorteadas->text(), "8");
+}
+
+TEST_F(RealSound, FilesThePlayerCannotDecodeGiveTheDefaultSound) {
+    HangGuard guard("playing files that cannot be decoded");
+    qvtest::WorkFolder folder;
+    qv::QtSoundPlayer player;
+    const QByteArray floats = [] {
+        QByteArray out;
+        for (int i = 0; i < kRate / 2; ++i) {
+            const float v = float(0.3 * std::sin(2 * M_PI * 2400 * i / kRate));
+            char b[4];
+            qToLittleEndian<float>(v, b);
+            out.append(b, 4);
+        }
+        return out;
+    }();
+    const QByteArray pcmGuid = QByteArray::fromHex("0100000000001000800000aa00389b71");
+    const std::vector<std::pair<QString, QByteArray>> files = {
+        {"float32.wav", riff(fmtChunk(3, 1, 32), floats)},
+        {"extensible24.wav", riff(fmtChunk(0xFFFE, 1, 24) + le16(22) + le16(24) + le32(4) + pcmGuid,
+                                  floats.left(floats.size() / 4 * 3))},
+        {"alaw.wav", riff(fmtChunk(6, 1, 8), floats.left(kRate / 2))},
+        {"adpcm.wav",
+         riff(fmtChunk(2, 1, 4, 256) + le16(32) + QByteArray(32, '\x01'), floats.left(kRate / 4))},
+        {"four-channels.wav", riff(fmtChunk(1, 4, 16), pcm16({{2400, 500}}, 4))},
+        {"renamed-mp3.wav", QByteArray("ID3\x04\0\0\0\0\0\0", 10) + QByteArray("\xFF\xFB\x90\x64", 4) +
+                                QByteArray(4000, '\x55')},
+        {"missing.wav", {}},
+    };
+    for (const auto& [name, bytes] : files)
+        if (!bytes.isEmpty()) writeFile(name, bytes);
+    writeFile("between.wav", toneWav({{600, 250}}));
+    Recording rec(recordingPath());
+
+    QStringList expected;
+    for (const auto& file : files) {
+        player.play(file.first);
+        QTest::qWait(600);
+        player.play("between.wav");
+        QTest::qWait(600);
+        expected << "default"
+                 << "between";
+    }
+    const auto heard = listen(rec.stop(), {{"between", 600}, {"undecoded", 2400}, kDefault});
+    EXPECT_EQ(names(heard), expected);
+}
+
+// The header check alone, without a server: which files the player takes as they are.
+TEST(WavHeader, OnlyCompletePcmOfEightOrSixteenBitsInOneOrTwoChannelsIsPlayable) {
+    const QByteArray second = pcm16({{440, 1000}});
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"16-bit mono", riff(fmtChunk(1, 1, 16), second), true},
+        {"8-bit stereo", riff(fmtChunk(1, 2, 8), second), true},
+        {"a list chunk before the data",
+         [&] {
+             QByteArray w = riff(fmtChunk(1, 1, 16), second);
+             return w.insert(36, "LIST" + le32(5) + "INFOx" + '\0');
+         }(),
+         true},
+        {"one byte short", riff(fmtChunk(1, 1, 16), second.left(second.size() - 1), second.size()), false},
+        {"a bare header", riff(fmtChunk(1, 1, 16), {}, second.size()), false},
+        {"no data chunk", "RIFF" + le32(28) + "WAVEfmt " + le32(16) + fmtChunk(1, 1, 16), false},
+        {"data of nothing", riff(fmtChunk(1, 1, 16), {}), false},
+        {"24-bit", riff(fmtChunk(1, 1, 24), second), false},
+        {"32-bit float", riff(fmtChunk(3, 1, 32), second), false},
+        {"three channels", riff(fmtChunk(1, 3, 16), second), false},
+        {"not a WAV", QByteArray(100, 'x'), false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(qv::inspectWav(buffer).has_value(), c.playable) << c.what;
+    }
+    QBuffer own;
+    own.setData(qv::defaultSoundWav());
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(qv::inspectWav(own).has_value()) << "the default sound plays through the same path";
+}
