@@ -184,6 +184,57 @@ TEST(CardBaseSelection, AcceptedPeriodsRotateTheStoredRecordsAndGiveTheText) {
     }
 }
 
+TEST(CardBaseSelection, KnownCardsOfKnownPeriodsHoldTheirRecords) {
+    // Literal records, not computed from the offset: a change to any of the four offset
+    // constants moves these cards onto other records. 02/10/17/19/40... is stored record 1,
+    // 14/16/29/34/40... stored record 99,999.
+    const char* const first =
+        "021017194008232829340711214149141530384509253239430103051218223335374826273147502436424446040613162"
+        "0";
+    const char* const last =
+        "141629344017192331450102102036072124425006111830462737383943081225323503264748490413153341050922284"
+        "4";
+    struct Case {
+        int month, year, card;
+        const char* record;
+    };
+    const Case cases[] = {
+        // The first period: card 1 is stored record 99,080; the wrap falls between cards 920 and 921.
+        {1, 2024, 1,
+         "132831474802081835411522343942030405203316232732452537384344011112214006091930361014264950071724294"
+         "6"},
+        {1, 2024, 920, last},
+        {1, 2024, 921, first},
+        {1, 2024, 99999,
+         "142426293005313242470212161749041019374320252728450103091339343538405006072123462233364448081115184"
+         "1"},
+        // December 2026: card 1 is stored record 88,585, the wrap between cards 11,415 and 11,416.
+        {12, 2026, 1,
+         "131920434809262740420405101724062837454908111638441214333639020715324718222341500329343546012125303"
+         "1"},
+        {12, 2026, 11415, last},
+        {12, 2026, 11416, first},
+        {12, 2026, 50000,
+         "020713424603232834401819203645243033474806111617430104373941121522273510262932500814213844050925314"
+         "9"},
+        // March 2025: card 1 is stored record 94,823, the wrap between cards 5,177 and 5,178.
+        {3, 2025, 1,
+         "040611224901021315271828344044071920323717262933350524314245101221305014163946480825363841030923434"
+         "7"},
+        {3, 2025, 5177, last},
+        {3, 2025, 5178, first},
+        // The last period is the stored order.
+        {12, 2050, 1, first},
+        {12, 2050, 99999, last},
+    };
+    qvtest::FakeDialogs dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("card %1 of %2/%3").arg(c.card).arg(c.month).arg(c.year).toStdString());
+        ASSERT_TRUE(qv::selecionaBase(c.month, c.year, dialogs, nullptr));
+        EXPECT_EQ(rowText(BaseCartelas[c.card]), c.record);
+    }
+}
+
 TEST(CardBaseSelection, TheBaseDependsOnlyOnThePeriodSelectedLast) {
     qvtest::FakeDialogs dialogs;
     clearTables();

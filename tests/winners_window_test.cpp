@@ -175,6 +175,31 @@ TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
     for (int i = 1; i <= 25; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
 }
 
+TEST_F(Winners, CellsAreColouredByTheNumberTheyShowNotByTheirPlace) {
+    // Card 11416 of 12/2026 from the card base; its chance B holds, column by column,
+    // 01 03 05 12 18 | 22 33 35 37 48 | 26 27 31 47 50 | 24 36 42 44 46 | 04 06 13 16 20.
+    const QString chanceB = "01030512182233353748262731475024364244460406131620";
+    ASSERT_EQ(QString::fromLatin1(BaseCartelas[11416].text + 50, 50), chanceB);
+    validate(11416);
+    drawBalls({1, 3, 5, 12, 18, 26, 47, 2});  // 2 is in chance A
+    ultima()->setText("47");
+    addWinner({11416, "B", "Coluna 1", 8});
+    FormVenc->FormActivate();
+
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 11416 Chance B");
+    for (int i = 1; i <= 25; ++i) {
+        const QString t = chanceB.mid(2 * (i - 1), 2);
+        if (i <= 5)
+            expectCell(i, t, kRed, kGreen);  // the complete first column
+        else if (t == "26")
+            expectCell(i, t, kRed, kBlack);
+        else if (t == "47")
+            expectCell(i, t, kWhite, kPurple);
+        else
+            expectCell(i, t, kNavy, kLight);
+    }
+}
+
 TEST_F(Winners, ActivationShowsTheLastWinnerInIndexOrder) {
     validate(7);
     validate(8);
