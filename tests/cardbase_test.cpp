@@ -186,46 +186,51 @@ TEST(CardBaseSelection, AcceptedPeriodsRotateTheStoredRecordsAndGiveTheText) {
 
 TEST(CardBaseSelection, KnownCardsOfKnownPeriodsHoldTheirRecords) {
     // Literal records, not computed from the offset: a change to any of the four offset
-    // constants moves these cards onto other records. 02/10/17/19/40... is stored record 1,
-    // 14/16/29/34/40... stored record 99,999.
-    const char* const first =
-        "021017194008232829340711214149141530384509253239430103051218223335374826273147502436424446040613162"
-        "0";
-    const char* const last =
-        "141629344017192331450102102036072124425006111830462737383943081225323503264748490413153341050922284"
-        "4";
+    // constants moves these cards onto other records.
+    // Stored record s: chance A on the first line, chance B on the second.
+    const char* const stored1 =
+        "02101719400823282934071121414914153038450925323943"
+        "01030512182233353748262731475024364244460406131620";
+    const char* const stored99999 =
+        "14162934401719233145010210203607212442500611183046"
+        "27373839430812253235032647484904131533410509222844";
+    const char* const stored99080 =
+        "13283147480208183541152234394203040520331623273245"
+        "25373843440111122140060919303610142649500717242946";
+    const char* const stored99079 =
+        "14242629300531324247021216174904101937432025272845"
+        "01030913393435384050060721234622333644480811151841";
+    const char* const stored88585 =
+        "13192043480926274042040510172406283745490811163844"
+        "12143336390207153247182223415003293435460121253031";
+    const char* const stored38585 =
+        "02071342460323283440181920364524303347480611161743"
+        "01043739411215222735102629325008142138440509253149";
+    const char* const stored94823 =
+        "04061122490102131527182834404407192032371726293335"
+        "05243142451012213050141639464808253638410309234347";
     struct Case {
         int month, year, card;
         const char* record;
     };
     const Case cases[] = {
-        // The first period: card 1 is stored record 99,080; the wrap falls between cards 920 and 921.
-        {1, 2024, 1,
-         "132831474802081835411522343942030405203316232732452537384344011112214006091930361014264950071724294"
-         "6"},
-        {1, 2024, 920, last},
-        {1, 2024, 921, first},
-        {1, 2024, 99999,
-         "142426293005313242470212161749041019374320252728450103091339343538405006072123462233364448081115184"
-         "1"},
-        // December 2026: card 1 is stored record 88,585, the wrap between cards 11,415 and 11,416.
-        {12, 2026, 1,
-         "131920434809262740420405101724062837454908111638441214333639020715324718222341500329343546012125303"
-         "1"},
-        {12, 2026, 11415, last},
-        {12, 2026, 11416, first},
-        {12, 2026, 50000,
-         "020713424603232834401819203645243033474806111617430104373941121522273510262932500814213844050925314"
-         "9"},
-        // March 2025: card 1 is stored record 94,823, the wrap between cards 5,177 and 5,178.
-        {3, 2025, 1,
-         "040611224901021315271828344044071920323717262933350524314245101221305014163946480825363841030923434"
-         "7"},
-        {3, 2025, 5177, last},
-        {3, 2025, 5178, first},
+        // The first period (offset 99,079): the wrap falls between cards 920 and 921.
+        {1, 2024, 1, stored99080},
+        {1, 2024, 920, stored99999},
+        {1, 2024, 921, stored1},
+        {1, 2024, 99999, stored99079},
+        // December 2026 (offset 88,584).
+        {12, 2026, 1, stored88585},
+        {12, 2026, 11415, stored99999},
+        {12, 2026, 11416, stored1},
+        {12, 2026, 50000, stored38585},
+        // March 2025 (offset 94,822).
+        {3, 2025, 1, stored94823},
+        {3, 2025, 5177, stored99999},
+        {3, 2025, 5178, stored1},
         // The last period is the stored order.
-        {12, 2050, 1, first},
-        {12, 2050, 99999, last},
+        {12, 2050, 1, stored1},
+        {12, 2050, 99999, stored99999},
     };
     qvtest::FakeDialogs dialogs;
     for (const Case& c : cases) {
