@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest/QTest>
 #include <cstring>
@@ -110,6 +111,29 @@ TEST_F(CardCheck, ValidatedCardShowsItsNumbersWithExactlyTheDrawnOnesRedAndMarke
     }
     EXPECT_EQ(FormConf->cell(30)->objectName(), "D5");
     EXPECT_EQ(TFormRelConf::markName(30), "Y5");
+}
+
+TEST_F(CardCheck, CellsAndMarksFollowTheNumbersOfACardFromTheBase) {
+    // Card 50000 of 12/2026 as the card base holds it: its numbers are not in place order.
+    const QString record =
+        "020713424603232834401819203645243033474806111617430104373941121522273510262932500814213844050925314"
+        "9";
+    const QSet<int> drawn = {2, 13, 30, 41, 49, 50};
+    for (int b : drawn) sys.main()->draw.PedraSorteada[b] = true;
+
+    type("50000");
+    const qv::report::Page page = sheet();
+    for (int i = 1; i <= 50; ++i) {
+        const QString s = record.mid(2 * (i - 1), 2);
+        const bool isDrawn = drawn.contains(s.toInt());
+        QLabel* c = FormConf->cell(i);
+        EXPECT_EQ(c->text(), s) << i;
+        EXPECT_EQ(fontOf(c), isDrawn ? kRed : kNavy) << c->objectName().toStdString();
+        EXPECT_EQ(page.item(TFormRelConf::placeName(i))->text, s) << i;
+        EXPECT_EQ(page.item(TFormRelConf::markName(i))->text, isDrawn ? "X" : "") << i;
+    }
+    EXPECT_EQ(fontOf(FormConf->cell(3)), kRed);  // 13 at C3
+    EXPECT_EQ(fontOf(FormConf->cell(13)), kNavy);
 }
 
 TEST_F(CardCheck, CardNotValidatedIsSaidSoAndStillShownWithoutMarksBeforeAnyDraw) {

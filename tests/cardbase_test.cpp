@@ -184,6 +184,62 @@ TEST(CardBaseSelection, AcceptedPeriodsRotateTheStoredRecordsAndGiveTheText) {
     }
 }
 
+TEST(CardBaseSelection, KnownCardsOfKnownPeriodsHoldTheirRecords) {
+    // Literal records, not computed from the offset: a change to any of the four offset
+    // constants moves these cards onto other records.
+    // Stored record s: chance A on the first line, chance B on the second.
+    const char* const stored1 =
+        "02101719400823282934071121414914153038450925323943"
+        "01030512182233353748262731475024364244460406131620";
+    const char* const stored99999 =
+        "14162934401719233145010210203607212442500611183046"
+        "27373839430812253235032647484904131533410509222844";
+    const char* const stored99080 =
+        "13283147480208183541152234394203040520331623273245"
+        "25373843440111122140060919303610142649500717242946";
+    const char* const stored99079 =
+        "14242629300531324247021216174904101937432025272845"
+        "01030913393435384050060721234622333644480811151841";
+    const char* const stored88585 =
+        "13192043480926274042040510172406283745490811163844"
+        "12143336390207153247182223415003293435460121253031";
+    const char* const stored38585 =
+        "02071342460323283440181920364524303347480611161743"
+        "01043739411215222735102629325008142138440509253149";
+    const char* const stored94823 =
+        "04061122490102131527182834404407192032371726293335"
+        "05243142451012213050141639464808253638410309234347";
+    struct Case {
+        int month, year, card;
+        const char* record;
+    };
+    const Case cases[] = {
+        // The first period (offset 99,079): the wrap falls between cards 920 and 921.
+        {1, 2024, 1, stored99080},
+        {1, 2024, 920, stored99999},
+        {1, 2024, 921, stored1},
+        {1, 2024, 99999, stored99079},
+        // December 2026 (offset 88,584).
+        {12, 2026, 1, stored88585},
+        {12, 2026, 11415, stored99999},
+        {12, 2026, 11416, stored1},
+        {12, 2026, 50000, stored38585},
+        // March 2025 (offset 94,822).
+        {3, 2025, 1, stored94823},
+        {3, 2025, 5177, stored99999},
+        {3, 2025, 5178, stored1},
+        // The last period is the stored order.
+        {12, 2050, 1, stored1},
+        {12, 2050, 99999, stored99999},
+    };
+    qvtest::FakeDialogs dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("card %1 of %2/%3").arg(c.card).arg(c.month).arg(c.year).toStdString());
+        ASSERT_TRUE(qv::selecionaBase(c.month, c.year, dialogs, nullptr));
+        EXPECT_EQ(rowText(BaseCartelas[c.card]), c.record);
+    }
+}
+
 TEST(CardBaseSelection, TheBaseDependsOnlyOnThePeriodSelectedLast) {
     qvtest::FakeDialogs dialogs;
     clearTables();

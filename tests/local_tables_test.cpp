@@ -80,6 +80,123 @@ TEST(LocalTables, BrokenSettingsFileIsReplacedByTheDefaultsSilently) {
     EXPECT_EQ(sys.fakes.dialogs.calls.size(), 0u);
 }
 
+TEST(LocalTables, SettingsFileWithoutCFundoOrWithoutItsRowIsReplacedByTheDefaultRow) {
+    const QByteArray head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    const QByteArray others =
+        "<FIELD attrname=\"CorDezena\" fieldtype=\"i4\"/><FIELD attrname=\"CorFundo\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"ChanceALeft\" fieldtype=\"i4\"/><FIELD attrname=\"ChanceATop\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"ChanceBLeft\" fieldtype=\"i4\"/><FIELD attrname=\"ChanceBTop\" fieldtype=\"i4\"/>";
+    const QByteArray cfundo = "<FIELD attrname=\"CFundo\" fieldtype=\"string\" WIDTH=\"70\"/>";
+    const QByteArray rows = "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const QByteArray tail = "</ROWDATA></DATAPACKET>";
+    const QByteArray row = "<ROW CorDezena=\"65280\" CorFundo=\"0\" ChanceALeft=\"50\" ChanceATop=\"60\"/>";
+    // Without CFundo the colours of its row are not taken. With CFundo but no row there are no
+    // settings to keep, and the emission panels need the one row.
+    const std::pair<const char*, QByteArray> files[] = {
+        {"without CFundo", head + others + rows + row + tail},
+        {"without a row", head + others + cfundo + rows + tail},
+    };
+    for (const auto& [what, content] : files) {
+        SCOPED_TRACE(what);
+        qvtest::System sys([&](const QString& folder) { writeFile(folder + "/premios.cds", content); });
+        EXPECT_EQ(sys.fakes.dialogs.calls.size(), 0u);
+        qv::Table& pre = sys.tables().TablePre;
+        ASSERT_TRUE(pre.isOpen());
+        ASSERT_EQ(pre.recordCount(), 1);
+        pre.first();
+        EXPECT_EQ(pre.asString("CFundo"), "Nenhum");
+        EXPECT_EQ(pre.asInteger("CorDezena"), 255);
+        EXPECT_EQ(pre.asInteger("CorFundo"), 16777215);
+        EXPECT_EQ(pre.asInteger("ChanceALeft"), 13);
+        EXPECT_EQ(pre.asInteger("ChanceBTop"), 16);
+        // The file itself now holds the default row.
+        qv::Table onDisk("premios.cds");
+        ASSERT_TRUE(onDisk.open().ok);
+        ASSERT_EQ(onDisk.recordCount(), 1);
+        EXPECT_EQ(onDisk.asString("CFundo"), "Nenhum");
+        EXPECT_EQ(onDisk.asInteger("CorDezena"), 255);
+    }
+}
+
+namespace {
+
+// "Numero integer", "Chance text 1": a table's fields in their order.
+QStringList fieldList(const qv::Table& t) {
+    QStringList out;
+    for (const qv::FieldDef& f : t.fields())
+        out << (f.type == qv::FieldType::Integer ? f.name + " integer"
+                                                 : QString("%1 text %2").arg(f.name).arg(f.size));
+    return out;
+}
+
+}  // namespace
+
+TEST(LocalTables, EveryTableHasItsFileIndexAndFields) {
+    qvtest::System sys;
+    qv::LocalTables& t = sys.tables();
+    t.drawOpening();              // defines the balls drawn and the winners
+    ASSERT_TRUE(t.reportOpen());  // the report's winners take their fields from the file
+
+    QStringList spinDigits, cardNumbers, cardMarks;
+    for (int i = 1; i <= 5; ++i) spinDigits << QString("S%1 text 1").arg(i);
+    for (int i = 1; i <= 25; ++i) cardNumbers << QString("N%1 text 2").arg(i);
+    for (int i = 1; i <= 25; ++i) cardMarks << QString("M%1 text 2").arg(i);
+    const QStringList winners = {"Numero integer", "Chance text 1", "Tipo text 14",
+                                 "Pedras integer", "Pedra integer", "PedraDec integer",
+                                 "Lote integer",   "Lan integer",   "Regional integer"};
+    struct Def {
+        const char* name;
+        const qv::Table& table;
+        const char* file;
+        const char* index;
+        QStringList fields;
+    };
+    const Def defs[] = {
+        {"TableVali",
+         t.TableVali,
+         "Validadas.cds",
+         "Numero",
+         {"Numero integer", "Lote integer", "Lan integer", "Regional integer"}},
+        // The balls drawn keep the order in which they were marked, also past midnight.
+        {"TableOrd", t.TableOrd, "c:ordem.cds", "", {"Hora text 10", "Dezena text 2"}},
+        {"TableGanha", t.TableGanha, "ganhadoras.cds", "Pedras;Tipo;Numero", winners},
+        {"TableGanhaRel", t.TableGanhaRel, "ganhadoras.cds", "Pedras;Tipo;Numero", winners},
+        {"TableRod", t.TableRod, "RodaSorte.cds", "PremioRod",
+         QStringList{"PremioRod integer", "Numero text 8", "Lote integer", "Lan integer",
+                     "Regional integer"} +
+             spinDigits},
+        {"TablePre",
+         t.TablePre,
+         "premios.cds",
+         "",
+         {"CorDezena integer", "CorFundo integer", "CFundo text 70", "ChanceALeft integer",
+          "ChanceATop integer", "ChanceBLeft integer", "ChanceBTop integer"}},
+        {"TableSor",
+         t.TableSor,
+         "sorteadas.cds",
+         "decres",
+         {"cartela text 6", "pedras integer", "decres integer"}},
+        {"TableDezRes", t.TableDezRes, "c:DezRes.cds", "Ordem", {"Ordem integer", "Numero integer"}},
+        {"TableCart", t.TableCart, "cartelas.cds", "Numero",
+         QStringList{"Numero integer"} + cardNumbers + cardMarks},
+    };
+    for (const Def& d : defs) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(d.table.fileName(), d.file);
+        EXPECT_EQ(d.table.indexFieldNames(), d.index);
+        EXPECT_EQ(fieldList(d.table), d.fields);
+    }
+    t.reportClose();
+
+    // The unique index of the validated cards.
+    t.TableVali.insert();
+    t.TableVali.setValue("Numero", 5);
+    ASSERT_TRUE(t.TableVali.post().ok);
+    t.TableVali.insert();
+    t.TableVali.setValue("Numero", 5);
+    EXPECT_FALSE(t.TableVali.post().ok);
+}
+
 TEST(LocalTables, BrokenValidatedFileIsKeptAsideReportedAndNeverOverwritten) {
     const QByteArray broken = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     qvtest::System sys([&](const QString& folder) { writeFile(folder + "/Validadas.cds", broken); });

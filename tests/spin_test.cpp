@@ -9,6 +9,7 @@
 
 #include "DBGrid.h"
 #include "Espera.h"
+#include "LayoutCheck.h"
 #include "PanelGirar.h"
 #include "SystemFixture.h"
 #include "UnitRelGiro.h"
@@ -433,4 +434,35 @@ TEST_F(SpinTest, ReportListsThePrizesWithTheirBatchLines) {
     // Detail lines sit under the 32-mm header, 12.2 mm apart.
     EXPECT_NEAR(page.item("QRDBText1", 1)->rectMm.top() - page.item("QRDBText1", 0)->rectMm.top(), 12.2,
                 0.01);
+
+    // Places on the paper (10-mm margins), fonts and texts.
+    qvtest::expectTexts(
+        page, {
+                  {"LabelNome", -1, 14.5, 16.1, 80.7, "Arial", 24, true, "Giro da Sorte"},
+                  {"QRSysData1", -1, 168.2, 26.7, 0, "Arial", 10, false, "Emissão:13/12/2026"},
+                  {"QRLabel1", -1, 13.2, 33.5, 0, "Consolas", 18, true, "No."},
+                  {"QRLabel2", -1, 33.0, 33.5, 0, "Consolas", 18, true, "Cartela"},
+                  {"QRDBText1", 0, 11.6, 43.6, 11.6, "Consolas", 18, true, "1", Qt::AlignRight},
+                  {"QRDBText6", 0, 32.0, 43.6, 28.0, "Consolas", 18, true, "00010"},
+                  {"LabelLote", 1, 63.7, 55.8, 0, "Consolas", 18, true, "Lote:12   Lan:3   Regional:7"},
+              });
+    struct Shape {
+        const char* name;
+        QRectF rect;
+        QColor fill;
+    } shapes[] = {{"QRShape1", {10.3, 10.3, 195.3, 30.2}, QColor()},
+                  {"QRShape2", {10.3, 32.8, 195.3, 9.3}, QColor(192, 192, 192)},
+                  {"DetailBand1", {10, 42.0, 195.8, 12.2}, QColor()}};
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.name);
+        const qv::report::LaidOutItem* it = page.item(sh.name);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->kind, qv::report::ItemKind::Rect);
+        for (auto [got, want] : {std::pair{it->rectMm.left(), sh.rect.left()},
+                                 {it->rectMm.top(), sh.rect.top()},
+                                 {it->rectMm.width(), sh.rect.width()},
+                                 {it->rectMm.height(), sh.rect.height()}})
+            EXPECT_NEAR(got, want, 1e-6);
+        EXPECT_EQ(it->fill, sh.fill);
+    }
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <QtTest/QTest>
 
 #include "PanelAd.h"
 #include "SingleInstance.h"
@@ -193,21 +194,38 @@ TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
     EXPECT_EQ(find<QLabel>(m, "LabelBaseSorteio")->text(), "12/2026");
     EXPECT_EQ(m->BitBtn2->text(), "Confere cartela");
 
+    // Each panel's place and size, and the button that hides it again.
     struct Placement {
         const char* name;
         QRect rect;
+        const char* exitButton;
+        const char* exitCaption;
     } panels[] = {
-        {"PanelSorteio", {4, 4, 954, 638}},      {"PanelGirar", {60, 12, 674, 557}},
-        {"PanelAd", {4, 4, 1052, 555}},          {"PanelTexto", {162, 156, 479, 304}},
-        {"PanelValidacao", {131, 48, 624, 439}}, {"PanelEmite", {91, 42, 742, 540}},
-        {"PanelFundo", {256, 3, 440, 590}},
+        {"PanelSorteio", {4, 4, 954, 638}, "ButtonFim", "Encerra o sorteio"},
+        {"PanelGirar", {60, 12, 674, 557}, "ButtonSaiGirar", "Sai"},
+        {"PanelAd", {4, 4, 1052, 555}, "ButtonSaiAD", "Sair"},
+        {"PanelTexto", {162, 156, 479, 304}, nullptr, nullptr},
+        {"PanelValidacao", {131, 48, 624, 439}, "ButtonSaiVal", "Sai da validação"},
+        {"PanelEmite", {91, 42, 742, 540}, nullptr, nullptr},
+        {"PanelFundo", {256, 3, 440, 590}, nullptr, nullptr},
     };
     for (const auto& p : panels) {
         QWidget* w = find(m, p.name);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry().topLeft(), p.rect.topLeft()) << p.name;
+        EXPECT_EQ(w->parentWidget(), m->client) << p.name;
+        EXPECT_EQ(w->geometry(), p.rect) << p.name;
         EXPECT_FALSE(w->isVisibleTo(m)) << p.name;
+        if (p.exitButton) {
+            EXPECT_EQ(find<QPushButton>(w, p.exitButton)->text(), p.exitCaption) << p.name;
+        }
     }
+
+    // The main screen beneath the panels.
+    EXPECT_EQ(find(m, "Image1")->geometry(), QRect(260, 50, 400, 400));
+    EXPECT_EQ(find<QLabel>(m, "Label5")->text(), "Usando a base de dados de");
+    EXPECT_EQ(find(m, "Label5")->pos(), QPoint(354, 448));
+    EXPECT_EQ(m->LabelBaseMenu->pos(), QPoint(408, 468));
+    EXPECT_EQ(m->BitBtn2->geometry(), QRect(397, 505, 144, 33));
 }
 
 TEST(Startup, MenuEntriesAndTheirVisibility) {
@@ -315,11 +333,38 @@ TEST(Startup, AcquisitionPanelHidesTheMenuAndShowsTheModels) {
     EXPECT_FALSE(m->MenuSorteio->isVisible());
     EXPECT_FALSE(m->MenuTutoriais->isVisible());
     EXPECT_TRUE(m->PanelAd->MemoAd->toPlainText().contains("Fornecedor"));
+    EXPECT_EQ(m->PanelAd->MemoAd->geometry(), QRect(140, 107, 489, 228));
+    EXPECT_EQ(find<QPushButton>(m->PanelAd, "ButtonModelo")->text(), "Modelos da cartela");
 
-    qvtest::click(m, "ButtonModelo");
-    EXPECT_TRUE(m->PanelAd->PanelImagemCartela->isVisibleTo(m));
-    m->PanelAd->ImageCartelaClick();
-    EXPECT_FALSE(m->PanelAd->PanelImagemCartela->isVisibleTo(m));
+    // The models cover the whole panel; a click on the panel or on either picture hides them.
+    QFrame* models = m->PanelAd->PanelImagemCartela;
+    EXPECT_EQ(models->geometry(), QRect(4, 2, 1035, 544));
+    QWidget* a4 = find(models, "ImageCartela");
+    QWidget* a5 = find(models, "ImageCartela2");
+    ASSERT_TRUE(a4 && a5);
+    EXPECT_EQ(a4->size(), QSize(610, 193));
+    EXPECT_EQ(a5->size(), QSize(391, 521));
+    QStringList captions;
+    for (const QLabel* l : models->findChildren<QLabel*>()) captions << l->text();
+    EXPECT_TRUE(captions.contains("Modelo 4 cartelas por folha A4"));
+    EXPECT_TRUE(captions.contains("Modelo 2 cartelas tamanho A5 por folha A4"));
+    m->show();
+    QApplication::processEvents();
+    for (QWidget* target : {static_cast<QWidget*>(models), a4, a5}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        qvtest::click(m, "ButtonModelo");
+        ASSERT_TRUE(models->isVisible());
+        // A spot of the target that no other control covers.
+        QPoint at = target->rect().center();
+        if (target == models) {
+            for (int y = 4; y < models->height() && models->childAt(at); y += 8)
+                for (int x = 4; x < models->width() && models->childAt(at); x += 8) at = QPoint(x, y);
+        }
+        ASSERT_EQ(models->childAt(target->mapTo(models, at)), target == models ? nullptr : target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        EXPECT_FALSE(models->isVisible());
+        EXPECT_TRUE(m->PanelAd->isVisible());
+    }
 
     qvtest::click(m, "ButtonSaiAD");
     EXPECT_FALSE(m->PanelAd->isVisibleTo(m));

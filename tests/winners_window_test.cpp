@@ -14,6 +14,7 @@
 #include "BaseCartelas.h"
 #include "DBGrid.h"
 #include "DrawFixture.h"
+#include "LayoutCheck.h"
 #include "SystemFixture.h"
 #include "UnitFormVenc.h"
 #include "UnitSantinho.h"
@@ -175,6 +176,31 @@ TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
     ultima()->clear();
     FormVenc->FormActivate();
     for (int i = 1; i <= 25; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
+}
+
+TEST_F(Winners, CellsAreColouredByTheNumberTheyShowNotByTheirPlace) {
+    // Card 11416 of 12/2026 from the card base; its chance B holds, column by column,
+    // 01 03 05 12 18 | 22 33 35 37 48 | 26 27 31 47 50 | 24 36 42 44 46 | 04 06 13 16 20.
+    const QString chanceB = "01030512182233353748262731475024364244460406131620";
+    ASSERT_EQ(QString::fromLatin1(BaseCartelas[11416].text + 50, 50), chanceB);
+    validate(11416);
+    drawBalls({1, 3, 5, 12, 18, 26, 47, 2});  // 2 is in chance A
+    ultima()->setText("47");
+    addWinner({11416, "B", "Coluna 1", 8});
+    FormVenc->FormActivate();
+
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 11416 Chance B");
+    for (int i = 1; i <= 25; ++i) {
+        const QString t = chanceB.mid(2 * (i - 1), 2);
+        if (i <= 5)
+            expectCell(i, t, kRed, kGreen);  // the complete first column
+        else if (t == "26")
+            expectCell(i, t, kRed, kBlack);
+        else if (t == "47")
+            expectCell(i, t, kWhite, kPurple);
+        else
+            expectCell(i, t, kNavy, kLight);
+    }
 }
 
 TEST_F(Winners, ActivationShowsTheLastWinnerInIndexOrder) {
@@ -457,6 +483,47 @@ TEST_F(Winners, ReportListsWinnersInIndexOrderAcrossPagesWithTheirBatchLines) {
     EXPECT_EQ(text.count("Resultado de " + QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat)), 2);
     EXPECT_TRUE(text.contains("PEDRAS SORTEADAS"));
     EXPECT_TRUE(text.simplified().contains("Lote:12 Lan:0 Regional:3"));  // pdftotext joins blanks
+}
+
+TEST_F(Winners, ReportPlacesItsTextsWithTheirFontsOnThePage) {
+    validate(7);
+    addWinner({7, "A", "Cheia", 25, 12, 3, 4});
+    drawBalls({7, 8});
+    Presenter presenter;
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    FormVenc->ButtonRelClick();
+    ASSERT_EQ(presenter.pages.size(), 1);
+    const qv::report::Page& page = presenter.pages[0];
+    EXPECT_EQ(FormSantinho->QuickRep1.page.sizeMm, QSizeF(215.9, 279.4));
+
+    // On the paper: 10-mm margins; header 30.2 mm, detail 7.9 mm, then the summary.
+    const QString date = QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat);
+    const auto right = Qt::AlignRight, centre = Qt::AlignHCenter;
+    qvtest::expectTexts(
+        page, {
+                  {"LabelTitulo", -1, 12.4, 13.4, 0, "Arial", 20, true, "Quorvena"},
+                  {"QRSysData1", -1, 132.5, 20.1, 0, "Arial", 14, false, "Resultado de " + date},
+                  {"QRLabel1", -1, 11.1, 32.5, 0, "Arial", 12, true, "Pedras"},
+                  {"QRLabel2", -1, 30.6, 32.5, 0, "Arial", 12, true, "Cartela"},
+                  {"QRLabel3", -1, 51.8, 32.2, 0, "Arial", 12, true, "Tipo da batida"},
+                  {"QRDBText1", 0, 12.9, 41.3, 10.1, "Arial", 12, false, "25", right},
+                  {"QRDBText2", 0, 28.8, 41.3, 16.4, "Arial", 12, false, "7", right},
+                  {"QRDBText3", 0, 51.3, 41.3, 44.7, "Arial", 12, false, "Cheia"},
+                  {"LabelLote", 0, 97.8, 41.3, 0, "Arial", 12, false, "Lote:12   Lan:3   Regional:4"},
+                  {"QRLabel4", -1, 12.9, 49.7, 0, "Arial", 12, true, "Cartelas premiadas:"},
+                  {"QRExpr1", -1, 53.9, 50.2, 0, "Arial", 10, false, "1"},
+                  {"LabelPedras", -1, 52.9, 59.5, 104.5, "Arial", 10, false,
+                   " ************************  PEDRAS SORTEADAS ************************", centre},
+                  {"QRMemo1", -1, 11.3, 64.8, 192.9, "Arial", 10, false, "07  08  "},
+              });
+    EXPECT_TRUE(page.item("QRMemo1")->wordWrap);
+    const qv::report::LaidOutItem* frame = page.item("DetailBand1", 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->kind, qv::report::ItemKind::Rect);
+    EXPECT_NEAR(frame->rectMm.left(), 10, 1e-6);
+    EXPECT_NEAR(frame->rectMm.top(), 40.2, 1e-6);
+    EXPECT_NEAR(frame->rectMm.width(), 195.9, 1e-6);
+    EXPECT_NEAR(frame->rectMm.height(), 7.9, 1e-6);
 }
 
 TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPreview) {
