@@ -16,12 +16,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
-#include <QtTest/QTest>
 
 #include "PanelAd.h"
 #include "SingleInstance.h"
@@ -342,8 +342,11 @@ TEST(Startup, AcquisitionPanelHidesTheMenuAndShowsTheModels) {
     QWidget* a4 = find(models, "ImageCartela");
     QWidget* a5 = find(models, "ImageCartela2");
     ASSERT_TRUE(a4 && a5);
-    EXPECT_EQ(a4->size(), QSize(610, 193));
+    // The A5 model keeps its size; the A4 model is scaled, in its own proportions, to the room
+    // the window leaves beside it.
     EXPECT_EQ(a5->size(), QSize(391, 521));
+    EXPECT_LE(a4->width(), 610);
+    EXPECT_NEAR(a4->width() * 193.0 / 610.0, a4->height(), 1.0);
     QStringList captions;
     for (const QLabel* l : models->findChildren<QLabel*>()) captions << l->text();
     EXPECT_TRUE(captions.contains("Modelo 4 cartelas por folha A4"));
