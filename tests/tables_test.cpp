@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "FileSizeLimit.h"
 #include "Table.h"
 #include "TestDoubles.h"
 
@@ -514,6 +515,49 @@ TEST(Tables, AFailedWriteKeepsTheOldFileAndTheRows) {
     EXPECT_TRUE(t.isModified());
     ASSERT_TRUE(t.open().ok) << "the unsaved rows come back";
     EXPECT_EQ(t.asInteger("Numero"), 5);
+}
+
+TEST(Tables, AWriteThatFailsAtItsEndKeepsTheOldFileWholeAndTheRowsUnsaved) {
+    // 10 rows fit the save file's write buffer, whose last write was once taken for a success;
+    // 3000 rows do not.
+    for (int rows : {10, 3000}) {
+        SCOPED_TRACE(rows);
+        qvtest::WorkFolder wf;
+        const QString path = wf.file("Validadas.cds");
+        Table t("Validadas.cds");
+        defineVali(t);
+        t.setIndexFieldNames("Numero");
+        t.createDataSet();
+        for (int n = 1; n <= rows; ++n) addVali(t, n);
+        ASSERT_TRUE(t.close().ok);
+        const QByteArray old = readAll(path);
+
+        ASSERT_TRUE(t.open().ok);
+        addVali(t, rows + 1);
+        qv::FileResult r;
+        {
+            qvtest::FileSizeLimit limit(rlim_t(old.size()));  // the new file is one row longer
+            r = t.save();
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("Validadas.cds")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8("tamanho máximo"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(path), old) << "the old file stays whole";
+        EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList({"Validadas.cds"}));
+        EXPECT_TRUE(t.isModified());
+
+        // Still unsaved after a close; written once the disk takes it.
+        {
+            qvtest::FileSizeLimit limit(rlim_t(old.size()));
+            EXPECT_FALSE(t.close().ok);
+        }
+        ASSERT_TRUE(t.open().ok);
+        EXPECT_EQ(t.recordCount(), rows + 1);
+        ASSERT_TRUE(t.close().ok);
+        Table back("Validadas.cds");
+        ASSERT_TRUE(back.open().ok);
+        EXPECT_EQ(back.recordCount(), rows + 1);
+    }
 }
 
 TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
