@@ -607,6 +607,37 @@ TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
     }
 }
 
+TEST(Tables, FilesNoTableHoldsAreRefusedBeforeTheyCostMuchTime) {
+    QByteArray manyFields;
+    for (int i = 0; i < 300; ++i)
+        manyFields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+    QByteArray crowdedRow = "<ROW Numero=\"1\"";
+    for (int i = 0; i < 600; ++i) crowdedRow += " a" + QByteArray::number(i) + "=\"1\"";
+    crowdedRow += "/>";
+    QByteArray wideRow = "<ROW Numero=\"1\"";
+    for (int i = 0; i < 40; ++i) wideRow += " x" + QByteArray::number(i) + "=\"\"";
+    wideRow += "/>";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"more fields than any table has", packet(kValiFields + manyFields, ""), "256 campos"},
+        {"an element with hundreds of attributes", packet(kValiFields, crowdedRow), "atributos"},
+        {"a row with far more attributes than fields", packet(kValiFields, wideRow), "41 atributos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::WorkFolder wf;
+        writeFile(wf.file("Validadas.cds"), c.bytes);
+        Table t("Validadas.cds");
+        qv::FileResult r = t.open();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mentions))) << r.error.toStdString();
+    }
+}
+
 TEST(Tables, OpeningAMissingFileFails) {
     qvtest::WorkFolder wf;
     Table t("Nada.cds");

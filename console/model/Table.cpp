@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "TableFile.h"
@@ -1037,6 +1039,17 @@ QString copyAsideBrokenFile(const QString& fileName, QString* problem) {
         return {};
     }
     return QDir::current().relativeFilePath(target);
+}
+
+QString folderWriteProblem(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral("/.quorvena-XXXXXX"));
+    errno = 0;
+    if (!probe.open())
+        return writeCause(errno ? errno : probeWriteError(probe.fileTemplate()), probe.errorString());
+    errno = 0;
+    if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0)
+        return writeCause(errno, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes) {

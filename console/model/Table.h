@@ -188,6 +188,8 @@ QString setAsideBrokenFile(const QString& fileName);
 // so the file is at every moment either the original or its replacement). Empty on failure,
 // with the reason in `problem`.
 QString copyAsideBrokenFile(const QString& fileName, QString* problem = nullptr);
+// Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
+QString folderWriteProblem(const QString& folder);
 // Writes `bytes` as the whole file at `path`, replacing it only once every byte is on disk.
 // On failure the old file is untouched and the result names the cause in Portuguese.
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes);
