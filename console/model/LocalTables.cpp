@@ -28,27 +28,38 @@ BadRows findBadValidatedRows(const Table& t) {
     std::vector<char> seen(kLastCard + 1, 0);
     const int rows = t.recordCount();
     for (int r = 1; r <= rows; ++r) {
-        const QVariant v = t.valueAt(r, numero);
-        QString reason;
+        int n = 0;
+        const bool hasNumber = t.integerAt(r, numero, &n);
         const auto value = badValue.constFind(r);
-        if (value != badValue.constEnd()) {
-            reason = v.isValid()
-                         ? QString("cartela %1 com %2, que não é um número").arg(v.toInt()).arg(*value)
-                         : QString("uma linha com %1, que não é um número").arg(*value);
-        } else if (!v.isValid()) {
-            reason = "uma linha sem número de cartela";
-        } else {
-            const int n = v.toInt();
-            if (n < 1 || n > kLastCard)
-                reason = QString("cartela %1 fora de 1 a 99999").arg(n);
-            else if (seen[size_t(n)])
-                reason = QString("cartela %1 repetida").arg(n);
-            else
-                seen[size_t(n)] = 1;
-        }
-        if (reason.isEmpty()) continue;
+        enum { Good, BadValue, NoNumber, OutOfRange, Repeated } kind = Good;
+        if (value != badValue.constEnd())
+            kind = BadValue;
+        else if (!hasNumber)
+            kind = NoNumber;
+        else if (n < 1 || n > kLastCard)
+            kind = OutOfRange;
+        else if (seen[size_t(n)])
+            kind = Repeated;
+        else
+            seen[size_t(n)] = 1;
+        if (kind == Good) continue;
         bad.recNos.push_back(r);
-        if (bad.reasons.size() < 10) bad.reasons << reason;
+        if (bad.reasons.size() >= 10) continue;  // the first ten are named
+        switch (kind) {
+            case BadValue:
+                bad.reasons << (hasNumber
+                                    ? QString("cartela %1 com %2, que não é um número").arg(n).arg(*value)
+                                    : QString("uma linha com %1, que não é um número").arg(*value));
+                break;
+            case NoNumber:
+                bad.reasons << "uma linha sem número de cartela";
+                break;
+            case OutOfRange:
+                bad.reasons << QString("cartela %1 fora de 1 a 99999").arg(n);
+                break;
+            default:
+                bad.reasons << QString("cartela %1 repetida").arg(n);
+        }
     }
     if (bad.recNos.size() > bad.reasons.size())
         bad.reasons << QString("e mais %1").arg(bad.recNos.size() - bad.reasons.size());
@@ -169,20 +180,37 @@ QString LocalTables::validatedFieldsProblem(const Table& t) {
 }
 
 void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
-    FileResult r = t.open();
+    // The validated cards are read apart from the grids that show them: a file of a million bad
+    // rows is repaired before any grid sees a row of it.
+    const bool vali = &t == &TableVali;
+    Table fresh(t.fileName());
+    Table* read = &t;
+    if (vali && t.needsRead()) {
+        fresh.setIndexFieldNames(t.indexFieldNames());
+        fresh.setBadValuesMarked(true);
+        read = &fresh;
+    }
+    FileResult r = read->open();
     QString problem = r.ok ? QString() : r.error;
-    if (r.ok && &t == &TableVali) {
-        problem = validatedFieldsProblem(t);
+    if (r.ok && vali) {
+        problem = validatedFieldsProblem(*read);
         if (!problem.isEmpty()) {
             // Leave the file as it is on disk: closing an unchanged table writes nothing.
-            t.close();
+            read->close();
         } else {
-            dropBadValidatedRows(t, true);
+            QString dropped = dropBadValidatedRows(*read);
+            if (read != &t) t.takeRowsFrom(fresh);
+            if (!dropped.isEmpty()) {
+                // The file is replaced whole by the repaired rows (the original was copied aside).
+                const FileResult saved = t.save();
+                if (!saved) dropped += "\n" + saved.error;
+                if (dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
+            }
         }
     }
     if (problem.isEmpty()) {
         t.first();
-        if (&t == &TableVali) noteValidatedSynced();
+        if (vali) noteValidatedSynced();
         return;
     }
     QString keptAs = setAsideBrokenFile(t.fileName());
@@ -196,19 +224,17 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
     }
     define(t);
     t.createDataSet();
-    if (&t == &TableVali) noteValidatedSynced();
+    if (vali) noteValidatedSynced();
 }
 
-void LocalTables::dropBadValidatedRows(Table& t, bool saveNow) {
+QString LocalTables::dropBadValidatedRows(Table& t) {
     const BadRows bad = findBadValidatedRows(t);
-    if (bad.recNos.isEmpty()) return;
+    if (bad.recNos.isEmpty()) return {};
     // A copy of the original first; the file itself is then replaced whole by the repaired rows,
     // so it is at every moment either the original or the repaired file.
     QString copyProblem;
     const QString keptAs = copyAsideBrokenFile(t.fileName(), &copyProblem);
     t.deleteRows(bad.recNos);
-    const FileResult saved = saveNow ? t.save() : FileResult{};
-    if (!dialogs_) return;
     QString text =
         QString(
             "O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
@@ -219,18 +245,16 @@ void LocalTables::dropBadValidatedRows(Table& t, bool saveNow) {
         text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
     else
         text += QString("\nNão foi possível guardar uma cópia do arquivo original: %1").arg(copyProblem);
-    if (!saved) text += "\n" + saved.error;
-    dialogs_->warning(text, "Arquivo com linhas inválidas");
+    return text;
 }
 
 void LocalTables::noteValidatedSynced() {
     std::fill(valiSynced_.begin(), valiSynced_.end(), 0);
     const int numero = TableVali.fieldIndex("Numero");
     if (!TableVali.isOpen() || numero < 0) return;
-    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r) {
-        const int n = TableVali.valueAt(r, numero).toInt();
-        if (n >= 1 && n <= kLastCard) valiSynced_[size_t(n)] = 1;
-    }
+    int n = 0;
+    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r)
+        if (TableVali.integerAt(r, numero, &n) && n >= 1 && n <= kLastCard) valiSynced_[size_t(n)] = 1;
 }
 
 void LocalTables::mergeValidatedFromDisk() {
@@ -240,8 +264,8 @@ void LocalTables::mergeValidatedFromDisk() {
     std::vector<char> inMemory(kLastCard + 1, 0);
     QVector<int> added;
     for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r) {
-        const int n = TableVali.valueAt(r, numero).toInt();
-        if (n < 1 || n > kLastCard) continue;
+        int n = 0;
+        if (!TableVali.integerAt(r, numero, &n) || n < 1 || n > kLastCard) continue;
         inMemory[size_t(n)] = 1;
         if (!valiSynced_[size_t(n)]) added << n;
     }
@@ -267,15 +291,16 @@ void LocalTables::mergeValidatedFromDisk() {
         }
         return;
     }
-    dropBadValidatedRows(disk, false);
+    const QString dropped = dropBadValidatedRows(disk);
+    if (!dropped.isEmpty() && dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
 
     // Removals first (one pass), then additions appended and sorted once.
     QVector<int> gone;
     const int diskNumero = disk.fieldIndex("Numero");
     std::vector<char> onDisk(kLastCard + 1, 0);
     for (int row = 1, rows = disk.recordCount(); row <= rows; ++row) {
-        const int n = disk.valueAt(row, diskNumero).toInt();
-        if (n < 1 || n > kLastCard) continue;
+        int n = 0;
+        if (!disk.integerAt(row, diskNumero, &n) || n < 1 || n > kLastCard) continue;
         if (valiSynced_[size_t(n)] && !inMemory[size_t(n)])
             gone << row;
         else

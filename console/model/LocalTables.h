@@ -78,9 +78,9 @@ private:
     // and the table starts empty from `define`.
     void openOrRecover(Table& t, void (*define)(Table&));
     void report(const FileResult& r);
-    // Deletes the rows of the validated cards that cannot stand (a copy of the original file kept
-    // aside) and tells the operator which; writes the repaired rows over the file when `saveNow`.
-    void dropBadValidatedRows(Table& t, bool saveNow);
+    // Deletes the rows of the validated cards that cannot stand, in one pass, a copy of the original
+    // file kept aside first. Returns the message naming them (empty when every row stands).
+    static QString dropBadValidatedRows(Table& t);
     // The fields a validated-cards table must have; empty when they are there.
     static QString validatedFieldsProblem(const Table& t);
     // Writes TableVali when changed or missing, merging first what another program wrote.

@@ -610,6 +610,11 @@ FileResult Table::save() {
     return d->writeIfNeeded();
 }
 
+bool Table::needsRead() const {
+    if (d->unsaved && d->haveRows) return false;
+    return !(d->haveRows && statFile(resolvePath(d->fileName)) == d->diskSig);
+}
+
 bool Table::changedOnDisk() const {
     const QString path = resolvePath(d->fileName);
     if (!statFile(path).valid) return false;  // gone: nothing there to keep
@@ -635,8 +640,9 @@ void Table::takeRowsFrom(Table& other) {
     d->syncKnown = other.d->syncKnown;
     d->syncSize = other.d->syncSize;
     d->syncHash = other.d->syncHash;
+    d->diskSig = other.d->diskSig;
+    d->modified = other.d->modified;
     d->unsaved = false;
-    d->touched();
     d->isOpen = true;
     d->rebuildVisible();
     d->cur = d->count() ? 0 : -1;
@@ -773,6 +779,15 @@ QVariant Table::valueAt(int recNo, int fieldIndex) const {
         slot = d->slotAt(recNo - 1);
     }
     return d->cellValue(d->store.slot(slot)[fieldIndex]);
+}
+
+bool Table::integerAt(int recNo, int fieldIndex, int* value) const {
+    if (!d->isOpen || fieldIndex < 0 || fieldIndex >= d->store.width() || recNo < 1 || recNo > d->count())
+        return false;
+    const Cell& c = d->store.slot(d->slotAt(recNo - 1))[fieldIndex];
+    if (c.kind != Cell::Int) return false;
+    *value = c.v;
+    return true;
 }
 
 void Table::insert() {
@@ -1022,17 +1037,22 @@ QString setAsideBrokenFile(const QString& fileName) {
 
 QString copyAsideBrokenFile(const QString& fileName, QString* problem) {
     const QString path = resolvePath(fileName);
-    QFile in(path);
-    if (!QFileInfo(path).isFile() || !in.open(QIODevice::ReadOnly)) {
-        if (problem) *problem = in.errorString();
-        return {};
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        if (problem) *problem = in.errorString();
+    if (!QFileInfo(path).isFile()) {
+        if (problem) *problem = QStringLiteral("o arquivo não existe");
         return {};
     }
     const QString target = asideName(path);
+    // A second name for the same bytes costs nothing and cannot be cut short; the file itself is
+    // only ever replaced, never rewritten in place, so that name keeps the original.
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
+        return QDir::current().relativeFilePath(target);
+    QFile in(path);
+    QByteArray bytes;
+    if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+        if (problem) *problem = in.errorString();
+        return {};
+    }
     const FileResult r = writeWholeFile(target, bytes);
     if (!r) {
         if (problem) *problem = r.error;

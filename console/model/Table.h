@@ -93,9 +93,11 @@ public:
     // True when the file exists and is not what this table last read or wrote (another program
     // changed it). Compares the content, not only the file's date and size.
     bool changedOnDisk() const;
-    // Takes the fields and rows of `other` (left closed and empty) in one step, as if they had been
-    // read from the file `other` read: the table counts as changed and is on its first row.
+    // Takes the fields, rows and file state of `other` (left closed and empty) in one step, as if
+    // this table had read and changed what `other` did; grids see one reset. On its first row.
     void takeRowsFrom(Table& other);
+    // True when open() would read the file rather than take the rows kept in memory.
+    bool needsRead() const;
 
     // --- filter: when set, rows that fail it are hidden (applied at open, or at once when open).
     // Inside `keep`, read the candidate row with valueAt(row, fieldIndex) only.
@@ -122,6 +124,9 @@ public:
     bool isNull(const QString& field) const;
     // Reading any row without moving (for grids and reports).
     QVariant valueAt(int recNo, int fieldIndex) const;
+    // The same for an integer, without a QVariant (walks of whole tables): false when the field
+    // is empty or not an integer.
+    bool integerAt(int recNo, int fieldIndex, int* value) const;
 
     // --- editing
     // Appends a new empty row and makes it current (fires afterScroll on the empty row).
