@@ -238,4 +238,30 @@ void BM_StartWithAMillionCardsOutOfRange(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithAMillionCardsOutOfRange)->Unit(benchmark::kMillisecond);
 
+// The same file arriving while the program runs: the next activation of the main window.
+void BM_ActivationAfterAMillionCardsOutOfRangeArrive(benchmark::State& state) {
+    std::vector<int> n;
+    for (int c = 0; c < 1000000; ++c) n.push_back(100000 + c);
+    const QByteArray bytes = validatedFile(n);
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    MainForm->FormActivate();
+    int cards = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove("Validadas.cds");
+        QFile out("Validadas.cds");
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        state.ResumeTiming();
+        MainForm->FormActivate();
+        cards = MainForm->tables.TableVali.recordCount();
+    }
+    qv::destroyWindows();
+    if (cards != 0) state.SkipWithError("wrong number of cards");
+}
+BENCHMARK(BM_ActivationAfterAMillionCardsOutOfRangeArrive)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -433,6 +433,11 @@ int LocalTables::activationBatchCount() {
     // The file may have been edited meanwhile: a card listed twice is left out by openOrRecover
     // like at start-up, rather than the unique index refusing the whole file.
     TableVali.deleteIndex("c:Validadas");
+    if (TableVali.needsRead()) {
+        // Read and repaired apart from the grids first; the reopenings below then take its rows.
+        openOrRecover(TableVali, &LocalTables::defineVali);
+        TableVali.close();
+    }
     TableVali.setFilter([](const Table& t, int row) {
         int f = t.fieldIndex("Lote");
         return f >= 0 && t.valueAt(row, f).toInt() > 0;
