@@ -238,6 +238,27 @@ void BM_StartWithAMillionCardsOutOfRange(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithAMillionCardsOutOfRange)->Unit(benchmark::kMillisecond);
 
+// Files no table holds, refused before they cost much: one row of 300,000 attributes, and
+// 100,000 field definitions.
+void BM_StartWithARowOf300000Attributes(benchmark::State& state) {
+    QByteArray bytes = validatedFile({1});
+    QByteArray row = "<ROW Numero=\"2\"";
+    for (int i = 0; i < 300000; ++i) row += " a" + QByteArray::number(i) + "=\"0\"";
+    bytes.replace("</ROWDATA>", row + "/>\n</ROWDATA>");
+    startOn(state, bytes, 0);
+}
+BENCHMARK(BM_StartWithARowOf300000Attributes)->Unit(benchmark::kMillisecond);
+
+void BM_StartWith100000Fields(benchmark::State& state) {
+    QByteArray bytes = validatedFile({1});
+    QByteArray fields;
+    for (int i = 0; i < 100000; ++i)
+        fields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>\n";
+    bytes.replace("</FIELDS>", fields + "</FIELDS>");
+    startOn(state, bytes, 0);
+}
+BENCHMARK(BM_StartWith100000Fields)->Unit(benchmark::kMillisecond);
+
 // The same file arriving while the program runs: the next activation of the main window.
 void BM_ActivationAfterAMillionCardsOutOfRangeArrive(benchmark::State& state) {
     std::vector<int> n;
