@@ -1,6 +1,9 @@
 // The validated-cards file of 99,999 rows (Numero, Lote, Lan, Regional): writing it, reading it,
 // and the close/filter/reopen sequence of every activation of the main window. Each runs beside
 // its floor: the same bytes written or read raw, and a plain memcpy of them.
+// Then start-up (the validated cards prepared) on files no operator should see but a broken
+// tool may leave: every card listed twice, and a million card numbers outside the base, beside
+// the same start on a good file of 99,999 cards.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +12,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <vector>
 
+#include "SystemFixture.h"
 #include "Table.h"
 
 namespace {
@@ -167,5 +172,117 @@ void BM_DeleteAll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteAll)->Unit(benchmark::kMillisecond);
+
+// A validated-cards file in the plain form, one row per number given.
+QByteArray validatedFile(const std::vector<int>& numbers) {
+    QByteArray out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>\n"
+        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/>\n<FIELD attrname=\"Lote\" fieldtype=\"i4\"/>\n"
+        "<FIELD attrname=\"Lan\" fieldtype=\"i4\"/>\n<FIELD attrname=\"Regional\" fieldtype=\"i4\"/>\n"
+        "</FIELDS><PARAMS/></METADATA>\n<ROWDATA>\n";
+    out.reserve(out.size() + qsizetype(numbers.size()) * 56 + 32);
+    for (int n : numbers)
+        out += "<ROW Numero=\"" + QByteArray::number(n) + "\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>\n";
+    out += "</ROWDATA>\n</DATAPACKET>\n";
+    return out;
+}
+
+// The program started on `bytes` as "Validadas.cds" until its first activation (the time until the
+// window or the message), the windows and their grids built as the operator has them. The file,
+// repaired and kept aside by the run, is put back between iterations.
+void startOn(benchmark::State& state, const QByteArray& bytes, int expectedCards) {
+    qvtest::WorkFolder folder;
+    auto put = [&] {
+        for (const QString& f : QDir::current().entryList(QDir::Files)) QFile::remove(f);
+        QFile out("Validadas.cds");
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    };
+    put();
+    int cards = -1;
+    for (auto _ : state) {
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+        cards = MainForm->tables.TableVali.recordCount();
+        state.PauseTiming();
+        qv::destroyWindows();
+        put();
+        state.ResumeTiming();
+    }
+    if (cards != expectedCards) state.SkipWithError("wrong number of cards");
+    state.counters["rows"] = double(bytes.count('\n'));
+}
+
+void BM_StartWith99999Cards(benchmark::State& state) {
+    std::vector<int> n;
+    for (int c = 1; c <= kRows; ++c) n.push_back(c);
+    startOn(state, validatedFile(n), kRows);
+}
+BENCHMARK(BM_StartWith99999Cards)->Unit(benchmark::kMillisecond);
+
+void BM_StartWithEveryCardTwice(benchmark::State& state) {
+    std::vector<int> n;
+    for (int c = 1; c <= kRows; ++c) {
+        n.push_back(c);
+        n.push_back(c);
+    }
+    startOn(state, validatedFile(n), kRows);
+}
+BENCHMARK(BM_StartWithEveryCardTwice)->Unit(benchmark::kMillisecond);
+
+void BM_StartWithAMillionCardsOutOfRange(benchmark::State& state) {
+    std::vector<int> n;
+    for (int c = 0; c < 1000000; ++c) n.push_back(100000 + c);
+    startOn(state, validatedFile(n), 0);
+}
+BENCHMARK(BM_StartWithAMillionCardsOutOfRange)->Unit(benchmark::kMillisecond);
+
+// Files no table holds, refused before they cost much: one row of 300,000 attributes, and
+// 100,000 field definitions.
+void BM_StartWithARowOf300000Attributes(benchmark::State& state) {
+    QByteArray bytes = validatedFile({1});
+    QByteArray row = "<ROW Numero=\"2\"";
+    for (int i = 0; i < 300000; ++i) row += " a" + QByteArray::number(i) + "=\"0\"";
+    bytes.replace("</ROWDATA>", row + "/>\n</ROWDATA>");
+    startOn(state, bytes, 0);
+}
+BENCHMARK(BM_StartWithARowOf300000Attributes)->Unit(benchmark::kMillisecond);
+
+void BM_StartWith100000Fields(benchmark::State& state) {
+    QByteArray bytes = validatedFile({1});
+    QByteArray fields;
+    for (int i = 0; i < 100000; ++i)
+        fields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>\n";
+    bytes.replace("</FIELDS>", fields + "</FIELDS>");
+    startOn(state, bytes, 0);
+}
+BENCHMARK(BM_StartWith100000Fields)->Unit(benchmark::kMillisecond);
+
+// The same file arriving while the program runs: the next activation of the main window.
+void BM_ActivationAfterAMillionCardsOutOfRangeArrive(benchmark::State& state) {
+    std::vector<int> n;
+    for (int c = 0; c < 1000000; ++c) n.push_back(100000 + c);
+    const QByteArray bytes = validatedFile(n);
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    MainForm->FormActivate();
+    int cards = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove("Validadas.cds");
+        QFile out("Validadas.cds");
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        state.ResumeTiming();
+        MainForm->FormActivate();
+        cards = MainForm->tables.TableVali.recordCount();
+    }
+    qv::destroyWindows();
+    if (cards != 0) state.SkipWithError("wrong number of cards");
+}
+BENCHMARK(BM_ActivationAfterAMillionCardsOutOfRangeArrive)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 
+#include "FileSizeLimit.h"
 #include "SystemFixture.h"
 
 namespace {
@@ -24,6 +27,35 @@ void validate(qv::Table& t, int numero, int lote = 0) {
 }
 
 QStringList filesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList asideOf(const QString& folder) {
+    QStringList aside;
+    for (const QString& f : filesOf(folder))
+        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+    return aside;
+}
+
+// Card number -> Lote, as the file on disk holds them.
+QMap<int, int> cardsOnDisk() {
+    QMap<int, int> cards;
+    qv::Table t("Validadas.cds");
+    if (!t.open().ok) return cards;
+    for (t.first(); !t.eof(); t.next()) cards.insert(t.asInteger("Numero"), t.asInteger("Lote"));
+    return cards;
+}
+
+// Types an entry into the validation panel and presses Enter, as the operator does.
+void typeEntry(const QString& text) {
+    auto* edit = qvtest::find<QLineEdit>(MainForm, "EditVal");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 }  // namespace
 
@@ -222,7 +254,12 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
         t.createDataSet();
         for (int n : {5, 5, 0, 100000, 9, 12}) validate(t, n);
         ASSERT_TRUE(t.close().ok);
+        // A batch number that is not a number costs its row only.
+        QByteArray bytes = readAll(folder.file("Validadas.cds"));
+        bytes.replace("</ROWDATA>", "<ROW Numero=\"14\" Lote=\"x\" Lan=\"0\" Regional=\"0\"/></ROWDATA>");
+        writeFile(folder.file("Validadas.cds"), bytes);
     }
+    const QByteArray original = readAll(folder.file("Validadas.cds"));
     qvtest::FakeServices fakes;
     qv::createWindows(fakes.services());
     auto& vali = MainForm->tables.TableVali;
@@ -234,15 +271,12 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     EXPECT_TRUE(text.contains("cartela 5 repetida")) << text.toStdString();
     EXPECT_TRUE(text.contains("cartela 0 fora de 1 a 99999"));
     EXPECT_TRUE(text.contains("cartela 100000 fora de 1 a 99999"));
+    EXPECT_TRUE(text.contains("cartela 14 com Lote \"x\"")) << text.toStdString();
 
     // The original is kept aside whole; the file in use holds the good cards only.
-    QStringList aside;
-    for (const QString& f : filesOf(folder.path()))
-        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+    const QStringList aside = asideOf(folder.path());
     ASSERT_EQ(aside.size(), 1);
-    qv::Table original(aside.first());
-    ASSERT_TRUE(original.open().ok);
-    EXPECT_EQ(original.recordCount(), 6);
+    EXPECT_EQ(readAll(folder.file(aside.first())), original);
     qv::Table now("Validadas.cds");
     ASSERT_TRUE(now.open().ok);
     EXPECT_EQ(now.recordCount(), 3);
@@ -336,4 +370,101 @@ TEST(LocalTables, AValidatedFileWhoseCardNumbersAreTextIsKeptAsideAndReported) {
     for (const QString& f : filesOf(sys.folder.path()))
         if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
     EXPECT_EQ(aside.size(), 1);
+}
+
+TEST(LocalTables, ARepairCutShortLeavesTheOriginalFileInPlace) {
+    qvtest::WorkFolder folder;
+    {
+        qv::Table t("Validadas.cds");
+        qv::LocalTables::defineVali(t);
+        t.createDataSet();
+        for (int n : {3, 3, 8, 21}) validate(t, n);
+        ASSERT_TRUE(t.close().ok);
+    }
+    const QByteArray original = readAll(folder.file("Validadas.cds"));
+    {
+        // The repaired file cannot be written (as when the start is killed before it is): the run
+        // ends with every write failing.
+        qvtest::FakeServices fakes;
+        qvtest::FileSizeLimit limit(64);
+        qv::createWindows(fakes.services());
+        qv::destroyWindows();
+    }
+    EXPECT_EQ(readAll(folder.file("Validadas.cds")), original) << "never missing, never cut short";
+
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    EXPECT_EQ(MainForm->tables.TableVali.recordCount(), 3) << "the next start repairs it again";
+    qv::destroyWindows();
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{3, 0}, {8, 0}, {21, 0}}));
+}
+
+TEST(LocalTables, ABatchNumberWrittenByAnotherProgramSurvivesTheNextEntry) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("5");
+    typeEntry("6");
+    ASSERT_EQ(cardsOnDisk(), (QMap<int, int>{{5, 0}, {6, 0}}));
+
+    // Another program gives card 5 a batch and adds card 11; the file keeps its size for the first.
+    QByteArray bytes = readAll(sys.folder.file("Validadas.cds"));
+    bytes.replace("<ROW Numero=\"5\" Lote=\"0\"", "<ROW Numero=\"5\" Lote=\"3\"");
+    writeFile(sys.folder.file("Validadas.cds"), bytes);
+    typeEntry("7");
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{5, 3}, {6, 0}, {7, 0}}));
+    auto& vali = sys.tables().TableVali;
+    ASSERT_TRUE(vali.locate("Numero", 5));
+    EXPECT_EQ(vali.asInteger("Lote"), 3) << "the cards in memory follow the file";
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 0);
+
+    // A file broken under the running table never costs the cards in memory.
+    writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET quebrado");
+    typeEntry("9");
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Validadas.cds"));
+    const QStringList aside = asideOf(sys.folder.path());
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(sys.folder.file(aside.first())), "<DATAPACKET quebrado");
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{5, 3}, {6, 0}, {7, 0}, {9, 0}}));
+}
+
+TEST(LocalTables, ACardRemovedByTheOperatorStaysRemovedWhenTheFileChangedMeanwhile) {
+    qvtest::System sys;
+    auto& t = sys.tables();
+    for (int n : {4, 8}) validate(t.TableVali, n);
+    ASSERT_TRUE(t.saveValidated());
+    QByteArray bytes = readAll(sys.folder.file("Validadas.cds"));
+    bytes.replace("<ROW Numero=\"8\" Lote=\"0\"", "<ROW Numero=\"8\" Lote=\"2\"");
+    bytes.replace("</ROWDATA>", "<ROW Numero=\"30\" Lote=\"2\" Lan=\"0\" Regional=\"0\"/></ROWDATA>");
+    writeFile(sys.folder.file("Validadas.cds"), bytes);
+    ASSERT_TRUE(t.TableVali.locate("Numero", 4));
+    ASSERT_TRUE(t.TableVali.deleteCurrent().ok);
+    ASSERT_TRUE(t.saveValidated());
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{8, 2}, {30, 2}}));
+}
+
+TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    {
+        qvtest::FileSizeLimit nothingWritten(0);
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+        MainForm->FormActivate();
+        validate(MainForm->tables.TableVali, 12);
+        EXPECT_FALSE(MainForm->tables.saveValidated());
+        MainForm->tables.drawOpening();
+        fakes.dialogs.setNextAnswer(true);  // leave
+        fakes.dialogs.setNextAnswer(true);  // leave without the unsaved card
+        EXPECT_TRUE(MainForm->FormClose());
+        qv::destroyWindows();
+    }
+    ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    const qvtest::DialogCall& told = fakes.dialogs.calls.front();
+    EXPECT_EQ(told.kind, qvtest::DialogCall::Warning);
+    EXPECT_TRUE(told.text.contains(QString::fromUtf8("cartelas validadas não serão guardadas")))
+        << told.text.toStdString();
+    // Leaving still asks before dropping the card that only memory holds.
+    EXPECT_TRUE(fakes.dialogs.last()->text.contains("Quer sair assim mesmo?"));
 }

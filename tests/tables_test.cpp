@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "FileSizeLimit.h"
 #include "Table.h"
 #include "TestDoubles.h"
 
@@ -516,6 +517,49 @@ TEST(Tables, AFailedWriteKeepsTheOldFileAndTheRows) {
     EXPECT_EQ(t.asInteger("Numero"), 5);
 }
 
+TEST(Tables, AWriteThatFailsAtItsEndKeepsTheOldFileWholeAndTheRowsUnsaved) {
+    // 10 rows fit the save file's write buffer, whose last write was once taken for a success;
+    // 3000 rows do not.
+    for (int rows : {10, 3000}) {
+        SCOPED_TRACE(rows);
+        qvtest::WorkFolder wf;
+        const QString path = wf.file("Validadas.cds");
+        Table t("Validadas.cds");
+        defineVali(t);
+        t.setIndexFieldNames("Numero");
+        t.createDataSet();
+        for (int n = 1; n <= rows; ++n) addVali(t, n);
+        ASSERT_TRUE(t.close().ok);
+        const QByteArray old = readAll(path);
+
+        ASSERT_TRUE(t.open().ok);
+        addVali(t, rows + 1);
+        qv::FileResult r;
+        {
+            qvtest::FileSizeLimit limit(rlim_t(old.size()));  // the new file is one row longer
+            r = t.save();
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("Validadas.cds")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8("tamanho máximo"))) << r.error.toStdString();
+        EXPECT_EQ(readAll(path), old) << "the old file stays whole";
+        EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList({"Validadas.cds"}));
+        EXPECT_TRUE(t.isModified());
+
+        // Still unsaved after a close; written once the disk takes it.
+        {
+            qvtest::FileSizeLimit limit(rlim_t(old.size()));
+            EXPECT_FALSE(t.close().ok);
+        }
+        ASSERT_TRUE(t.open().ok);
+        EXPECT_EQ(t.recordCount(), rows + 1);
+        ASSERT_TRUE(t.close().ok);
+        Table back("Validadas.cds");
+        ASSERT_TRUE(back.open().ok);
+        EXPECT_EQ(back.recordCount(), rows + 1);
+    }
+}
+
 TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
     struct Case {
         const char* what;
@@ -560,6 +604,37 @@ TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
         EXPECT_EQ(kept.size(), QString("validadas.cds.ilegivel-20260101-120000").size());
         EXPECT_FALSE(QFileInfo::exists(wf.file("validadas.cds")));
         EXPECT_EQ(readAll(wf.file(kept)), c.bytes);
+    }
+}
+
+TEST(Tables, FilesNoTableHoldsAreRefusedBeforeTheyCostMuchTime) {
+    QByteArray manyFields;
+    for (int i = 0; i < 300; ++i)
+        manyFields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+    QByteArray crowdedRow = "<ROW Numero=\"1\"";
+    for (int i = 0; i < 600; ++i) crowdedRow += " a" + QByteArray::number(i) + "=\"1\"";
+    crowdedRow += "/>";
+    QByteArray wideRow = "<ROW Numero=\"1\"";
+    for (int i = 0; i < 40; ++i) wideRow += " x" + QByteArray::number(i) + "=\"\"";
+    wideRow += "/>";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"more fields than any table has", packet(kValiFields + manyFields, ""), "256 campos"},
+        {"an element with hundreds of attributes", packet(kValiFields, crowdedRow), "atributos"},
+        {"a row with far more attributes than fields", packet(kValiFields, wideRow), "41 atributos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::WorkFolder wf;
+        writeFile(wf.file("Validadas.cds"), c.bytes);
+        Table t("Validadas.cds");
+        qv::FileResult r = t.open();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mentions))) << r.error.toStdString();
     }
 }
 

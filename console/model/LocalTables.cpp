@@ -1,6 +1,7 @@
 #include "LocalTables.h"
 
-#include <QSet>
+#include <QDir>
+#include <QHash>
 
 namespace qv {
 
@@ -8,32 +9,57 @@ namespace {
 
 const char* const kFileErrorCaption = "Erro de arquivo";
 
-// A validated-cards file must name each card once, within the card numbers of the base.
-// Rows of a validated-cards file that cannot stand: a card number missing, outside the base,
-// or listed again (the first occurrence stays). Returns their positions, last first, and why.
+constexpr int kLastCard = 99999;
+
+// Rows of a validated-cards file that cannot stand: a card number missing, outside the base or
+// listed again (the first occurrence stays), or a value that is not a number. Their positions,
+// ascending, and why (the first ten named).
 struct BadRows {
-    QVector<int> recNos;  // descending, so deleting one keeps the others' positions
+    QVector<int> recNos;
     QStringList reasons;
 };
 
-BadRows findBadValidatedRows(Table& t) {
+BadRows findBadValidatedRows(const Table& t) {
     BadRows bad;
-    QSet<int> seen;
-    for (t.first(); !t.eof(); t.next()) {
-        QString reason;
-        if (t.isNull("Numero")) {
-            reason = "uma linha sem número de cartela";
-        } else {
-            const int n = t.asInteger("Numero");
-            if (n < 1 || n > 99999)
-                reason = QString("cartela %1 fora de 1 a 99999").arg(n);
-            else if (seen.contains(n))
-                reason = QString("cartela %1 repetida").arg(n);
-            seen.insert(n);
+    QHash<int, QString> badValue;  // by row: the first value that did not fit its field
+    for (const Table::BadValue& b : t.badValues())
+        if (!badValue.contains(b.recNo)) badValue.insert(b.recNo, QString("%1 \"%2\"").arg(b.field, b.text));
+    const int numero = t.fieldIndex("Numero");
+    std::vector<char> seen(kLastCard + 1, 0);
+    const int rows = t.recordCount();
+    for (int r = 1; r <= rows; ++r) {
+        int n = 0;
+        const bool hasNumber = t.integerAt(r, numero, &n);
+        const auto value = badValue.constFind(r);
+        enum { Good, BadValue, NoNumber, OutOfRange, Repeated } kind = Good;
+        if (value != badValue.constEnd())
+            kind = BadValue;
+        else if (!hasNumber)
+            kind = NoNumber;
+        else if (n < 1 || n > kLastCard)
+            kind = OutOfRange;
+        else if (seen[size_t(n)])
+            kind = Repeated;
+        else
+            seen[size_t(n)] = 1;
+        if (kind == Good) continue;
+        bad.recNos.push_back(r);
+        if (bad.reasons.size() >= 10) continue;  // the first ten are named
+        switch (kind) {
+            case BadValue:
+                bad.reasons << (hasNumber
+                                    ? QString("cartela %1 com %2, que não é um número").arg(n).arg(*value)
+                                    : QString("uma linha com %1, que não é um número").arg(*value));
+                break;
+            case NoNumber:
+                bad.reasons << "uma linha sem número de cartela";
+                break;
+            case OutOfRange:
+                bad.reasons << QString("cartela %1 fora de 1 a 99999").arg(n);
+                break;
+            default:
+                bad.reasons << QString("cartela %1 repetida").arg(n);
         }
-        if (reason.isEmpty()) continue;
-        bad.recNos.prepend(t.recNo());
-        if (bad.reasons.size() < 10) bad.reasons << reason;
     }
     if (bad.recNos.size() > bad.reasons.size())
         bad.reasons << QString("e mais %1").arg(bad.recNos.size() - bad.reasons.size());
@@ -57,8 +83,10 @@ void createDefaultSettings(Table& t) {
 
 }  // namespace
 
-LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs) {
+LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs), valiSynced_(kLastCard + 1, 0) {
     TableVali.setIndexFieldNames("Numero");
+    // A bad batch number leaves its row out, not the whole file.
+    TableVali.setBadValuesMarked(true);
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
     TableOrd.setIndexFieldNames(QString());
@@ -139,33 +167,50 @@ void LocalTables::report(const FileResult& r) {
     if (!r.ok && dialogs_) dialogs_->warning(r.error, kFileErrorCaption);
 }
 
+QString LocalTables::validatedFieldsProblem(const Table& t) {
+    for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
+        const int i = t.fieldIndex(f);
+        if (i < 0) return QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
+        // A card number held as text would order "10" before "9" and let "042" and "42"
+        // stand as two cards.
+        if (t.fields()[i].type != FieldType::Integer)
+            return QString("No arquivo \"%1\", o campo %2 não é de números inteiros.").arg(t.fileName(), f);
+    }
+    return {};
+}
+
 void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
-    FileResult r = t.open();
+    // The validated cards are read apart from the grids that show them: a file of a million bad
+    // rows is repaired before any grid sees a row of it.
+    const bool vali = &t == &TableVali;
+    Table fresh(t.fileName());
+    Table* read = &t;
+    if (vali && t.needsRead()) {
+        fresh.setIndexFieldNames(t.indexFieldNames());
+        fresh.setBadValuesMarked(true);
+        read = &fresh;
+    }
+    FileResult r = read->open();
     QString problem = r.ok ? QString() : r.error;
-    if (r.ok && &t == &TableVali) {
-        for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
-            const int i = t.fieldIndex(f);
-            if (i < 0) {
-                problem = QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
-                break;
-            }
-            // A card number held as text would order "10" before "9" and let "042" and "42"
-            // stand as two cards.
-            if (t.fields()[i].type != FieldType::Integer) {
-                problem =
-                    QString("No arquivo \"%1\", o campo %2 não é de números inteiros.").arg(t.fileName(), f);
-                break;
-            }
-        }
+    if (r.ok && vali) {
+        problem = validatedFieldsProblem(*read);
         if (!problem.isEmpty()) {
             // Leave the file as it is on disk: closing an unchanged table writes nothing.
-            t.close();
+            read->close();
         } else {
-            dropBadValidatedRows(t);
+            QString dropped = dropBadValidatedRows(*read);
+            if (read != &t) t.takeRowsFrom(fresh);
+            if (!dropped.isEmpty()) {
+                // The file is replaced whole by the repaired rows (the original was copied aside).
+                const FileResult saved = t.save();
+                if (!saved) dropped += "\n" + saved.error;
+                if (dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
+            }
         }
     }
     if (problem.isEmpty()) {
         t.first();
+        if (vali) noteValidatedSynced();
         return;
     }
     QString keptAs = setAsideBrokenFile(t.fileName());
@@ -179,28 +224,118 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
     }
     define(t);
     t.createDataSet();
+    if (vali) noteValidatedSynced();
 }
 
-void LocalTables::dropBadValidatedRows(Table& t) {
+QString LocalTables::dropBadValidatedRows(Table& t) {
     const BadRows bad = findBadValidatedRows(t);
-    if (bad.recNos.isEmpty()) return;
-    // The original stays on disk under another name; the good cards go on validated.
-    const QString keptAs = setAsideBrokenFile(t.fileName());
-    for (int recNo : bad.recNos) {
-        t.setRecNo(recNo);
-        t.deleteCurrent();
-    }
-    const FileResult saved = t.save();
-    if (!dialogs_) return;
+    if (bad.recNos.isEmpty()) return {};
+    // A copy of the original first; the file itself is then replaced whole by the repaired rows,
+    // so it is at every moment either the original or the repaired file.
+    QString copyProblem;
+    const QString keptAs = copyAsideBrokenFile(t.fileName(), &copyProblem);
+    t.deleteRows(bad.recNos);
     QString text =
         QString(
             "O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
             "continuam validadas.")
             .arg(t.fileName(), bad.reasons.join("; "))
             .arg(t.recordCount());
-    if (!keptAs.isEmpty()) text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
-    if (!saved) text += "\n" + saved.error;
-    dialogs_->warning(text, "Arquivo com linhas inválidas");
+    if (!keptAs.isEmpty())
+        text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
+    else
+        text += QString("\nNão foi possível guardar uma cópia do arquivo original: %1").arg(copyProblem);
+    return text;
+}
+
+void LocalTables::noteValidatedSynced() {
+    std::fill(valiSynced_.begin(), valiSynced_.end(), 0);
+    const int numero = TableVali.fieldIndex("Numero");
+    if (!TableVali.isOpen() || numero < 0) return;
+    int n = 0;
+    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r)
+        if (TableVali.integerAt(r, numero, &n) && n >= 1 && n <= kLastCard) valiSynced_[size_t(n)] = 1;
+}
+
+void LocalTables::mergeValidatedFromDisk() {
+    if (!TableVali.isOpen() || !TableVali.isModified() || !TableVali.changedOnDisk()) return;
+    // What the operator did since the file was last read or written: cards added and removed.
+    const int numero = TableVali.fieldIndex("Numero");
+    std::vector<char> inMemory(kLastCard + 1, 0);
+    QVector<int> added;
+    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r) {
+        int n = 0;
+        if (!TableVali.integerAt(r, numero, &n) || n < 1 || n > kLastCard) continue;
+        inMemory[size_t(n)] = 1;
+        if (!valiSynced_[size_t(n)]) added << n;
+    }
+
+    Table disk(TableVali.fileName());
+    disk.setIndexFieldNames("Numero");
+    disk.setBadValuesMarked(true);
+    const FileResult r = disk.open();
+    const QString problem = r.ok ? validatedFieldsProblem(disk) : r.error;
+    if (!problem.isEmpty()) {
+        // The cards in memory are written in its place; the broken file is kept for a person.
+        QString copyProblem;
+        const QString keptAs = copyAsideBrokenFile(TableVali.fileName(), &copyProblem);
+        if (dialogs_) {
+            QString text = problem;
+            if (!keptAs.isEmpty())
+                text += QString("\nO arquivo foi guardado como \"%1\".").arg(keptAs);
+            else
+                text += QString("\nNão foi possível guardar uma cópia dele: %1").arg(copyProblem);
+            text += QString("\nAs %1 cartelas validadas continuam validadas e são gravadas no lugar dele.")
+                        .arg(TableVali.recordCount());
+            dialogs_->warning(text, "Arquivo ilegível");
+        }
+        return;
+    }
+    const QString dropped = dropBadValidatedRows(disk);
+    if (!dropped.isEmpty() && dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
+
+    // Removals first (one pass), then additions appended and sorted once.
+    QVector<int> gone;
+    const int diskNumero = disk.fieldIndex("Numero");
+    std::vector<char> onDisk(kLastCard + 1, 0);
+    for (int row = 1, rows = disk.recordCount(); row <= rows; ++row) {
+        int n = 0;
+        if (!disk.integerAt(row, diskNumero, &n) || n < 1 || n > kLastCard) continue;
+        if (valiSynced_[size_t(n)] && !inMemory[size_t(n)])
+            gone << row;
+        else
+            onDisk[size_t(n)] = 1;
+    }
+    disk.deleteRows(gone);
+    disk.setIndexFieldNames(QString());
+    for (int n : added) {
+        if (onDisk[size_t(n)]) continue;  // the other program's row, with its batch numbers, stays
+        disk.insert();
+        disk.setValue("Numero", n);
+        disk.setValue("Lote", 0);
+        disk.setValue("Lan", 0);
+        disk.setValue("Regional", 0);
+        disk.post();
+    }
+    TableVali.takeRowsFrom(disk);
+}
+
+FileResult LocalTables::writeValidated() {
+    mergeValidatedFromDisk();
+    FileResult r = TableVali.save();
+    if (r) noteValidatedSynced();
+    return r;
+}
+
+void LocalTables::reportValidated(const FileResult& r, bool repeatedIsNews) {
+    if (r.ok) {
+        lastValiError_.clear();
+        return;
+    }
+    const bool repeated = r.error == lastValiError_;
+    lastValiError_ = r.error;
+    if (folderUnwritable_ || (repeated && !repeatedIsNews)) return;
+    report(r);
 }
 
 void LocalTables::prepareDezRes() {
@@ -209,7 +344,19 @@ void LocalTables::prepareDezRes() {
     TableDezRes.addField("Ordem", FieldType::Integer);
     TableDezRes.addField("Numero", FieldType::Integer);
     TableDezRes.createDataSet();
-    report(TableDezRes.close());
+    // Nothing reads this file: its failure matters only as the first sign of a folder that cannot
+    // be written, said once here instead of once per file.
+    if (!TableDezRes.close()) {
+        const QString cause = folderWriteProblem(QDir::currentPath());
+        if (!cause.isEmpty()) {
+            folderUnwritable_ = true;
+            if (dialogs_)
+                dialogs_->warning(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
+                                          "funciona, mas as cartelas validadas não serão guardadas.")
+                                      .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
+                                  "Pasta sem gravação");
+        }
+    }
     if (!TableDezRes.open()) TableDezRes.createDataSet();
 }
 
@@ -233,7 +380,8 @@ void LocalTables::preparePre() {
     }
     if (!tableFileExists(TablePre.fileName())) {
         createDefaultSettings(TablePre);
-        report(TablePre.close());
+        const FileResult written = TablePre.close();
+        if (!folderUnwritable_) report(written);
     }
     if (!TablePre.open()) {
         // Could not even read back what was just written (a full disk): keep the defaults in memory.
@@ -262,7 +410,7 @@ void LocalTables::prepareRod() {
     deleteTableFile(TableRod.fileName());
     defineRod(TableRod);
     TableRod.createDataSet();
-    report(TableRod.close());
+    TableRod.close();  // no later run reads it: a failure costs nothing
     if (!TableRod.open()) {
         defineRod(TableRod);
         TableRod.createDataSet();
@@ -278,15 +426,18 @@ int LocalTables::activationBatchCount() {
     };
     if (!TableVali.isOpen()) return 0;
     // Never close the table on top of rows that could not be written: they would be lost.
-    FileResult saved = TableVali.save();
-    if (!saved) {
-        report(saved);
-        return countInMemory();
-    }
+    FileResult saved = writeValidated();
+    reportValidated(saved, false);
+    if (!saved) return countInMemory();
     TableVali.close();
     // The file may have been edited meanwhile: a card listed twice is left out by openOrRecover
     // like at start-up, rather than the unique index refusing the whole file.
     TableVali.deleteIndex("c:Validadas");
+    if (TableVali.needsRead()) {
+        // Read and repaired apart from the grids first; the reopenings below then take its rows.
+        openOrRecover(TableVali, &LocalTables::defineVali);
+        TableVali.close();
+    }
     TableVali.setFilter([](const Table& t, int row) {
         int f = t.fieldIndex("Lote");
         return f >= 0 && t.valueAt(row, f).toInt() > 0;
@@ -304,7 +455,7 @@ int LocalTables::activationBatchCount() {
 }
 
 void LocalTables::recreateOrd() {
-    report(TableOrd.close());
+    TableOrd.close();  // never read: a failure costs nothing
     defineOrd(TableOrd);
     TableOrd.setIndexFieldNames(QString());
     TableOrd.createDataSet();
@@ -362,10 +513,11 @@ bool LocalTables::reportOpen() {
 void LocalTables::reportClose() { TableGanhaRel.close(); }
 
 bool LocalTables::leaving() {
-    report(TablePre.close());
+    const FileResult pre = TablePre.close();
+    if (!folderUnwritable_) report(pre);
     // A failed write loses what only memory holds: changes, or every card when the file is gone.
     const bool cardsAtStake = TableVali.isModified() || TableVali.recordCount() > 0;
-    const FileResult vali = TableVali.close();
+    const FileResult vali = TableVali.isOpen() ? writeValidated() : FileResult{};
     if (!vali.ok && cardsAtStake) {
         // Ending now would lose validated cards that only live in memory.
         const bool leave =
@@ -377,26 +529,32 @@ bool LocalTables::leaving() {
         if (!leave) {
             TablePre.open();
             TablePre.first();
-            TableVali.open();  // takes the unsaved rows again, still marked changed
-            return false;
+            return false;  // TableVali stays open with the unsaved rows, still marked changed
         }
-    } else {
+    } else if (!folderUnwritable_) {
         report(vali);
     }
-    report(TableSor.close());
+    TableVali.close();
+    TableSor.close();  // never read
     return true;
 }
 
 void LocalTables::closeAll() {
-    for (Table* t : {&TableVali, &TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor,
-                     &TableDezRes}) {
-        if (t->isOpen()) report(t->close());
+    // The validated cards are the only file a later run needs; the others are written quietly
+    // (no message after the main window has gone).
+    if (TableVali.isOpen()) {
+        const FileResult vali = writeValidated();
+        reportValidated(vali, false);
+        TableVali.close();
+    }
+    for (Table* t : {&TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor, &TableDezRes}) {
+        if (t->isOpen()) t->close();
     }
 }
 
 bool LocalTables::saveValidated() {
-    FileResult r = TableVali.save();
-    report(r);
+    FileResult r = writeValidated();
+    reportValidated(r, true);
     return r.ok;
 }
 

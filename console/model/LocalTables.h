@@ -3,6 +3,8 @@
 // preparations of the main window's creation and the sequences of the draw, the winner
 // check, the draw report and leaving.
 
+#include <vector>
+
 #include "Services.h"
 #include "Table.h"
 
@@ -56,8 +58,12 @@ public:
     // End of the program: every table still open is closed (written when changed or missing).
     void closeAll();
 
-    // Writes "Validadas.cds" now (after every entry that changed the validated cards).
+    // Writes "Validadas.cds" now (after every entry that changed the validated cards). When another
+    // program changed the file since it was last read or written, the file is read again first and
+    // the operator's additions and removals are applied to what it holds.
     bool saveValidated();
+    // True when start-up found that the working folder cannot be written (the operator was told).
+    bool folderUnwritable() const { return folderUnwritable_; }
 
     static void defineVali(Table& t);
     static void defineOrd(Table& t);
@@ -72,11 +78,24 @@ private:
     // and the table starts empty from `define`.
     void openOrRecover(Table& t, void (*define)(Table&));
     void report(const FileResult& r);
-    // Deletes the rows of the validated cards that cannot stand (keeping the original file aside)
-    // and tells the operator which.
-    void dropBadValidatedRows(Table& t);
+    // Deletes the rows of the validated cards that cannot stand, in one pass, a copy of the original
+    // file kept aside first. Returns the message naming them (empty when every row stands).
+    static QString dropBadValidatedRows(Table& t);
+    // The fields a validated-cards table must have; empty when they are there.
+    static QString validatedFieldsProblem(const Table& t);
+    // Writes TableVali when changed or missing, merging first what another program wrote.
+    FileResult writeValidated();
+    void mergeValidatedFromDisk();
+    // Remembers which cards the file holds now (after a read or a write of TableVali).
+    void noteValidatedSynced();
+    // Reports a failure to write TableVali, unless it repeats the one reported last (activations
+    // follow every message box) or the operator was told at start-up that nothing is kept.
+    void reportValidated(const FileResult& r, bool repeatedIsNews);
 
     DialogService* dialogs_;
+    std::vector<char> valiSynced_;  // by card number: in the file as last read or written
+    bool folderUnwritable_ = false;
+    QString lastValiError_;
 };
 
 }  // namespace qv

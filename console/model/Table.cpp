@@ -1,6 +1,8 @@
 #include "Table.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QCollator>
 #include <QDateTime>
@@ -8,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "TableFile.h"
@@ -95,6 +100,39 @@ QString shownName(const QString& path) { return QDir::toNativeSeparators(path); 
 
 FileResult failure(const QString& text) { return FileResult{false, text}; }
 
+// The common causes of a failed write in the operator's language; others as the system says them.
+QString writeCause(int err, const QString& systemText) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("Não há espaço livre no disco");
+        case EROFS:
+            return QStringLiteral("A pasta é somente leitura");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Sem permissão para gravar");
+        case EFBIG:
+            return QStringLiteral("O arquivo passou do tamanho máximo permitido");
+        case EIO:
+            return QStringLiteral("Erro de entrada e saída no disco");
+        case ENOENT:
+            return QStringLiteral("A pasta não existe");
+        default:
+            return systemText.isEmpty() ? QStringLiteral("erro desconhecido") : systemText;
+    }
+}
+
+// When the failing call left no usable errno, asks the folder why it cannot take the file.
+int probeWriteError(const QString& path) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::access(dir.constData(), W_OK) != 0) return errno;
+    struct statvfs vfs;
+    if (::statvfs(dir.constData(), &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
+    return 0;
+}
+
+size_t contentHash(const QByteArray& bytes) { return qHash(QByteArrayView(bytes), 0); }
+
 }  // namespace
 
 struct Table::Impl {
@@ -124,6 +162,11 @@ struct Table::Impl {
     bool haveRows = false;
     FileSig diskSig;
     bool unsaved = false;
+    bool markBad = false;
+    // The file as this table last read or wrote it (kept across edits), to see other programs' changes.
+    bool syncKnown = false;
+    qint64 syncSize = 0;
+    size_t syncHash = 0;
 
     bool isOpen = false;
     bool modified = false;
@@ -364,6 +407,13 @@ struct Table::Impl {
     void touched() {
         modified = true;
         diskSig = FileSig{};
+        store.badValues.clear();
+    }
+
+    void noteSynced(const QByteArray& bytes) {
+        syncKnown = true;
+        syncSize = bytes.size();
+        syncHash = contentHash(bytes);
     }
 
     FileResult write(const QString& path) {
@@ -372,16 +422,12 @@ struct Table::Impl {
         if (!problem.isEmpty())
             return failure(
                 QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), problem));
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-            QString reason = f.errorString();
-            f.cancelWriting();
-            return failure(
-                QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), reason));
-        }
+        FileResult r = writeWholeFile(path, bytes);
+        if (!r) return r;
         modified = false;
         unsaved = false;
         diskSig = statFile(path);
+        noteSynced(bytes);
         return {};
     }
 
@@ -454,6 +500,22 @@ void Table::deleteIndex(const QString& name) {
 
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
+void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
+
+QVector<Table::BadValue> Table::badValues() const {
+    QVector<BadValue> out;
+    if (!d->isOpen || d->store.badValues.empty()) return out;
+    std::vector<int> posOf(size_t(d->store.slotCount()), -1);
+    for (size_t i = 0; i < d->order.size(); ++i) posOf[size_t(d->order[i])] = int(i);
+    for (const auto& b : d->store.badValues) {
+        const int pos = posOf[size_t(b.slot)];
+        if (pos >= 0) out.push_back({pos + 1, d->store.fields[b.field].name, b.text});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BadValue& a, const BadValue& b) { return a.recNo < b.recNo; });
+    return out;
+}
+
 void Table::createDataSet() {
     if (d->isOpen) d->beginReset();
     d->state = Impl::State::Browse;
@@ -497,9 +559,10 @@ FileResult Table::open() {
                 return refuse(f.errorString());
             }
             TableStore fresh;
-            QString problem = readDataPacket(bytes, fresh);
+            QString problem = readDataPacket(bytes, fresh, d->markBad);
             d->dropData();
             if (!problem.isEmpty()) return refuse(problem);
+            d->noteSynced(bytes);
             d->store = std::move(fresh);
             const int n = d->store.slotCount();
             for (int i = 0; i < n; ++i) d->order.push_back(i);
@@ -545,6 +608,55 @@ FileResult Table::close() {
 FileResult Table::save() {
     if (!d->isOpen) return {};
     return d->writeIfNeeded();
+}
+
+bool Table::needsRead() const {
+    if (d->unsaved && d->haveRows) return false;
+    return !(d->haveRows && statFile(resolvePath(d->fileName)) == d->diskSig);
+}
+
+bool Table::changedOnDisk() const {
+    const QString path = resolvePath(d->fileName);
+    if (!statFile(path).valid) return false;  // gone: nothing there to keep
+    if (!d->syncKnown) return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QByteArray bytes = f.readAll();
+    return bytes.size() != d->syncSize || contentHash(bytes) != d->syncHash;
+}
+
+void Table::takeRowsFrom(Table& other) {
+    if (other.d->state != Impl::State::Browse) other.cancel();
+    cancel();
+    d->beginReset();
+    d->state = Impl::State::Browse;
+    d->store = std::move(other.d->store);
+    d->order = std::move(other.d->order);
+    d->defs = d->store.fields;
+    d->sortKeys.clear();
+    d->sortedBy.clear();
+    d->ensureSorted();
+    d->haveRows = true;
+    d->syncKnown = other.d->syncKnown;
+    d->syncSize = other.d->syncSize;
+    d->syncHash = other.d->syncHash;
+    d->diskSig = other.d->diskSig;
+    d->modified = other.d->modified;
+    d->unsaved = false;
+    d->isOpen = true;
+    d->rebuildVisible();
+    d->cur = d->count() ? 0 : -1;
+    d->bof = true;
+    d->eof = d->count() == 0;
+    d->endReset();
+
+    other.d->beginReset();
+    other.d->isOpen = false;
+    other.d->dropData();
+    other.d->cur = -1;
+    other.d->bof = other.d->eof = true;
+    other.d->endReset();
+    if (d->count()) emit afterScroll();
 }
 
 bool Table::isOpen() const { return d->isOpen; }
@@ -667,6 +779,15 @@ QVariant Table::valueAt(int recNo, int fieldIndex) const {
         slot = d->slotAt(recNo - 1);
     }
     return d->cellValue(d->store.slot(slot)[fieldIndex]);
+}
+
+bool Table::integerAt(int recNo, int fieldIndex, int* value) const {
+    if (!d->isOpen || fieldIndex < 0 || fieldIndex >= d->store.width() || recNo < 1 || recNo > d->count())
+        return false;
+    const Cell& c = d->store.slot(d->slotAt(recNo - 1))[fieldIndex];
+    if (c.kind != Cell::Int) return false;
+    *value = c.v;
+    return true;
 }
 
 void Table::insert() {
@@ -801,6 +922,36 @@ void Table::deleteAll() {
     emit layoutReset();
 }
 
+void Table::deleteRows(const QVector<int>& recNos) {
+    if (!d->isOpen) return;
+    cancel();
+    const int n = d->count();
+    std::vector<char> drop(size_t(n), 0);
+    bool any = false;
+    for (int r : recNos)
+        if (r >= 1 && r <= n) drop[size_t(r - 1)] = any = 1;
+    if (!any) return;
+    std::vector<char> dropSlot(size_t(d->store.slotCount()), 0);
+    for (int pos = 0; pos < n; ++pos)
+        if (drop[size_t(pos)]) dropSlot[size_t(d->slotAt(pos))] = 1;
+    d->beginReset();
+    std::deque<int> kept;
+    for (int s : d->order) {
+        if (dropSlot[size_t(s)])
+            d->store.freeSlot(s);
+        else
+            kept.push_back(s);
+    }
+    d->order = std::move(kept);
+    d->touched();
+    d->rebuildVisible();
+    d->cur = d->count() ? 0 : -1;
+    d->bof = true;
+    d->eof = d->count() == 0;
+    d->endReset();
+    emit afterScroll();
+}
+
 bool Table::isEditing() const { return d->state != Impl::State::Browse; }
 
 bool Table::locate(const QStringList& fields, const QVariantList& values) {
@@ -864,15 +1015,88 @@ void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileNa
 
 bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }
 
-QString setAsideBrokenFile(const QString& fileName) {
-    const QString path = resolvePath(fileName);
-    if (!QFileInfo(path).isFile()) return {};
+namespace {
+
+QString asideName(const QString& path) {
     const QString stem = path + QStringLiteral(".ilegivel-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = stem;
     for (int n = 2; QFileInfo::exists(target); ++n) target = stem + u'-' + QString::number(n);
+    return target;
+}
+
+}  // namespace
+
+QString setAsideBrokenFile(const QString& fileName) {
+    const QString path = resolvePath(fileName);
+    if (!QFileInfo(path).isFile()) return {};
+    const QString target = asideName(path);
     if (!QFile::rename(path, target)) return {};
     return QDir::current().relativeFilePath(target);
+}
+
+QString copyAsideBrokenFile(const QString& fileName, QString* problem) {
+    const QString path = resolvePath(fileName);
+    if (!QFileInfo(path).isFile()) {
+        if (problem) *problem = QStringLiteral("o arquivo não existe");
+        return {};
+    }
+    const QString target = asideName(path);
+    // A second name for the same bytes costs nothing and cannot be cut short; the file itself is
+    // only ever replaced, never rewritten in place, so that name keeps the original.
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
+        return QDir::current().relativeFilePath(target);
+    QFile in(path);
+    QByteArray bytes;
+    if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
+        if (problem) *problem = in.errorString();
+        return {};
+    }
+    const FileResult r = writeWholeFile(target, bytes);
+    if (!r) {
+        if (problem) *problem = r.error;
+        return {};
+    }
+    return QDir::current().relativeFilePath(target);
+}
+
+QString folderWriteProblem(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral("/.quorvena-XXXXXX"));
+    errno = 0;
+    if (!probe.open())
+        return writeCause(errno ? errno : probeWriteError(probe.fileTemplate()), probe.errorString());
+    errno = 0;
+    if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0)
+        return writeCause(errno, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes) {
+    // Unbuffered: every write reaches the system at once, so a failing last write (a full disk)
+    // is seen here. A buffered save file reports success after such a write on this Qt.
+    QSaveFile f(path);
+    auto fail = [&](int err) {
+        if (err == 0) err = probeWriteError(path);
+        QString cause = writeCause(err, f.errorString());
+        if (err == 0 && QFileInfo(path).isDir()) cause = QStringLiteral("há uma pasta com esse nome");
+        f.cancelWriting();
+        return failure(
+            QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause));
+    };
+    errno = 0;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
+    errno = 0;
+    if (f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) return fail(errno);
+    errno = 0;
+    if (!f.flush() || f.size() != bytes.size()) return fail(errno);
+    errno = 0;
+    if (!f.commit()) return fail(errno);
+    const FileSig written = statFile(path);
+    if (!written.valid || written.size != bytes.size())
+        return failure(QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.")
+                           .arg(shownName(path), writeCause(probeWriteError(path), QString())));
+    return {};
 }
 
 }  // namespace qv

@@ -60,6 +60,16 @@ public:
 
     // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
     void setRequiredFields(const QString& fieldNames);
+    // When set, a value in the file that does not fit its field leaves that field empty and is
+    // listed by badValues() instead of refusing the whole file (the caller drops those rows).
+    void setBadValuesMarked(bool marked);
+    struct BadValue {
+        int recNo;
+        QString field;
+        QString text;
+    };
+    // The values that did not fit, as read by the last open(); empty once a row changed.
+    QVector<BadValue> badValues() const;
 
     // --- life cycle
     // Empty, open table from the field definitions; takes nothing from the file.
@@ -80,6 +90,14 @@ public:
     // Writes the file now when changed or missing, keeping the table open with its current row
     // (so a crash loses nothing the operator has seen acknowledged).
     FileResult save();
+    // True when the file exists and is not what this table last read or wrote (another program
+    // changed it). Compares the content, not only the file's date and size.
+    bool changedOnDisk() const;
+    // Takes the fields, rows and file state of `other` (left closed and empty) in one step, as if
+    // this table had read and changed what `other` did; grids see one reset. On its first row.
+    void takeRowsFrom(Table& other);
+    // True when open() would read the file rather than take the rows kept in memory.
+    bool needsRead() const;
 
     // --- filter: when set, rows that fail it are hidden (applied at open, or at once when open).
     // Inside `keep`, read the candidate row with valueAt(row, fieldIndex) only.
@@ -106,6 +124,9 @@ public:
     bool isNull(const QString& field) const;
     // Reading any row without moving (for grids and reports).
     QVariant valueAt(int recNo, int fieldIndex) const;
+    // The same for an integer, without a QVariant (walks of whole tables): false when the field
+    // is empty or not an integer.
+    bool integerAt(int recNo, int fieldIndex, int* value) const;
 
     // --- editing
     // Appends a new empty row and makes it current (fires afterScroll on the empty row).
@@ -125,6 +146,9 @@ public:
     // Deletes every row, always the first, until none is left (afterScroll at each deletion;
     // grids get one reset instead of a removal per row).
     void deleteAll();
+    // Deletes the rows at these positions (1-based, any order) in one pass with one reset; the
+    // first row is current afterwards.
+    void deleteRows(const QVector<int>& recNos);
     // Editing state: true between insert()/edit() and post()/cancel().
     bool isEditing() const;
 
@@ -165,5 +189,14 @@ bool tableFileExists(const QString& fileName);
 // Renames a file that could not be read to "<name>.ilegivel-AAAAMMDD-HHMMSS" so it is never
 // overwritten; returns the new name (empty when the rename failed).
 QString setAsideBrokenFile(const QString& fileName);
+// The same name for a copy, the file itself staying in place (it is replaced afterwards whole,
+// so the file is at every moment either the original or its replacement). Empty on failure,
+// with the reason in `problem`.
+QString copyAsideBrokenFile(const QString& fileName, QString* problem = nullptr);
+// Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
+QString folderWriteProblem(const QString& folder);
+// Writes `bytes` as the whole file at `path`, replacing it only once every byte is on disk.
+// On failure the old file is untouched and the result names the cause in Portuguese.
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace qv

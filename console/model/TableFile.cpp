@@ -1,5 +1,6 @@
 #include "TableFile.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
 #include <charconv>
 #include <cstring>
@@ -37,6 +38,7 @@ void TableStore::reset(const QVector<FieldDef>& newFields) {
     freeSlots.clear();
     texts.clear();
     textIds.clear();
+    badValues.clear();
 }
 
 bool isUsableFieldName(QStringView name) {
@@ -135,18 +137,20 @@ QString xmlProblem(const QXmlStreamReader& xml) {
         .arg(xml.columnNumber());
 }
 
-QString readField(QXmlStreamReader& xml, QVector<FieldDef>& fields) {
+QString readField(QXmlStreamReader& xml, QVector<FieldDef>& fields, QSet<QString>& names) {
+    if (fields.size() >= kMaxFields)
+        return QStringLiteral("a lista de campos passa de %1 campos, o que nenhuma tabela tem")
+            .arg(kMaxFields);
     const QXmlStreamAttributes a = xml.attributes();
     QStringView name = a.value(QLatin1String("attrname"));
     QStringView type = a.value(QLatin1String("fieldtype"));
     if (!isUsableFieldName(name))
         return QStringLiteral("a lista de campos tem um campo sem nome válido (linha %1)")
             .arg(xml.lineNumber());
-    for (const FieldDef& f : fields)
-        if (f.name == name)
-            return QStringLiteral("o campo \"%1\" aparece duas vezes na lista de campos").arg(name);
     FieldDef def;
     def.name = name.toString();
+    if (names.contains(def.name))
+        return QStringLiteral("o campo \"%1\" aparece duas vezes na lista de campos").arg(name);
     if (isIntegerType(type)) {
         def.type = FieldType::Integer;
     } else if (type == QLatin1String("string") || type == QLatin1String("string.uni")) {
@@ -158,48 +162,100 @@ QString readField(QXmlStreamReader& xml, QVector<FieldDef>& fields) {
     } else {
         return QStringLiteral("o campo \"%1\" tem o tipo \"%2\", que o sistema não conhece").arg(name, type);
     }
+    names.insert(def.name);
     fields.push_back(def);
     return {};
 }
 
-QString readRow(QXmlStreamReader& xml, TableStore& out) {
+QString readRow(QXmlStreamReader& xml, TableStore& out, const QHash<QString, int>& fieldNos, bool markBad) {
     const QXmlStreamAttributes attrs = xml.attributes();
     const int width = out.width();
+    if (attrs.size() > width + kMaxExtraAttributes)
+        return QStringLiteral("na linha %1, um registro tem %2 atributos para uma tabela de %3 campos")
+            .arg(xml.lineNumber())
+            .arg(attrs.size())
+            .arg(width);
     int s = out.allocSlot();
     for (qsizetype i = 0; i < attrs.size(); ++i) {
         QStringView n = attrs[i].qualifiedName();
         int f = -1;
         // Attributes usually come in field order: try that place first.
-        if (i < width && out.fields[i].name == n) {
+        if (i < width && out.fields[i].name == n)
             f = int(i);
-        } else {
-            for (int k = 0; k < width; ++k)
-                if (out.fields[k].name == n) {
-                    f = k;
-                    break;
-                }
-        }
+        else
+            f = fieldNos.value(n.toString(), -1);
         if (f < 0) continue;  // unknown attribute: ignored
         QStringView v = attrs[i].value();
         const FieldDef& def = out.fields[f];
         Cell cell;
         if (def.type == FieldType::Integer) {
             IntParse r = parseInt(v, &cell.v);
-            if (r == IntParse::Bad)
-                return QStringLiteral("na linha %1, o campo \"%2\" tem \"%3\", que não é um número inteiro")
-                    .arg(xml.lineNumber())
-                    .arg(def.name, v.left(40));
-            if (r == IntParse::Ok) cell.kind = Cell::Int;
+            if (r == IntParse::Bad) {
+                if (markBad) {
+                    out.badValues.push_back({s, f, v.left(40).toString()});
+                    cell = Cell{};
+                } else {
+                    return QStringLiteral(
+                               "na linha %1, o campo \"%2\" tem \"%3\", que não é um número inteiro")
+                        .arg(xml.lineNumber())
+                        .arg(def.name, v.left(40));
+                }
+            } else if (r == IntParse::Ok) {
+                cell.kind = Cell::Int;
+            }
         } else if (!v.isEmpty()) {
-            if (v.size() > def.size)
-                return QStringLiteral("na linha %1, o campo \"%2\" tem mais de %3 caracteres")
-                    .arg(xml.lineNumber())
-                    .arg(def.name)
-                    .arg(def.size);
-            cell.kind = Cell::Text;
-            cell.v = out.intern(v.toString());
+            if (v.size() > def.size) {
+                if (!markBad)
+                    return QStringLiteral("na linha %1, o campo \"%2\" tem mais de %3 caracteres")
+                        .arg(xml.lineNumber())
+                        .arg(def.name)
+                        .arg(def.size);
+                out.badValues.push_back({s, f, v.left(40).toString()});
+            } else {
+                cell.kind = Cell::Text;
+                cell.v = out.intern(v.toString());
+            }
         }
         out.slot(s)[f] = cell;
+    }
+    return {};
+}
+
+// QXmlStreamReader checks every attribute of an element against all earlier ones, so one
+// element with a huge number of them takes minutes. Counted here on the raw bytes first.
+QString tooManyAttributes(const QByteArray& bytes) {
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    while (p < end && (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+        auto skipTo = [&](const char* marker, qsizetype from) {
+            const qsizetype at = bytes.indexOf(marker, from);
+            return at < 0 ? end : begin + at + qstrlen(marker);
+        };
+        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            p = skipTo("-->", (p - begin) + 4);
+            continue;
+        }
+        if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            p = skipTo("]]>", (p - begin) + 9);
+            continue;
+        }
+        int n = 0;
+        char quote = 0;
+        for (++p; p < end; ++p) {
+            const char c = *p;
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++n > kMaxAttributesPerElement)
+                    return QStringLiteral("um elemento tem mais de %1 atributos, o que nenhuma tabela tem")
+                        .arg(kMaxAttributesPerElement);
+            } else if (c == '>') {
+                break;
+            }
+        }
     }
     return {};
 }
@@ -208,8 +264,11 @@ QString readRow(QXmlStreamReader& xml, TableStore& out) {
 
 // The general reader. `rowDataOffset`, when given, gets the character offset just after the
 // start tag of the ROWDATA element whose rows were taken.
-QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset) {
+QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset,
+                              bool markBadValues) {
     out.reset({});
+    const QString crowded = tooManyAttributes(bytes);
+    if (!crowded.isEmpty()) return crowded;
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
     while (!xml.atEnd()) {
@@ -225,6 +284,8 @@ QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* 
             .arg(xml.qualifiedName().left(40));
 
     QVector<FieldDef> fields;
+    QSet<QString> fieldNames;
+    QHash<QString, int> fieldNos;
     bool haveFields = false;
     bool haveRows = false;
     while (xml.readNextStartElement()) {
@@ -234,7 +295,7 @@ QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* 
                     haveFields = true;
                     while (xml.readNextStartElement()) {
                         if (xml.qualifiedName() == QLatin1String("FIELD")) {
-                            QString p = readField(xml, fields);
+                            QString p = readField(xml, fields, fieldNames);
                             if (!p.isEmpty()) return p;
                         }
                         xml.skipCurrentElement();
@@ -248,9 +309,10 @@ QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* 
             haveRows = true;
             if (rowDataOffset) *rowDataOffset = xml.characterOffset();
             out.fields = fields;
+            for (int f = 0; f < fields.size(); ++f) fieldNos.insert(fields[f].name, f);
             while (xml.readNextStartElement()) {
                 if (xml.qualifiedName() == QLatin1String("ROW")) {
-                    QString p = readRow(xml, out);
+                    QString p = readRow(xml, out, fieldNos, markBadValues);
                     if (!p.isEmpty()) return p;
                 }
                 xml.skipCurrentElement();
@@ -390,9 +452,9 @@ void appendEscaped(QByteArray& out, const QString& text) {
 
 }  // namespace
 
-QString readDataPacket(const QByteArray& bytes, TableStore& out) {
+QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadValues) {
     if (readFast(bytes, out)) return {};
-    return readDataPacketGeneral(bytes, out, nullptr);
+    return readDataPacketGeneral(bytes, out, nullptr, markBadValues);
 }
 
 QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order, QString* problem) {

@@ -31,6 +31,14 @@ struct TableStore {
     std::vector<int> freeSlots;
     QVector<QString> texts;  // text pool
     QHash<QString, int> textIds;
+    // Values that did not fit their field, read as empty (only when the reader was asked to mark
+    // them instead of refusing the file).
+    struct BadValue {
+        int slot;
+        int field;
+        QString text;
+    };
+    std::vector<BadValue> badValues;
 
     int width() const { return int(fields.size()); }
     int slotCount() const { return width() ? int(cells.size() / width()) : 0; }
@@ -42,13 +50,22 @@ struct TableStore {
     void reset(const QVector<FieldDef>& newFields);
 };
 
+// What no real table file holds; a file beyond these is refused before it can cost much time.
+constexpr int kMaxFields = 256;
+constexpr int kMaxAttributesPerElement = 512;
+// Attributes a row may carry beyond the fields of its table (unknown ones are ignored).
+constexpr int kMaxExtraAttributes = 32;
+
 // Reads a data packet into `out` (rows in slots 0..rows-1, in file order). Returns an empty
-// string on success, else a short Portuguese description of what is wrong.
-QString readDataPacket(const QByteArray& bytes, TableStore& out);
+// string on success, else a short Portuguese description of what is wrong. With
+// `markBadValues`, a value that does not fit its field leaves the field empty and is listed in
+// `out.badValues` instead of refusing the file.
+QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadValues = false);
 
 // The same without the fast path for the plain form this program writes (for checks).
 // `rowDataOffset`, when given, gets the character offset just after the ROWDATA start tag.
-QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset = nullptr);
+QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset = nullptr,
+                              bool markBadValues = false);
 
 // Writes the rows of `order` (slot ids) as a data packet. Fails (empty result, `problem` set)
 // only when a field name cannot be written as an XML attribute.
