@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -266,6 +267,15 @@ TEST_F(Validation, ClearingAsksWithNoAsDefault) {
     EXPECT_EQ(count->text(), "30");
     EXPECT_EQ(last->text(), "30");
 
+    // Cards another program added to the file meanwhile are cancelled with the rest.
+    QFile file(sys.folder.file("Validadas.cds"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace("</ROWDATA>", "<ROW Numero=\"77\" Lote=\"2\" Lan=\"0\" Regional=\"0\"/></ROWDATA>");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
     sys.fakes.dialogs.setNextAnswer(true);
     qvtest::click(panel, "ButtonInival");
     EXPECT_TRUE(cardsOf(vali()).empty());

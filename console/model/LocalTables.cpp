@@ -558,4 +558,12 @@ bool LocalTables::saveValidated() {
     return r.ok;
 }
 
+bool LocalTables::clearValidated() {
+    TableVali.deleteAll();
+    FileResult r = TableVali.save();
+    if (r) noteValidatedSynced();
+    reportValidated(r, true);
+    return r.ok;
+}
+
 }  // namespace qv

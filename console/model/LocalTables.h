@@ -62,6 +62,9 @@ public:
     // program changed the file since it was last read or written, the file is read again first and
     // the operator's additions and removals are applied to what it holds.
     bool saveValidated();
+    // Cancels every validation and writes the empty file: the operator asked for all of them to go,
+    // so cards another program wrote meanwhile go too (no merge).
+    bool clearValidated();
     // True when start-up found that the working folder cannot be written (the operator was told).
     bool folderUnwritable() const { return folderUnwritable_; }
 

@@ -150,9 +150,7 @@ void ValidationPanel::ButtonInivalClick() {
             "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação",
             false))
         return;
-    qv::Table& vali = main_->tables.TableVali;
-    vali.deleteAll();
-    main_->tables.saveValidated();
+    main_->tables.clearValidated();
     LabelValidadas->setText("0");
     LabelUltval->clear();
 }
