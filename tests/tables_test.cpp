@@ -432,6 +432,20 @@ TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
     QFile::remove(path);
     ASSERT_TRUE(t.close().ok);
     EXPECT_EQ(readAll(path), written);
+
+    // A read-only view of the same file never brings it back, changed or not.
+    Table view("Validadas.cds");
+    view.setReadOnly(true);
+    ASSERT_TRUE(t.open().ok);
+    ASSERT_TRUE(view.open().ok);
+    QFile::remove(path);
+    ASSERT_TRUE(view.close().ok);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_TRUE(t.close().ok);  // written back by its owner
+    ASSERT_TRUE(view.open().ok);
+    addVali(view, 9);
+    ASSERT_TRUE(view.close().ok);
+    EXPECT_EQ(readAll(path), written);
 }
 
 TEST(Tables, ReopeningSeesAFileChangedOnDisk) {

@@ -92,6 +92,7 @@ LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs), valiSynced
     TableOrd.setIndexFieldNames(QString());
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
+    TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
     TableRod.setIndexFieldNames("PremioRod");
     TableSor.setIndexFieldNames("decres");
     TableDezRes.setIndexFieldNames("Ordem");

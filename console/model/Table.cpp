@@ -163,6 +163,7 @@ struct Table::Impl {
     FileSig diskSig;
     bool unsaved = false;
     bool markBad = false;
+    bool readOnly = false;
     // The file as this table last read or wrote it (kept across edits), to see other programs' changes.
     bool syncKnown = false;
     qint64 syncSize = 0;
@@ -433,6 +434,7 @@ struct Table::Impl {
 
     // Writes when rows changed since open/create or when the file is missing.
     FileResult writeIfNeeded() {
+        if (readOnly) return {};
         const QString path = resolvePath(fileName);
         if (!modified && statFile(path).valid) return {};
         FileResult r = write(path);
@@ -501,6 +503,8 @@ void Table::deleteIndex(const QString& name) {
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
+
+void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
 
 QVector<Table::BadValue> Table::badValues() const {
     QVector<BadValue> out;

@@ -63,6 +63,9 @@ public:
     // When set, a value in the file that does not fit its field leaves that field empty and is
     // listed by badValues() instead of refusing the whole file (the caller drops those rows).
     void setBadValuesMarked(bool marked);
+    // A view that only reads its file: close() and save() never write it, whatever happened to it
+    // on disk meanwhile (another table of the same file may have deleted it on purpose).
+    void setReadOnly(bool readOnly);
     struct BadValue {
         int recNo;
         QString field;
