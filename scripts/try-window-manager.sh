@@ -29,6 +29,7 @@ if [ -z "$program" ]; then
   done
 fi
 [ -n "$program" ] && [ -x "$program" ] || { echo "Programa não encontrado: rode ./test ou ./run antes." >&2; exit 2; }
+program="$(realpath "$program")"  # the program runs from a working folder of its own
 for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "Falta $tool: apt-get install -y xvfb openbox xdotool x11-utils" >&2; exit 2; }
 done
