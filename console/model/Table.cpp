@@ -100,6 +100,10 @@ QString shownName(const QString& path) { return QDir::toNativeSeparators(path); 
 
 FileResult failure(const QString& text) { return FileResult{false, text}; }
 
+FileResult writeFailure(const QString& path, const QString& cause) {
+    return failure(QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause));
+}
+
 // The common causes of a failed write in the operator's language; others as the system says them.
 QString writeCause(int err, const QString& systemText) {
     switch (err) {
@@ -241,6 +245,14 @@ struct Table::Impl {
         if (!keyFields.empty() && !std::is_sorted(order.begin(), order.end(), less))
             std::stable_sort(order.begin(), order.end(), less);
         sortedBy = indexNames;
+    }
+
+    // After the rows or the filter changed wholesale: the rows shown again, on the first.
+    void showFromFirst() {
+        rebuildVisible();
+        cur = count() ? 0 : -1;
+        bof = true;
+        eof = count() == 0;
     }
 
     void rebuildVisible() {
@@ -420,9 +432,7 @@ struct Table::Impl {
     FileResult write(const QString& path) {
         QString problem;
         QByteArray bytes = writeDataPacket(store, order, &problem);
-        if (!problem.isEmpty())
-            return failure(
-                QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), problem));
+        if (!problem.isEmpty()) return writeFailure(path, problem);
         FileResult r = writeWholeFile(path, bytes);
         if (!r) return r;
         modified = false;
@@ -587,10 +597,7 @@ FileResult Table::open() {
     d->beginReset();
     d->isOpen = true;
     d->state = Impl::State::Browse;
-    d->rebuildVisible();
-    d->cur = d->count() ? 0 : -1;
-    d->bof = true;
-    d->eof = d->count() == 0;
+    d->showFromFirst();
     d->endReset();
     if (d->count()) emit afterScroll();
     return {};
@@ -648,10 +655,7 @@ void Table::takeRowsFrom(Table& other) {
     d->modified = other.d->modified;
     d->unsaved = false;
     d->isOpen = true;
-    d->rebuildVisible();
-    d->cur = d->count() ? 0 : -1;
-    d->bof = true;
-    d->eof = d->count() == 0;
+    d->showFromFirst();
     d->endReset();
 
     other.d->beginReset();
@@ -671,10 +675,7 @@ void Table::setFilter(std::function<bool(const Table&, int row)> keep) {
     if (!d->isOpen) return;
     d->checkBrowse();
     d->beginReset();
-    d->rebuildVisible();
-    d->cur = d->count() ? 0 : -1;
-    d->bof = true;
-    d->eof = d->count() == 0;
+    d->showFromFirst();
     d->endReset();
     if (d->count()) emit afterScroll();
 }
@@ -948,10 +949,7 @@ void Table::deleteRows(const QVector<int>& recNos) {
     }
     d->order = std::move(kept);
     d->touched();
-    d->rebuildVisible();
-    d->cur = d->count() ? 0 : -1;
-    d->bof = true;
-    d->eof = d->count() == 0;
+    d->showFromFirst();
     d->endReset();
     emit afterScroll();
 }
@@ -1085,8 +1083,7 @@ FileResult writeWholeFile(const QString& path, const QByteArray& bytes) {
         QString cause = writeCause(err, f.errorString());
         if (err == 0 && QFileInfo(path).isDir()) cause = QStringLiteral("há uma pasta com esse nome");
         f.cancelWriting();
-        return failure(
-            QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause));
+        return writeFailure(path, cause);
     };
     errno = 0;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
@@ -1098,8 +1095,7 @@ FileResult writeWholeFile(const QString& path, const QByteArray& bytes) {
     if (!f.commit()) return fail(errno);
     const FileSig written = statFile(path);
     if (!written.valid || written.size != bytes.size())
-        return failure(QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.")
-                           .arg(shownName(path), writeCause(probeWriteError(path), QString())));
+        return writeFailure(path, writeCause(probeWriteError(path), QString()));
     return {};
 }
 
