@@ -11,6 +11,17 @@ const char* const kFileErrorCaption = "Erro de arquivo";
 
 constexpr int kLastCard = 99999;
 
+// Calls `f(recNo, card)` for every row of a validated-cards table whose card number is one of
+// the base's (rows without one are the bad-row rules' business).
+template <class F>
+void forEachCard(const Table& t, F f) {
+    const int numero = t.fieldIndex("Numero");
+    if (!t.isOpen() || numero < 0) return;
+    int n = 0;
+    for (int r = 1, rows = t.recordCount(); r <= rows; ++r)
+        if (t.integerAt(r, numero, &n) && n >= 1 && n <= kLastCard) f(r, n);
+}
+
 // Rows of a validated-cards file that cannot stand: a card number missing, outside the base or
 // listed again (the first occurrence stays), or a value that is not a number. Their positions,
 // ascending, and why (the first ten named).
@@ -251,25 +262,18 @@ QString LocalTables::dropBadValidatedRows(Table& t) {
 
 void LocalTables::noteValidatedSynced() {
     std::fill(valiSynced_.begin(), valiSynced_.end(), 0);
-    const int numero = TableVali.fieldIndex("Numero");
-    if (!TableVali.isOpen() || numero < 0) return;
-    int n = 0;
-    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r)
-        if (TableVali.integerAt(r, numero, &n) && n >= 1 && n <= kLastCard) valiSynced_[size_t(n)] = 1;
+    forEachCard(TableVali, [this](int, int n) { valiSynced_[size_t(n)] = 1; });
 }
 
 void LocalTables::mergeValidatedFromDisk() {
     if (!TableVali.isOpen() || !TableVali.isModified() || !TableVali.changedOnDisk()) return;
     // What the operator did since the file was last read or written: cards added and removed.
-    const int numero = TableVali.fieldIndex("Numero");
     std::vector<char> inMemory(kLastCard + 1, 0);
     QVector<int> added;
-    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r) {
-        int n = 0;
-        if (!TableVali.integerAt(r, numero, &n) || n < 1 || n > kLastCard) continue;
+    forEachCard(TableVali, [&](int, int n) {
         inMemory[size_t(n)] = 1;
         if (!valiSynced_[size_t(n)]) added << n;
-    }
+    });
 
     Table disk(TableVali.fileName());
     disk.setIndexFieldNames("Numero");
@@ -297,16 +301,13 @@ void LocalTables::mergeValidatedFromDisk() {
 
     // Removals first (one pass), then additions appended and sorted once.
     QVector<int> gone;
-    const int diskNumero = disk.fieldIndex("Numero");
     std::vector<char> onDisk(kLastCard + 1, 0);
-    for (int row = 1, rows = disk.recordCount(); row <= rows; ++row) {
-        int n = 0;
-        if (!disk.integerAt(row, diskNumero, &n) || n < 1 || n > kLastCard) continue;
+    forEachCard(disk, [&](int row, int n) {
         if (valiSynced_[size_t(n)] && !inMemory[size_t(n)])
             gone << row;
         else
             onDisk[size_t(n)] = 1;
-    }
+    });
     disk.deleteRows(gone);
     disk.setIndexFieldNames(QString());
     for (int n : added) {
@@ -321,8 +322,8 @@ void LocalTables::mergeValidatedFromDisk() {
     TableVali.takeRowsFrom(disk);
 }
 
-FileResult LocalTables::writeValidated() {
-    mergeValidatedFromDisk();
+FileResult LocalTables::writeValidated(bool mergeFirst) {
+    if (mergeFirst) mergeValidatedFromDisk();
     FileResult r = TableVali.save();
     if (r) noteValidatedSynced();
     return r;
@@ -561,8 +562,7 @@ bool LocalTables::saveValidated() {
 
 bool LocalTables::clearValidated() {
     TableVali.deleteAll();
-    FileResult r = TableVali.save();
-    if (r) noteValidatedSynced();
+    FileResult r = writeValidated(false);
     reportValidated(r, true);
     return r.ok;
 }

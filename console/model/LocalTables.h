@@ -65,8 +65,6 @@ public:
     // Cancels every validation and writes the empty file: the operator asked for all of them to go,
     // so cards another program wrote meanwhile go too (no merge).
     bool clearValidated();
-    // True when start-up found that the working folder cannot be written (the operator was told).
-    bool folderUnwritable() const { return folderUnwritable_; }
 
     static void defineVali(Table& t);
     static void defineOrd(Table& t);
@@ -86,8 +84,9 @@ private:
     static QString dropBadValidatedRows(Table& t);
     // The fields a validated-cards table must have; empty when they are there.
     static QString validatedFieldsProblem(const Table& t);
-    // Writes TableVali when changed or missing, merging first what another program wrote.
-    FileResult writeValidated();
+    // Writes TableVali when changed or missing, merging first (unless told not to) what another
+    // program wrote.
+    FileResult writeValidated(bool mergeFirst = true);
     void mergeValidatedFromDisk();
     // Remembers which cards the file holds now (after a read or a write of TableVali).
     void noteValidatedSynced();
