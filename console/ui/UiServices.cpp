@@ -1,18 +1,15 @@
 #include "UiServices.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <chrono>
 #include <thread>
 
-#include "Table.h"
 #include "WindowActivation.h"
 
 namespace qv {
@@ -22,9 +19,6 @@ namespace {
 // minimised (or on one that stays active when no window manager follows the clicks).
 QWidget* dialogParent() { return windowInView(); }
 
-}  // namespace
-
-namespace {
 // Messages quote file content (names, values, a file's first element): always shown as written,
 // never as markup that could hide text or load a picture a file names.
 void showNotice(const QString& text, const QString& caption) {
