@@ -628,8 +628,9 @@ bool Table::needsRead() const {
 
 bool Table::changedOnDisk() const {
     const QString path = resolvePath(d->fileName);
-    if (!statFile(path).valid) return false;  // gone: nothing there to keep
-    if (!d->syncKnown) return true;
+    const FileSig sig = statFile(path);
+    if (!sig.valid) return false;                               // gone: nothing there to keep
+    if (!d->syncKnown || sig.size != d->syncSize) return true;  // another size needs no reading
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return true;
     const QByteArray bytes = f.readAll();
