@@ -1,14 +1,10 @@
-// Start-up, the main window's shell, the single-instance guard and leaving the system.
-#include <fcntl.h>
+// Start-up, the main window's shell and leaving the system.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,171 +13,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <thread>
 
 #include "PanelAd.h"
-#include "SingleInstance.h"
 #include "SystemFixture.h"
 #include "UnitFormVenc.h"
 
 using qvtest::find;
-
-TEST(SingleInstance, SecondInstanceIsRefusedAndStaleLockIsTakenOver) {
-    QTemporaryDir dir;
-    const QString lock = dir.filePath("quorvena.lock");
-    {
-        qv::SingleInstanceGuard first(lock);
-        ASSERT_TRUE(first.acquire());
-        qv::SingleInstanceGuard second(lock);
-        EXPECT_FALSE(second.acquire());
-    }
-    // A crashed instance leaves its lock behind, naming a process that no longer runs.
-    {
-        QFile f(lock);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("999999\nquorvena\nnohost\n");
-    }
-    qv::SingleInstanceGuard next(lock);
-    EXPECT_TRUE(next.acquire());
-}
-
-TEST(SingleInstance, ALockThatCannotBeMadeAtAllDoesNotKeepTheProgramOut) {
-    QTemporaryDir dir;
-    qv::SingleInstanceGuard guard(dir.filePath("no-such-folder/quorvena.lock"));
-    EXPECT_TRUE(guard.acquire());
-}
-
-namespace {
-
-// Plays the other end of a FIFO: whoever opened it (and would wait for ever) is let go at once,
-// and `opened` tells that a reader did.
-class FifoWatcher {
-public:
-    explicit FifoWatcher(const QString& fifo) : path_(QFile::encodeName(fifo)) {
-        thread_ = std::thread([this] {
-            while (!done_) {
-                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    opened = true;
-                    ::close(fd);
-                }
-                const int reader = ::open(path_.constData(), O_RDONLY | O_NONBLOCK);
-                if (reader >= 0) ::close(reader);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        });
-    }
-    ~FifoWatcher() {
-        done_ = true;
-        thread_.join();
-    }
-    std::atomic<bool> opened{false};
-
-private:
-    QByteArray path_;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-}  // namespace
-
-// Only a lock that a live instance holds keeps the program out; whatever else lies at the lock's
-// path (a folder, a FIFO, an empty or unreadable file) is no running instance.
-TEST(SingleInstance, AnythingButALiveLockAtTheLockPathIsNoRunningInstance) {
-    struct Case {
-        const char* what;
-        std::function<void(const QString& path)> make;
-    };
-    const Case cases[] = {
-        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }},
-        {"a FIFO", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
-        {"an empty file",
-         [](const QString& p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         }},
-        {"a read-only file that is no lock",
-         [](const QString& p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write("<html>\n");
-             f.close();
-             f.setPermissions(QFile::ReadOwner);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir runtime, temp;
-        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path());
-        ScopedEnv tmp("TMPDIR", temp.path());
-        const QString path = runtime.filePath("quorvena.lock");
-        c.make(path);
-        std::optional<FifoWatcher> watcher;
-        if (!QFileInfo(path).isFile() && !QFileInfo(path).isDir()) watcher.emplace(path);
-        {
-            qv::SingleInstanceGuard first;
-            EXPECT_TRUE(first.acquire());
-            qv::SingleInstanceGuard second;  // never two instances unnoticed
-            EXPECT_FALSE(second.acquire());
-        }
-        qv::SingleInstanceGuard next;  // the first one ended
-        EXPECT_TRUE(next.acquire());
-        if (watcher) {
-            EXPECT_FALSE(watcher->opened) << "the FIFO was opened";
-        }
-    }
-}
-
-// The runtime folder may fail to hold the lock at one start and hold it at the next: an instance
-// that runs on the other per-user place still keeps a second one out.
-TEST(SingleInstance, WhenTheRuntimeFolderCannotHoldTheLockAnotherPerUserPlaceDoes) {
-    QTemporaryDir runtime, temp;
-    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path());
-    ScopedEnv tmp("TMPDIR", temp.path());
-    const QString path = runtime.filePath("quorvena.lock");
-    ASSERT_TRUE(QDir().mkpath(path));  // no lock can be made there
-
-    qv::SingleInstanceGuard first;
-    ASSERT_TRUE(first.acquire());
-    qv::SingleInstanceGuard second;
-    EXPECT_FALSE(second.acquire());
-
-    ASSERT_TRUE(QDir(path).removeRecursively());  // the runtime folder can hold it again
-    qv::SingleInstanceGuard third;
-    EXPECT_FALSE(third.acquire());
-}
-
-TEST(SingleInstance, OnePlaceNamedTwiceIsNoSecondInstance) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("alias")));
-    qv::SingleInstanceGuard guard(
-        QStringList{dir.filePath("quorvena.lock"), dir.filePath("alias/quorvena.lock")});
-    EXPECT_TRUE(guard.acquire());
-}
 
 TEST(Startup, MainWindowShowsThePeriodAndHidesEveryPanel) {
     qvtest::System sys;

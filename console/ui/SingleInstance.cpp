@@ -9,108 +9,131 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <optional>
 
 namespace qv {
 
 namespace {
 
 constexpr char kLockName[] = "quorvena.lock";
+// Taken when something that is no lock of ours stands at the first name. Nothing at a lock's
+// path is ever removed: another start may have just made its lock there.
+constexpr char kSpareName[] = "quorvena-spare.lock";
 
-// True when another open file holds the native lock of the file at `path`, as a running instance
-// holds its lock file for as long as it runs. Unknown (no native locks here): std::nullopt.
-std::optional<bool> lockedByAnother(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<bool> held;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        held = false;  // released again by close()
-    else if (errno == EWOULDBLOCK)
-        held = true;
-    ::close(fd);
-    return held;
-}
-
-// Whatever lies at `path` that is not a regular file (a folder, a FIFO, a device, a link) is no
-// lock of ours: it is neither read (a FIFO would wait for ever) nor removed.
-bool somethingElseAt(const QString& path) {
+// An open descriptor of `folder`, or -1 when it cannot hold a lock of ours.
+int openFolder(const LockFolder& folder, bool make) {
+    const QByteArray native = QFile::encodeName(folder.path);
+    if (!folder.isPrivate) return ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (make) {
+        QDir().mkpath(QFileInfo(folder.path).absolutePath());
+        ::mkdir(native.constData(), 0700);  // whatever stood there is judged below
+    }
+    // Not through a link: whoever owns the link could point it elsewhere at the next start.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode);
-}
-
-// A folder of this user's own inside the temporary folder (made when missing); empty when the
-// place is not safely ours (another user's, a link, open to others).
-QString userTempFolder() {
-    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("quorvena-%1").arg(::getuid()));
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0) return {};
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) return {};
-    return dir;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QStringList& lockPaths) : paths_(lockPaths) {}
+SingleInstanceGuard::SingleInstanceGuard(std::vector<LockPlace> places) : places_(std::move(places)) {}
+
+SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+
+void SingleInstanceGuard::release() {
+    for (const Held& h : held_) ::close(h.fd);
+    held_.clear();
+}
 
 bool SingleInstanceGuard::acquire() {
-    held_.clear();
-    QStringList seen;  // one place named twice (a link to the other folder) would refuse itself
-    for (const QString& path : paths_) {
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        const QString place = (folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath()) +
-                              u'/' + QFileInfo(path).fileName();
-        if (seen.contains(place)) continue;
-        seen << place;
-        if (take(path) == Outcome::Running) {
-            held_.clear();  // releases what this process took meanwhile
-            return false;
+    release();
+    for (const LockPlace& place : places_) {
+        bool placeHeld = false;
+        for (const LockFolder& folder : place) {
+            const int dir = openFolder(folder, !placeHeld);
+            if (dir < 0) continue;
+            for (const char* name : {kLockName, kSpareName}) {
+                const Outcome outcome = take(dir, name, !placeHeld);
+                if (outcome == Outcome::Running) {
+                    ::close(dir);
+                    release();  // what this process took meanwhile
+                    return false;
+                }
+                placeHeld = placeHeld || outcome == Outcome::Held;
+            }
+            ::close(dir);
         }
     }
     return true;
 }
 
-SingleInstanceGuard::Outcome SingleInstanceGuard::take(const QString& path) {
-    if (somethingElseAt(path)) return Outcome::Unusable;
-    auto lock = std::make_unique<QLockFile>(path);
-    // Never treat a live instance's lock as stale by age.
-    lock->setStaleLockTime(0);
-    auto hold = [&] {
-        held_.push_back(std::move(lock));
-        return Outcome::Held;
-    };
-    if (lock->tryLock(0)) return hold();
-    // A lock that cannot be made here (a missing or read-only folder) says nothing of an instance.
-    if (lock->error() != QLockFile::LockFailedError) return Outcome::Unusable;
-
-    // A regular file is there. A running instance keeps its lock file locked while it runs.
-    const std::optional<bool> locked = lockedByAnother(path);
-    if (locked.value_or(false)) return Outcome::Running;
-    if (!locked) {
-        // No native locks to ask: a readable lock that was not found stale counts as running.
-        qint64 pid = 0;
-        QString host, app;
-        if (lock->getLockInfo(&pid, &host, &app)) return Outcome::Running;
+// Only a regular file of this user's is a lock of ours: anything else at `name` (a folder, a FIFO,
+// a device, a link, another user's file) is neither opened nor removed. A missing file is made
+// when `create`.
+SingleInstanceGuard::Outcome SingleInstanceGuard::take(int folder, const char* name, bool create) {
+    int fd = -1;
+    struct stat before;
+    for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
+        if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(before.st_mode) || before.st_uid != ::geteuid()) return Outcome::Unusable;
+            fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) return Outcome::Unusable;
+        } else if (errno == ENOENT && create) {
+            fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // EEXIST: another start made it in between; look again.
+            if (fd < 0 && errno != EEXIST) return Outcome::Unusable;
+            if (fd >= 0 && ::fstat(fd, &before) != 0) before.st_ino = 0;
+        } else {
+            return Outcome::Unusable;
+        }
     }
-    // Nobody holds it: a lock left by a crash, or no lock at all (empty, unreadable, read-only).
-    QFile::remove(path);
-    if (lock->tryLock(0)) return hold();
-    // Another instance took the place in between.
-    return lockedByAnother(path).value_or(false) ? Outcome::Running : Outcome::Unusable;
+    if (fd < 0) return Outcome::Unusable;
+
+    // Still the file that was looked at (nothing swapped in between).
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+        ::close(fd);
+        return Outcome::Unusable;
+    }
+    // One file reached twice (a folder named by two paths) is held once: a second lock of this
+    // process's own would refuse itself.
+    for (const Held& h : held_) {
+        if (h.dev == st.st_dev && h.ino == st.st_ino) {
+            ::close(fd);
+            return Outcome::Held;
+        }
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held_.push_back({st.st_dev, st.st_ino, fd});
+        return Outcome::Held;
+    }
+    const bool running = errno == EWOULDBLOCK;
+    ::close(fd);
+    // Without native locks nothing tells a live instance from a crashed one: the place is no use.
+    return running ? Outcome::Running : Outcome::Unusable;
 }
 
-QStringList SingleInstanceGuard::defaultLockPaths() {
-    QStringList paths;
+std::vector<LockPlace> SingleInstanceGuard::defaultPlaces() {
+    std::vector<LockPlace> places;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty()) {
         QDir().mkpath(runtime);
-        paths << QDir(runtime).filePath(kLockName);
+        places.push_back({{runtime}});
     }
-    const QString own = userTempFolder();
-    if (!own.isEmpty()) paths << QDir(own).filePath(kLockName);
-    return paths;
+    // Any local user can take the private folder's name in the temporary folder first; the
+    // user's cache folder stands in for it then.
+    LockPlace shared;
+    const QString temp = QDir::tempPath();  // empty when TMPDIR names no folder
+    if (!temp.isEmpty())
+        shared.push_back({QDir(temp).filePath(QStringLiteral("quorvena-%1").arg(::getuid())), true});
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty()) shared.push_back({QDir(cache).filePath(QStringLiteral("quorvena")), true});
+    places.push_back(shared);
+    return places;
 }
 
 }  // namespace qv

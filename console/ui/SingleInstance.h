@@ -1,33 +1,55 @@
 #pragma once
-// Only one program of the system runs per user: a lock file in the user's runtime folder, and in
-// a folder of the user's own in the temporary folder, so that a runtime folder that cannot hold
-// the lock at one start never lets a second instance run unnoticed. The lock of a crashed
-// instance is recognised (nobody holds it any more) and taken over.
+// Only one program of the system runs per user: a lock held on a file of the user's own in the
+// runtime folder, and in a folder of the user's own in the temporary folder, so that a runtime
+// folder that cannot hold the lock at one start never lets a second instance run unnoticed.
+// The lock is the system's native file lock, kept for as long as the process runs: the kernel
+// drops it when a crashed instance ends, so its file is simply taken again.
 
-#include <QLockFile>
+#include <sys/types.h>
+
 #include <QString>
-#include <QStringList>
-#include <memory>
 #include <vector>
 
 namespace qv {
 
+// A folder the lock may be made in. A private folder is this program's own: made when needed
+// (open to nobody else), and used only while it is a real folder of this user's that nobody else
+// can write to.
+struct LockFolder {
+    QString path;
+    bool isPrivate = false;
+};
+
+// One place that keeps a second instance out: its folders in order. The lock is made at the first
+// name that can hold it and looked for at every name, since what stood in the way at one start
+// may be gone at the next.
+using LockPlace = std::vector<LockFolder>;
+
 class SingleInstanceGuard {
 public:
-    explicit SingleInstanceGuard(const QStringList& lockPaths = defaultLockPaths());
-    explicit SingleInstanceGuard(const QString& lockPath) : SingleInstanceGuard(QStringList{lockPath}) {}
+    explicit SingleInstanceGuard(std::vector<LockPlace> places = defaultPlaces());
+    ~SingleInstanceGuard();
+    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
     // False when another live instance holds the lock at any of the places; true otherwise: this
     // process holds it at every place that can hold one (possibly none: a lock that cannot be
     // made anywhere says nothing of another instance).
     bool acquire();
-    static QStringList defaultLockPaths();
+    static std::vector<LockPlace> defaultPlaces();
 
 private:
     enum class Outcome { Held, Running, Unusable };
-    Outcome take(const QString& path);
+    Outcome take(int folder, const char* name, bool create);
+    void release();
 
-    QStringList paths_;
-    std::vector<std::unique_ptr<QLockFile>> held_;
+    struct Held {
+        dev_t dev;
+        ino_t ino;
+        int fd;
+    };
+    std::vector<LockPlace> places_;
+    std::vector<Held> held_;
 };
 
 }  // namespace qv
