@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <algorithm>
 
 #include "GeraCodigoBarras.h"
 
@@ -31,7 +32,35 @@ QString elementsOf(const QImage& img) {
     return out;
 }
 
+// Interleaved 2 of 5 as the standard tables it: the five elements of each digit, narrow (N) or
+// wide (W), in bar order.
+const char* const kStandard[10] = {"NNWWN", "WNNNW", "NWNNW", "WWNNN", "NNWNW",
+                                   "WNWNN", "NWWNN", "NNNWW", "WNNWN", "NWNWN"};
+
+// The digits a reader takes from the picture: start and stop codes, then each block of ten
+// elements split into the digit on the bars and the digit on the spaces, looked up in the table.
+QString decoded(const QImage& img) {
+    const QString e = elementsOf(img);
+    if (!e.startsWith("0000") || !e.endsWith("100") || (e.size() - 7) % 10 != 0) return "no frame " + e;
+    QString digits;
+    for (int block = 4; block < e.size() - 3; block += 10) {
+        for (int carrier = 0; carrier < 2; ++carrier) {
+            QString pattern;
+            for (int k = 0; k < 5; ++k) pattern += e[block + 2 * k + carrier] == u'1' ? 'W' : 'N';
+            const auto hit = std::find(std::begin(kStandard), std::end(kStandard), pattern);
+            if (hit == std::end(kStandard)) return "no digit " + pattern;
+            digits += QLatin1Char(char('0' + (hit - std::begin(kStandard))));
+        }
+    }
+    return digits;
+}
+
 }  // namespace
+
+TEST(GeraCodigoBarras, EveryDigitOnBarsAndOnSpacesReadsBackByTheStandardsTable) {
+    // Even digits on the bars and odd ones on the spaces, then the other way round.
+    for (const char* text : {"0123456789", "9876543210"}) EXPECT_EQ(decoded(*GeraCodigoBarras(text)), text);
+}
 
 TEST(GeraCodigoBarras, OddLengthReadsWithALeadingZeroAndInterleavesThePairs) {
     const auto img = GeraCodigoBarras("12345");
@@ -169,6 +198,7 @@ TEST(CardPrintLayouts, FourPerSheetPlacesNumbersByColumnsAndTheBarCodeOnTheStub)
         const LaidOutItem* bar = p.item("ImBarra", i);
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->image, *GeraCodigoBarras(number)) << i;
+        EXPECT_EQ(decoded(bar->image), "0" + number) << i;
         EXPECT_EQ(bar->rectMm.topLeft(), QPointF(14.6, 72.2 * i + 62.4));
         EXPECT_NEAR(bar->rectMm.width(), 63 * kPx, 1e-9);
         EXPECT_EQ(bar->clipMm.size(), QSizeF(26.2, 7.9));
@@ -213,6 +243,7 @@ TEST(CardPrintLayouts, OneCardPerA5SheetWithRedNumbersCutLineAndCentredBarCode) 
 
     const LaidOutItem* bar = p.item("ImB1");
     EXPECT_EQ(bar->image, *GeraCodigoBarras("00306"));
+    EXPECT_EQ(decoded(bar->image), "000306");
     EXPECT_NEAR(bar->rectMm.center().x(), 116.9 + 25.1 / 2, 1e-9);
     EXPECT_NEAR(bar->rectMm.height(), 50 * kPx, 1e-9);
 }

@@ -50,6 +50,79 @@ TEST(WinnerCheck, FourBallsCheckNothingAndTheFifthRunsTheFirstCheck) {
     EXPECT_FALSE(d.panel->CBColuna[1]->isChecked());
 }
 
+namespace {
+
+// Balls completing the named columns of the straight card, in order: "A2" is 6..10, "B1" 26..30.
+std::vector<int> columnBalls(const QString& names) {
+    std::vector<int> balls;
+    for (const QString& name : names.split(' ', Qt::SkipEmptyParts)) {
+        const int first = (name[0] == u'B' ? 25 : 0) + 5 * name.mid(1).toInt() - 4;
+        for (int b = first; b < first + 5; ++b) balls.push_back(b);
+    }
+    return balls;
+}
+
+struct PrizeCase {
+    const char* box;       // the one prize box ticked before the last ball ("" none)
+    const char* complete;  // the columns complete, the last ball ending the last one named
+    QStringList listed;    // suffixes after "Cartela 00001", in the list's order
+    QStringList rows;      // winners rows "Numero Chance Tipo Pedras"
+};
+
+}  // namespace
+
+// Each prize in play alone, on chance A and on chance B: a column prize for its own column only,
+// the count prizes for exactly their count, and "Cheia" for all five columns and no fewer.
+TEST(WinnerCheck, EachPrizeAloneOnEitherChanceAtItsExactThreshold) {
+    const std::vector<PrizeCase> cases = {
+        {"Coluna 1", "B5 A1 A2 B1", {"A  coluna 1", "B  coluna 1"}, {"1 A Coluna 1 20", "1 B Coluna 1 20"}},
+        {"Coluna 2", "A3 B1 B2 A2", {"A  coluna 2", "B  coluna 2"}, {"1 A Coluna 2 20", "1 B Coluna 2 20"}},
+        {"Coluna 3", "A4 B2 A3 B3", {"A  coluna 3", "B  coluna 3"}, {"1 A Coluna 3 20", "1 B Coluna 3 20"}},
+        {"Coluna 4", "A5 B3 B4 A4", {"A  coluna 4", "B  coluna 4"}, {"1 A Coluna 4 20", "1 B Coluna 4 20"}},
+        {"Coluna 5", "A1 B4 A5 B5", {"A  coluna 5", "B  coluna 5"}, {"1 A Coluna 5 20", "1 B Coluna 5 20"}},
+        {"Qualquer coluna",
+         "A2 B5 A4",
+         {"A  coluna 2", "A  coluna 4", "B  coluna 5"},
+         {"1 A Coluna 2 15", "1 A Coluna 4 15", "1 B Coluna 5 15"}},
+        {"2 colunas", "B1 B2 B3 A1 A2", {"A  2 colunas"}, {"1 A 2 colunas 25"}},
+        {"2 colunas", "A1 A2 A3 B4 B5", {"B  2 colunas"}, {"1 B 2 colunas 25"}},
+        {"3 colunas", "B1 B2 B3 B4 A1 A2 A3", {"A  3 colunas"}, {"1 A 3 colunas 35"}},
+        {"3 colunas", "A1 A2 A3 A4 B2 B3 B4", {"B  3 colunas"}, {"1 B 3 colunas 35"}},
+        {"4 colunas",
+         "B1 B2 B3 B4 B5 A1 A2 A3 A4",
+         {"A  4 colunas", "B  Cheia"},
+         {"1 B Cheia 25", "1 A 4 colunas 45"}},
+        {"4 colunas",
+         "B1 B2 B3 A1 A2 A3 A4 A5 B4",
+         {"B  4 colunas", "A  Cheia"},
+         {"1 A Cheia 40", "1 B 4 colunas 45"}},
+        {"", "A1 A2 A3 A4 B1 B2 B3 B4", {}, {}},
+        {"", "A1 A2 A3 A4 A5 B1 B2 B3 B4 B5", {"A  Cheia", "B  Cheia"}, {"1 A Cheia 25", "1 B Cheia 50"}},
+    };
+    Draw d;
+    d.setCard(1, drawtest::straightCard());
+    d.validate(1);
+    for (const PrizeCase& c : cases) {
+        SCOPED_TRACE(QString("%1 with %2").arg(c.box, c.complete).toStdString());
+        d.panel->ButtonOKTSorClick();
+        qvtest::click(d.panel, "BitBtn3");
+        const std::vector<int> balls = columnBalls(c.complete);
+        for (size_t i = 0; i + 1 < balls.size(); ++i) d.ball(balls[i]);
+        int ticked = 0;
+        for (QCheckBox* box : d.panel->PanelCols->findChildren<QCheckBox*>())
+            if (box->text() == c.box) {
+                box->setChecked(true);
+                ++ticked;
+            }
+        ASSERT_EQ(ticked, *c.box ? 1 : 0);
+        d.ball(balls.back());
+        QStringList listed;
+        for (const QString& suffix : c.listed) listed << "Cartela 00001" + suffix;
+        EXPECT_EQ(d.memo(), listed.join('\n'));
+        EXPECT_EQ(d.winners(), c.rows);
+    }
+}
+
 TEST(WinnerCheck, RowsCarryTheirFieldsAndLeavePedraEmpty) {
     TwoCards d;
     d.ballRange(1, 5);
