@@ -1,8 +1,10 @@
 // The real sound player against a real sound server: the test starts its own PulseAudio with a
 // null sink, records the sink's monitor while the draw and the lucky spin play tone files, and
 // reads from the recording which tones sounded, and in which order.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include "PanelGirar.h"
 #include "SoundPlayer.h"
 #include "UiServices.h"
+#include "WavFile.h"
 
 namespace {
 
@@ -74,10 +77,14 @@ QByteArray riff(const QByteArray& fmt, const QByteArray& data, qint64 promised =
     return "RIFF" + le32(body.size()) + body;
 }
 
-QByteArray fmtChunk(int tag, int channels, int bits, int blockAlign = 0) {
+QByteArray fmtChunk(int tag, int channels, int bits, int blockAlign = 0, qint64 rate = kRate) {
     if (!blockAlign) blockAlign = channels * bits / 8;
-    return le16(tag) + le16(channels) + le32(kRate) + le32(kRate * blockAlign) + le16(blockAlign) +
-           le16(bits);
+    return le16(tag) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) + le16(bits);
+}
+
+// Plain 16-bit PCM whose header gives another sample rate.
+QByteArray atRate(qint64 rate, const QByteArray& samples) {
+    return riff(fmtChunk(1, 1, 16, 0, rate), samples);
 }
 
 QByteArray toneWav(const std::vector<Segment>& segments) { return riff(fmtChunk(1, 1, 16), pcm16(segments)); }
@@ -101,13 +108,14 @@ void writeHugeTone(const QString& name, double hz, int seconds) {
 
 void dieWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
-// One PulseAudio with a null sink for the whole test program: Qt's audio backend connects once
-// per process, to the server named by PULSE_SERVER.
+// A PulseAudio with a null sink on a socket of its own, set up before the tests, named to the
+// player through PULSE_SERVER. A test may kill it and start it again on the same socket, as a
+// sound server that crashes and is restarted.
 class SoundServer : public ::testing::Environment {
 public:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable("pulseaudio");
-        if (daemon.isEmpty() || QStandardPaths::findExecutable("parec").isEmpty()) {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty() ||
+            QStandardPaths::findExecutable("parec").isEmpty()) {
             why_ = "pulseaudio or parec is not installed";
             return;
         }
@@ -128,35 +136,43 @@ public:
         daemon_.setChildProcessModifier(dieWithParent);
         daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.setStandardOutputFile(QProcess::nullDevice());
+        qputenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit());
+        usable_ = start();
+    }
+    void TearDown() override { kill(); }
+
+    // Starts the server and waits until it answers; false, with why(), when it does not.
+    bool start() {
         // -n: no default script, so nothing but the two modules below (no hardware, no D-Bus).
-        daemon_.start(daemon,
+        daemon_.start(QStandardPaths::findExecutable("pulseaudio"),
                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
                        "--high-priority=no", "--disable-shm=yes", "--log-level=error", "-L",
                        "module-null-sink sink_name=quorvena rate=44100 channels=2", "-L",
                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!daemon_.waitForStarted(10000)) {
             why_ = "pulseaudio did not start: " + daemon_.errorString();
-            return;
+            return false;
         }
-        qputenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit());
-        for (int i = 0; i < 300 && !ready_; ++i) {
+        for (int i = 0; i < 300; ++i) {
             if (daemon_.state() != QProcess::Running) break;
             QProcess info;
             info.start("pactl", {"list", "short", "sinks"});
-            ready_ = info.waitForFinished(5000) && info.exitCode() == 0 &&
-                     info.readAllStandardOutput().contains("quorvena");
-            if (!ready_) QThread::msleep(100);
+            if (info.waitForFinished(5000) && info.exitCode() == 0 &&
+                info.readAllStandardOutput().contains("quorvena"))
+                return true;
+            QThread::msleep(100);
         }
-        if (!ready_) why_ = "pulseaudio did not answer on " + socket_;
+        why_ = "pulseaudio did not answer on " + socket_;
+        return false;
     }
-    void TearDown() override {
+    // Ends the server at once, without a word to its clients.
+    void kill() {
         if (daemon_.state() == QProcess::NotRunning) return;
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) daemon_.kill();
+        daemon_.kill();
         daemon_.waitForFinished(5000);
     }
 
-    bool ready() const { return ready_; }
+    bool usable() const { return usable_; }
     QString why() const { return why_; }
 
 private:
@@ -164,7 +180,7 @@ private:
     QProcess daemon_;
     QString socket_;
     QString why_;
-    bool ready_ = false;
+    bool usable_ = false;
 };
 
 SoundServer* const server = static_cast<SoundServer*>(::testing::AddGlobalTestEnvironment(new SoundServer));
@@ -310,14 +326,14 @@ const Tone kDefault{"default", qv::kDefaultSoundHz};
 class RealSound : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server->ready()) GTEST_SKIP() << "no sound server: " << server->why().toStdString();
+        if (!server->usable()) GTEST_SKIP() << "no sound server: " << server->why().toStdString();
     }
     QString recordingPath() const { return QDir::current().filePath("monitor.raw"); }
 };
 
 // The draw with "Som" ticked and the real player.
 struct SoundDraw : drawtest::Draw {
-    qv::QtSoundPlayer player;
+    qv::PulseSoundPlayer player;
     SoundDraw() {
         MainForm->services.sound = &player;
         open();
@@ -330,6 +346,49 @@ struct SoundDraw : drawtest::Draw {
             << "ball " << b;
         QTest::qWait(playMs);
     }
+};
+
+// Ball b's own tone file, a pitch of its own for balls 1 to 7.
+Tone ballTone(int b) {
+    static const double pitches[] = {500, 650, 800, 950, 1400, 1550, 1700};
+    return {QString("sp%1").arg(b, 2, 10, QChar('0')), pitches[b - 1]};
+}
+
+// Marks the balls while the monitor is recorded; which tones sounded, in order.
+QStringList markHeard(SoundDraw& d, int from, int to, const QString& recording) {
+    std::vector<Tone> tones{kDefault};
+    for (int b = from; b <= to; ++b) tones.push_back(ballTone(b));
+    Recording rec(recording);
+    for (int b = from; b <= to; ++b) d.mark(b);
+    return names(listen(rec.stop(), tones));
+}
+
+// The lines the program writes on the standard error meanwhile.
+class StandardError {
+public:
+    explicit StandardError(const QString& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardError() { stop(); }
+    QStringList stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLocal8Bit(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
 };
 
 }  // namespace
@@ -368,7 +427,7 @@ TEST_F(RealSound, BallSoundsSoundInTheOrderOfTheBallsEachCuttingTheOneBefore) {
 TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
     HangGuard guard("spinning");
     qvtest::System sys;
-    qv::QtSoundPlayer player;
+    qv::PulseSoundPlayer player;
     qv::SystemClock clock;
     qv::MtRandom random;
     MainForm->services.sound = &player;
@@ -401,6 +460,37 @@ TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
         }
 }
 
+TEST_F(RealSound, SoundComesBackWhenTheServerDoesAndIsLostWithOneLineOnTheStandardError) {
+    HangGuard guard("marking balls while the sound server is gone");
+    SoundDraw d;
+    for (int b = 1; b <= 7; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    EXPECT_EQ(markHeard(d, 1, 1, "before.raw"), QStringList({"sp01"}));
+
+    // Gone for longer than a restart takes: the draw goes on, silent, with one line at most.
+    StandardError err("stderr.txt");
+    server->kill();
+    d.mark(2);
+    QTest::qWait(5000);
+    const QStringList said = err.stop();
+    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    ASSERT_TRUE(server->start()) << server->why().toStdString();
+
+    EXPECT_EQ(markHeard(d, 3, 7, "after.raw"), QStringList({"sp03", "sp04", "sp05", "sp06", "sp07"}));
+    EXPECT_EQ(d.panel->LabelSorteadas->text(), "7");
+}
+
+TEST_F(RealSound, SoundStartsWhenTheServerAppearsAfterTheProgram) {
+    HangGuard guard("marking balls before there is a sound server");
+    server->kill();
+    SoundDraw d;
+    for (int b = 1; b <= 7; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    d.mark(1);
+    d.mark(2);
+    ASSERT_TRUE(server->start()) << server->why().toStdString();
+
+    EXPECT_EQ(markHeard(d, 3, 7, "after.raw"), QStringList({"sp03", "sp04", "sp05", "sp06", "sp07"}));
+}
+
 TEST_F(RealSound, ACutShortFileGivesTheDefaultSoundAndDoesNotHoldTheNextBall) {
     HangGuard guard("marking a ball after one whose sound file is cut short");
     SoundDraw d;
@@ -429,7 +519,7 @@ TEST_F(RealSound, ACutShortFileGivesTheDefaultSoundAndDoesNotHoldTheNextBall) {
 TEST_F(RealSound, FilesThePlayerCannotDecodeGiveTheDefaultSound) {
     HangGuard guard("playing files that cannot be decoded");
     qvtest::WorkFolder folder;
-    qv::QtSoundPlayer player;
+    qv::PulseSoundPlayer player;
     const QByteArray floats = [] {
         QByteArray out;
         for (int i = 0; i < kRate / 2; ++i) {
@@ -449,6 +539,9 @@ TEST_F(RealSound, FilesThePlayerCannotDecodeGiveTheDefaultSound) {
         {"adpcm.wav",
          riff(fmtChunk(2, 1, 4, 256) + le16(32) + QByteArray(32, '\x01'), floats.left(kRate / 4))},
         {"four-channels.wav", riff(fmtChunk(1, 4, 16), pcm16({{2400, 500}}, 4))},
+        {"rate-0.wav", atRate(0, pcm16({{2400, 500}}))},
+        {"rate-5.wav", atRate(5, pcm16({{2400, 500}}))},
+        {"rate-4000000.wav", atRate(4000000, pcm16({{2400, 500}}))},
         {"renamed-mp3.wav", QByteArray("ID3\x04\0\0\0\0\0\0", 10) + QByteArray("\xFF\xFB\x90\x64", 4) +
                                 QByteArray(4000, '\x55')},
         {"missing.wav", {}},
@@ -495,6 +588,11 @@ TEST(WavHeader, OnlyCompletePcmOfEightOrSixteenBitsInOneOrTwoChannelsIsPlayable)
         {"24-bit", riff(fmtChunk(1, 1, 24), second), false},
         {"32-bit float", riff(fmtChunk(3, 1, 32), second), false},
         {"three channels", riff(fmtChunk(1, 3, 16), second), false},
+        {"8,000 Hz, telephony's", atRate(8000, second), true},
+        {"192,000 Hz, a studio's", atRate(192000, second), true},
+        {"a rate of 0", atRate(0, second), false},
+        {"5 Hz", atRate(5, second), false},
+        {"4,000,000 Hz", atRate(4000000, second), false},
         {"not a WAV", QByteArray(100, 'x'), false},
         {"empty", {}, false},
     };

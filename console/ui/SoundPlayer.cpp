@@ -1,15 +1,17 @@
 #include "SoundPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QtEndian>
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 
 #include "Table.h"
 
@@ -17,144 +19,64 @@ namespace qv {
 
 namespace {
 
-constexpr quint16 kFormatPcm = 1;
-constexpr quint16 kFormatExtensible = 0xFFFE;
-// The tail of the sub-format identifier shared by every standard extensible format.
-constexpr char kGuidTail[] = "\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71";
-
-bool readExact(QIODevice& in, char* to, qint64 n) { return in.read(to, n) == n; }
-
-// The data chunk of an open WAV, read as the output stream asks for it: a huge file costs
-// nothing up front, and a file that shrinks meanwhile simply ends early.
-class WavData : public QIODevice {
-public:
-    WavData(std::unique_ptr<QIODevice> in, qint64 begin, qint64 bytes)
-        : in_(std::move(in)), begin_(begin), left_(bytes) {}
-
-    bool open(OpenMode mode) override { return in_->seek(begin_) && QIODevice::open(mode); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return left_ + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return left_ == 0 && QIODevice::bytesAvailable() == 0; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (left_ == 0) return -1;
-        const qint64 n = in_->read(data, std::min(maxSize, left_));
-        if (n <= 0) {
-            left_ = 0;
-            return -1;
-        }
-        left_ -= n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::unique_ptr<QIODevice> in_;
-    qint64 begin_;
-    qint64 left_;
-};
-
-QByteArray wavHeader(int rate, int channels, int bits, quint32 dataBytes) {
-    QByteArray h(44, '\0');
-    char* p = h.data();
-    const int block = channels * bits / 8;
-    std::memcpy(p, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + dataBytes, p + 4);
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(kFormatPcm, p + 20);
-    qToLittleEndian<quint16>(quint16(channels), p + 22);
-    qToLittleEndian<quint32>(quint32(rate), p + 24);
-    qToLittleEndian<quint32>(quint32(rate * block), p + 28);
-    qToLittleEndian<quint16>(quint16(block), p + 32);
-    qToLittleEndian<quint16>(quint16(bits), p + 34);
-    std::memcpy(p + 36, "data", 4);
-    qToLittleEndian<quint32>(dataBytes, p + 40);
-    return h;
-}
+// What the server holds ahead of what is heard: short, so a sound starts promptly.
+constexpr pa_usec_t kLatencyUs = 100 * 1000;
 
 }  // namespace
 
-std::optional<WavLayout> inspectWav(QIODevice& in) {
-    const qint64 size = in.size();
-    char riff[12];
-    if (!in.seek(0) || !readExact(in, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-
-    bool haveFormat = false;
-    quint16 channels = 0, blockAlign = 0, bits = 0;
-    quint32 rate = 0;
-    qint64 pos = 12;
-    // A bounded walk over the chunks up to "data"; each step reads eight bytes.
-    for (int chunk = 0; chunk < 64 && pos + 8 <= size; ++chunk) {
-        char head[8];
-        if (!in.seek(pos) || !readExact(in, head, 8)) return std::nullopt;
-        const qint64 length = qFromLittleEndian<quint32>(head + 4);
-        const qint64 body = pos + 8;
-        if (std::memcmp(head, "fmt ", 4) == 0) {
-            char f[40] = {};
-            if (length < 16 || !readExact(in, f, std::min<qint64>(length, 40))) return std::nullopt;
-            quint16 tag = qFromLittleEndian<quint16>(f);
-            channels = qFromLittleEndian<quint16>(f + 2);
-            rate = qFromLittleEndian<quint32>(f + 4);
-            blockAlign = qFromLittleEndian<quint16>(f + 12);
-            bits = qFromLittleEndian<quint16>(f + 14);
-            if (tag == kFormatExtensible) {
-                if (length < 40 || qFromLittleEndian<quint16>(f + 18) != bits ||
-                    std::memcmp(f + 26, kGuidTail, 14) != 0)
-                    return std::nullopt;
-                tag = qFromLittleEndian<quint16>(f + 24);
-            }
-            if (tag != kFormatPcm || channels < 1 || channels > 2 || (bits != 8 && bits != 16) ||
-                blockAlign != channels * bits / 8 || rate < 1000 || rate > 192000)
-                return std::nullopt;
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            // The header must not promise more samples than the file holds.
-            if (!haveFormat || length < blockAlign || body + length > size) return std::nullopt;
-            WavLayout wav;
-            wav.format.setSampleRate(int(rate));
-            wav.format.setChannelCount(channels);
-            wav.format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-            wav.dataOffset = body;
-            wav.dataBytes = length - length % blockAlign;
-            return wav;
-        }
-        pos = body + length + (length & 1);
-    }
-    return std::nullopt;
-}
-
-QByteArray defaultSoundWav() {
-    constexpr int rate = 44100;
-    constexpr int samples = rate * 220 / 1000;
-    constexpr int fadeIn = rate * 5 / 1000;
-    constexpr int fadeOut = rate * 60 / 1000;
-    QByteArray pcm(samples * 2, '\0');
-    for (int i = 0; i < samples; ++i) {
-        double gain = 1.0;
-        if (i < fadeIn) gain = double(i) / fadeIn;
-        if (samples - i < fadeOut) gain = double(samples - i) / fadeOut;
-        const double v = 0.35 * gain * std::sin(2 * M_PI * kDefaultSoundHz * i / rate);
-        qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), pcm.data() + 2 * i);
-    }
-    return wavHeader(rate, 1, 16, quint32(pcm.size())) + pcm;
-}
-
-// Lives on the player's thread: everything that may wait (the file, the sound server) runs here.
-class SoundWorker : public QObject {
+// The player's side of the sound server, on the player's thread: one connection, made when a
+// sound is asked for and none is up, and at most one stream, the sound asked for last. Nothing
+// here waits on the server: the thread sleeps in the main loop until the server or a request
+// wakes it, and a dead server fails a connection at once.
+class PulseSoundPlayer::Connection {
 public:
-    explicit SoundWorker(std::shared_ptr<std::atomic<quint64>> latest)
-        : latest_(std::move(latest)), defaultSound_(defaultSoundWav()) {}
-    ~SoundWorker() override { stop(); }
+    Connection() : loop_(pa_mainloop_new()), defaultSound_(defaultSoundWav()) {}
+    ~Connection() {
+        if (loop_) pa_mainloop_free(loop_);
+    }
+    bool usable() const { return loop_ != nullptr; }
 
-    void play(const QString& fileName, quint64 serial) {
-        if (serial != latest_->load()) return;  // a newer request is queued and would cut it at once
-        stop();
-        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-        if (output.isNull()) return;  // no sound server, no sound card: nothing can be heard
+    // From the UI thread: the latest request replaces one not yet taken, which it would cut.
+    void post(const QString& fileName) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = fileName;
+        }
+        pa_mainloop_wakeup(loop_);
+    }
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        pa_mainloop_wakeup(loop_);
+    }
+
+    void run() {
+        for (;;) {
+            std::optional<QString> request;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (quit_) break;
+                request.swap(pending_);
+            }
+            if (request) start(*request);
+            settle();
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+        }
+        stopSound();
+        disconnect();
+    }
+
+private:
+    void start(const QString& fileName) {
+        stopSound();
+        if (!load(fileName)) return;
+        if (!context_) connect();
+    }
+
+    // Opens the file, or the default sound when it cannot be played, at its first sample.
+    bool load(const QString& fileName) {
         const QString path = workingFilePath(fileName);
         std::unique_ptr<QIODevice> in = std::make_unique<QFile>(path);
         std::optional<WavLayout> wav;
@@ -167,46 +89,154 @@ public:
             wav = inspectWav(*buffer);
             in = std::move(buffer);
         }
-        source_ = std::make_unique<WavData>(std::move(in), wav->dataOffset, wav->dataBytes);
-        if (!source_->open(QIODevice::ReadOnly)) {
-            source_.reset();
+        if (!wav || !in->seek(wav->dataOffset)) return false;
+        sound_ = std::move(in);
+        left_ = wav->dataBytes;
+        frameBytes_ = wav->frameBytes();
+        spec_.format = wav->bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        spec_.rate = quint32(wav->sampleRate);
+        spec_.channels = quint8(wav->channels);
+        return true;
+    }
+
+    void connect() {
+        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Quorvena");
+        // No autospawn: the desktop session owns the sound server, the program never starts one.
+        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            lost(context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL);
+            stopSound();
+            disconnect();
+        }
+    }
+
+    // Brings the stream in line with the connection after anything happened.
+    void settle() {
+        if (context_) {
+            switch (pa_context_get_state(context_)) {
+                case PA_CONTEXT_READY:
+                    lostTold_ = false;
+                    if (sound_ && !stream_) openStream();
+                    break;
+                case PA_CONTEXT_FAILED:
+                case PA_CONTEXT_TERMINATED:
+                    lost(pa_context_errno(context_));
+                    stopSound();
+                    disconnect();
+                    break;
+                default:  // still connecting: the sound waits for it
+                    break;
+            }
+        }
+        if (stream_ && (ended_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) stopSound();
+    }
+
+    void openStream() {
+        stream_ = pa_stream_new(context_, "Quorvena", &spec_, nullptr);
+        if (!stream_) {
+            stopSound();
             return;
         }
-        sink_ = std::make_unique<QAudioSink>(output, wav->format);
-        sink_->start(source_.get());
+        pa_stream_set_write_callback(stream_, &Connection::writable, this);
+        pa_buffer_attr attr;
+        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = quint32(-1);
+        attr.tlength = quint32(pa_usec_to_bytes(kLatencyUs, &spec_));
+        const auto flags = PA_STREAM_ADJUST_LATENCY;
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) stopSound();
     }
 
-    void stop() {
-        if (sink_) sink_->stop();
-        sink_.reset();
-        source_.reset();
+    static void writable(pa_stream* stream, size_t bytes, void* self) {
+        static_cast<Connection*>(self)->write(stream, bytes);
     }
 
-private:
-    std::shared_ptr<std::atomic<quint64>> latest_;
-    QByteArray defaultSound_;
-    std::unique_ptr<QIODevice> source_;
-    std::unique_ptr<QAudioSink> sink_;  // after source_: it goes first
+    // Reads from the file as much as the server asks for; at the end, lets what it holds play out.
+    void write(pa_stream* stream, size_t bytes) {
+        if (stream != stream_ || draining_) return;
+        while (bytes > 0 && left_ > 0) {
+            void* data = nullptr;
+            size_t size = std::min<qint64>(qint64(bytes), left_);
+            if (pa_stream_begin_write(stream_, &data, &size) < 0) return;
+            qint64 n = sound_->read(static_cast<char*>(data), std::min<qint64>(qint64(size), left_));
+            n -= std::max<qint64>(n, 0) % frameBytes_;
+            if (n <= 0) {
+                // The file shrank meanwhile: it simply ends early.
+                pa_stream_cancel_write(stream_);
+                left_ = 0;
+                break;
+            }
+            pa_stream_write(stream_, data, size_t(n), nullptr, 0, PA_SEEK_RELATIVE);
+            left_ -= n;
+            bytes -= size_t(std::min<qint64>(n, qint64(bytes)));
+        }
+        if (left_ == 0) {
+            draining_ = true;
+            if (pa_operation* op = pa_stream_drain(stream_, &Connection::drained, this))
+                pa_operation_unref(op);
+        }
+    }
+
+    static void drained(pa_stream* stream, int, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        if (stream == c->stream_) c->ended_ = true;
+    }
+
+    // Cuts the sound playing: the server drops what it holds of it at once.
+    void stopSound() {
+        if (stream_) {
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+        sound_.reset();
+        left_ = 0;
+        draining_ = ended_ = false;
+    }
+
+    void disconnect() {
+        if (!context_) return;
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    // One line for each loss, however many sounds go unheard until the server is back.
+    void lost(int error) {
+        if (lostTold_) return;
+        lostTold_ = true;
+        std::fprintf(stderr, "Quorvena: sem servidor de som (%s); o som volta quando ele voltar.\n",
+                     pa_strerror(error));
+        std::fflush(stderr);
+    }
+
+    pa_mainloop* loop_;
+    const QByteArray defaultSound_;
+    std::mutex mutex_;
+    std::optional<QString> pending_;  // guarded by mutex_
+    bool quit_ = false;               // guarded by mutex_
+
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    std::unique_ptr<QIODevice> sound_;  // the samples of the sound asked for last, from where they stand
+    qint64 left_ = 0;
+    int frameBytes_ = 1;
+    pa_sample_spec spec_{};
+    bool draining_ = false;  // every sample is with the server
+    bool ended_ = false;     // and has been played
+    bool lostTold_ = false;
 };
 
-QtSoundPlayer::QtSoundPlayer() : latest_(std::make_shared<std::atomic<quint64>>(0)) {
-    worker_ = new SoundWorker(latest_);
-    worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.setObjectName("sound");
-    thread_.start();
+PulseSoundPlayer::PulseSoundPlayer() : connection_(std::make_unique<Connection>()) {
+    if (connection_->usable()) thread_ = std::thread([c = connection_.get()] { c->run(); });
 }
 
-QtSoundPlayer::~QtSoundPlayer() {
-    ++*latest_;  // requests still queued are dropped
-    thread_.quit();
-    thread_.wait();
+PulseSoundPlayer::~PulseSoundPlayer() {
+    if (!thread_.joinable()) return;
+    connection_->finish();
+    thread_.join();
 }
 
-void QtSoundPlayer::play(const QString& fileName) {
-    const quint64 serial = ++*latest_;
-    QMetaObject::invokeMethod(
-        worker_, [w = worker_, fileName, serial] { w->play(fileName, serial); }, Qt::QueuedConnection);
+void PulseSoundPlayer::play(const QString& fileName) {
+    if (thread_.joinable()) connection_->post(fileName);
 }
 
 }  // namespace qv

@@ -1,56 +1,33 @@
 #pragma once
 // The real sound player. Every request is handed to a thread of its own, which reads the file's
-// header, opens a fresh output stream and streams the samples from the file, so the handler that
-// asked never waits on a file (cut short, huge, on a slow disk) or on the sound server.
+// header and streams its samples to the sound server over a connection of its own, so the handler
+// that asked never waits on a file (cut short, huge, on a slow disk) or on the sound server.
+// A lost connection (the server ended, restarted, or was not there yet) is made again at the
+// next request; meanwhile requests are silent, and the loss is told once on the standard error.
 
-#include <QAudioFormat>
-#include <QByteArray>
-#include <QThread>
-#include <atomic>
 #include <memory>
-#include <optional>
+#include <thread>
 
 #include "Services.h"
-
-class QIODevice;
+#include "WavFile.h"
 
 namespace qv {
 
-// Where the samples of a playable WAV file lie, and their form.
-struct WavLayout {
-    QAudioFormat format;
-    qint64 dataOffset = 0;
-    qint64 dataBytes = 0;
-};
-
-// Reads the header only. Playable: plain PCM of 8 or 16 bits, one or two channels, whose data
-// chunk lies wholly inside the file. Anything else (cut short, float, 24 bits, A-law, ADPCM,
-// more channels, not a WAV at all) gives nothing.
-std::optional<WavLayout> inspectWav(QIODevice& file);
-
-// The program's own short sound (a complete WAV), heard when a file is missing or cannot be
-// played: a tone of kDefaultSoundHz.
-constexpr int kDefaultSoundHz = 1175;
-QByteArray defaultSoundWav();
-
-class SoundWorker;
-
 // Plays a WAV file of the working folder without waiting. Each request starts its sound from
 // the beginning on a fresh stream and cuts the one playing, the same file included.
-class QtSoundPlayer : public SoundPlayer {
+class PulseSoundPlayer : public SoundPlayer {
 public:
-    QtSoundPlayer();
-    ~QtSoundPlayer() override;
-    QtSoundPlayer(const QtSoundPlayer&) = delete;
-    QtSoundPlayer& operator=(const QtSoundPlayer&) = delete;
+    PulseSoundPlayer();
+    ~PulseSoundPlayer() override;
+    PulseSoundPlayer(const PulseSoundPlayer&) = delete;
+    PulseSoundPlayer& operator=(const PulseSoundPlayer&) = delete;
 
     void play(const QString& fileName) override;
 
 private:
-    QThread thread_;
-    SoundWorker* worker_ = nullptr;  // lives on thread_; deleted there when it finishes
-    // Number of the latest request: the thread skips requests that a newer one already cuts.
-    std::shared_ptr<std::atomic<quint64>> latest_;
+    class Connection;
+    std::unique_ptr<Connection> connection_;  // used by thread_ alone, but for handing requests over
+    std::thread thread_;
 };
 
 }  // namespace qv

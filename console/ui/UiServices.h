@@ -52,7 +52,7 @@ public:
 // Owns one of each real service.
 struct RealServices {
     QtDialogService dialogs;
-    QtSoundPlayer sound;
+    PulseSoundPlayer sound;
     SystemClock clock;
     MtRandom random;
     DesktopBrowser browser;
