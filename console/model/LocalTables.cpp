@@ -1,6 +1,7 @@
 #include "LocalTables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 
 namespace qv {
@@ -225,7 +226,8 @@ void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
         if (vali) noteValidatedSynced();
         return;
     }
-    QString keptAs = setAsideBrokenFile(t.fileName());
+    QString keptAs = copyAside(t.resolvedPath());
+    if (!keptAs.isEmpty()) QFile::remove(t.resolvedPath());
     if (dialogs_) {
         QString text = problem;
         if (!keptAs.isEmpty())
@@ -245,7 +247,7 @@ QString LocalTables::dropBadValidatedRows(Table& t) {
     // A copy of the original first; the file itself is then replaced whole by the repaired rows,
     // so it is at every moment either the original or the repaired file.
     QString copyProblem;
-    const QString keptAs = copyAsideBrokenFile(t.fileName(), &copyProblem);
+    const QString keptAs = copyAside(t.resolvedPath(), &copyProblem);
     t.deleteRows(bad.recNos);
     QString text =
         QString(
@@ -283,7 +285,7 @@ void LocalTables::mergeValidatedFromDisk() {
     if (!problem.isEmpty()) {
         // The cards in memory are written in its place; the broken file is kept for a person.
         QString copyProblem;
-        const QString keptAs = copyAsideBrokenFile(TableVali.fileName(), &copyProblem);
+        const QString keptAs = copyAside(TableVali.resolvedPath(), &copyProblem);
         if (dialogs_) {
             QString text = problem;
             if (!keptAs.isEmpty())
