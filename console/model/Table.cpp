@@ -89,10 +89,6 @@ struct Table::Impl {
     QStringList sortedBy;                                   // index the order follows
     bool haveRows = false;
     FileStamp diskSig;  // the file as this table last read or wrote it
-    // The file as this table last read or wrote it (kept across edits), to see other programs' changes.
-    bool syncKnown = false;
-    qint64 syncSize = 0;
-    size_t syncHash = 0;
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
@@ -347,12 +343,6 @@ struct Table::Impl {
         store.badValues.clear();
     }
 
-    void noteSynced(const QByteArray& bytes) {
-        syncKnown = true;
-        syncSize = bytes.size();
-        syncHash = qHash(QByteArrayView(bytes), 0);
-    }
-
     void saved(const QString& path) {
         modified = false;
         unsaved = false;
@@ -369,10 +359,9 @@ struct Table::Impl {
         const QByteArray bytes = writeDataPacket(store, order, &problem);
         FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes)
                                          : FileResult{false, cannotWriteText(path, problem), problem};
-        if (r.ok) {
+        if (r.ok)
             saved(path);
-            noteSynced(bytes);
-        } else
+        else
             unsaved = true;
         return r;
     }
@@ -383,7 +372,6 @@ struct Table::Impl {
         QString problem = readDataPacket(bytes, fresh, markBad);
         dropData();
         if (!problem.isEmpty()) return problem;
-        noteSynced(bytes);
         store = std::move(fresh);
         const int n = store.slotCount();
         for (int i = 0; i < n; ++i) order.push_back(i);
@@ -569,22 +557,6 @@ QByteArray Table::fileBytes(QString* problem) const { return writeDataPacket(d->
 
 void Table::markSaved() { d->saved(resolvePath(d->fileName)); }
 
-bool Table::needsRead() const {
-    if (d->unsaved && d->haveRows) return false;
-    const FileStamp s = stampOf(resolvePath(d->fileName));
-    return !(d->haveRows && s.regular && s == d->diskSig);
-}
-
-bool Table::changedOnDisk() const {
-    const QString path = resolvePath(d->fileName);
-    const FileStamp s = stampOf(path);
-    if (!s.exists) return false;                              // gone: nothing there to keep
-    if (!d->syncKnown || s.size != d->syncSize) return true;  // another size needs no reading
-    const FileContent c = readWholeFile(path);
-    return c.status != FileContent::Read || c.bytes.size() != d->syncSize ||
-           qHash(QByteArrayView(c.bytes), 0) != d->syncHash;
-}
-
 void Table::takeRowsFrom(Table& other) {
     if (other.d->state != Impl::State::Browse) other.cancel();
     cancel();
@@ -597,9 +569,6 @@ void Table::takeRowsFrom(Table& other) {
     d->sortedBy.clear();
     d->ensureSorted();
     d->haveRows = true;
-    d->syncKnown = other.d->syncKnown;
-    d->syncSize = other.d->syncSize;
-    d->syncHash = other.d->syncHash;
     d->diskSig = other.d->diskSig;
     d->modified = other.d->modified;
     d->unsaved = false;

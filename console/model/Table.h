@@ -98,11 +98,6 @@ public:
     QByteArray fileBytes(QString* problem) const;
     // The owner wrote fileBytes() to the file: nothing is unsaved any more.
     void markSaved();
-    // True when the file exists and is not what this table last read or wrote (another program
-    // changed it). Compares the content, not only the file's date and size.
-    bool changedOnDisk() const;
-    // True when open() would read the file rather than take the rows kept in memory.
-    bool needsRead() const;
     // Takes the fields, rows and file state of `other` (left closed and empty) in one step, as if
     // this table had read and changed what `other` did; grids see one reset. On its first row.
     void takeRowsFrom(Table& other);
