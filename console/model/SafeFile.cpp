@@ -170,6 +170,32 @@ FileContent readWholeFile(const QString& path, qint64 cap) {
     return c;
 }
 
+bool fileHolds(const QString& path, const QByteArray& bytes) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+        return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
+    char chunk[64 * 1024];
+    qint64 at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return at == bytes.size();
+        if (at + n > bytes.size() || std::memcmp(chunk, bytes.constData() + at, size_t(n)) != 0) return false;
+        at += n;
+    }
+}
+
 bool FileStamp::operator==(const FileStamp& o) const {
     return exists == o.exists && regular == o.regular && dev == o.dev && ino == o.ino && size == o.size &&
            mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;

@@ -42,6 +42,10 @@ struct FileContent {
 // Reads the whole file at `path`, refusing what is not a regular file or passes `cap` bytes.
 FileContent readWholeFile(const QString& path, qint64 cap = kMaxTableFileBytes);
 
+// True when the file at `path` is a regular file holding exactly `bytes` (compared as it is read,
+// without holding the whole file in memory).
+bool fileHolds(const QString& path, const QByteArray& bytes);
+
 // Identity and state of what is at a path (the link itself, never its target): equal stamps mean
 // nothing was written, replaced or renamed there in between.
 struct FileStamp {

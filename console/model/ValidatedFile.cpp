@@ -138,10 +138,8 @@ struct ValidatedFile::Expected {
         switch (kind) {
             case Missing:
                 return !stampOf(path).exists;
-            case Bytes: {
-                const FileContent now = readWholeFile(path);
-                return now.status == FileContent::Read && now.bytes == bytes;
-            }
+            case Bytes:
+                return fileHolds(path, bytes);
             case Stamp:
                 return stampOf(path) == stamp;
         }
@@ -196,8 +194,8 @@ bool ValidatedFile::Card::sameBatch(const Card& o) const {
     return true;
 }
 
-ValidatedFile::Cards ValidatedFile::cardsOf(const Table& t) const {
-    Cards cards(kLastCard + 1);
+void ValidatedFile::readCards(const Table& t, Cards& cards) {
+    cards.assign(kLastCard + 1, Card{});  // in place: the same memory at every synchronisation
     int fields[3];
     for (int k = 0; k < 3; ++k) fields[k] = t.fieldIndex(kBatchFields[k]);
     forEachCard(t, [&](int row, int n) {
@@ -206,10 +204,11 @@ ValidatedFile::Cards ValidatedFile::cardsOf(const Table& t) const {
         for (int k = 0; k < 3; ++k)
             if (t.integerAt(row, fields[k], &c.batch[k])) c.present |= quint8(1 << k);
     });
-    return cards;
 }
 
-bool ValidatedFile::merge(Table& disk, const Cards& onDisk, const Cards& mem) const {
+bool ValidatedFile::merge(Table& disk) const {
+    const Cards& onDisk = diskCards_;
+    const Cards& mem = memCards_;
     auto setBatch = [&](const Card& c) {
         for (int k = 0; k < 3; ++k)
             disk.setValue(kBatchFields[k], (c.present & (1 << k)) ? QVariant(c.batch[k]) : QVariant());
@@ -259,7 +258,7 @@ FileResult ValidatedFile::write(const Expected& expected, bool* changedMeanwhile
     // The file holds the cards in memory now: whatever could not be read or written there is over.
     notices_.ended(readSubject());
     notices_.ended(writeSubject());
-    base_ = cardsOf(table_);
+    readCards(table_, base_);
     baseBytes_ = bytes;
     baseKnown_ = true;
     unsaved_ = false;
@@ -283,59 +282,62 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
     bool clearing = mode == Mode::Clear;
     bool setAside = false;  // an unreadable file was copied aside in this synchronisation
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        const FileContent now = readWholeFile(path);
         Expected expected;
         bool needWrite = false;
         QString unreadable;  // why the file is no table of validated cards
-        switch (now.status) {
-            case FileContent::NotRegular: {
-                // Rule 5: neither read nor written over, whatever it points to.
-                unsaved_ = true;
-                const QString why = QString("O arquivo \"%1\" não pode ser lido nem gravado: %2.")
-                                        .arg(QDir::toNativeSeparators(path), now.cause);
-                report.unreadable(why, notices_.tell(readSubject(), why));
-                const int n = table_.recordCount();
-                if (n > 0) report.lines << cardsText(n) + ", mas só na memória.";
-                return report.done(false);
-            }
-            case FileContent::Missing:
-                // Rule 2.
-                notices_.ended(readSubject());
-                needWrite = true;
-                break;
-            case FileContent::Unreadable:
-                unreadable = now.error;
-                break;
-            case FileContent::Read: {
-                if (!clearing && baseKnown_ && now.bytes == baseBytes_) {
-                    // Rule 1.
+        FileContent now;
+        if (!clearing && baseKnown_ && fileHolds(path, baseBytes_)) {
+            // Rule 1, seen without reading the file into memory.
+            if (!unsaved_ && !table_.isModified()) return report.done(true);
+            expected.kind = Expected::Bytes;
+            expected.bytes = baseBytes_;
+            needWrite = true;
+        } else {
+            now = readWholeFile(path);
+            switch (now.status) {
+                case FileContent::NotRegular: {
+                    // Rule 5: neither read nor written over, whatever it points to.
+                    unsaved_ = true;
+                    const QString why = QString("O arquivo \"%1\" não pode ser lido nem gravado: %2.")
+                                            .arg(QDir::toNativeSeparators(path), now.cause);
+                    report.unreadable(why, notices_.tell(readSubject(), why));
+                    const int n = table_.recordCount();
+                    if (n > 0) report.lines << cardsText(n) + ", mas só na memória.";
+                    return report.done(false);
+                }
+                case FileContent::Missing:
+                    // Rule 2.
+                    notices_.ended(readSubject());
+                    needWrite = true;
+                    break;
+                case FileContent::Unreadable:
+                    unreadable = now.error;
+                    break;
+                case FileContent::Read: {
+                    // The rows are read apart from the grids: a file of a million bad rows is
+                    // repaired before any grid sees a row of it.
+                    Table disk(table_.fileName());
+                    disk.setIndexFieldNames("Numero");
+                    disk.setBadValuesMarked(true);  // a bad batch number costs its row, not the file
+                    const FileResult opened = disk.openFrom(now.bytes);
+                    unreadable = opened ? fieldsProblem(disk) : opened.error;
+                    if (!unreadable.isEmpty()) break;
+                    // Rule 3.
+                    notices_.ended(readSubject());
+                    const QString dropped = dropBadRows(disk);
+                    if (!dropped.isEmpty()) report.badRows(dropped);
+                    readCards(disk, diskCards_);
+                    if (clearing) base_ = diskCards_;
+                    readCards(table_, memCards_);
+                    needWrite = merge(disk) || !dropped.isEmpty();
+                    table_.takeRowsFrom(disk);
+                    base_.swap(diskCards_);
+                    baseBytes_ = now.bytes;
+                    baseKnown_ = true;
                     expected.kind = Expected::Bytes;
                     expected.bytes = now.bytes;
-                    needWrite = unsaved_ || table_.isModified();
                     break;
                 }
-                // The rows are read apart from the grids: a file of a million bad rows is repaired
-                // before any grid sees a row of it.
-                Table disk(table_.fileName());
-                disk.setIndexFieldNames("Numero");
-                disk.setBadValuesMarked(true);  // a bad batch number costs its row, not the file
-                const FileResult opened = disk.openFrom(now.bytes);
-                unreadable = opened ? fieldsProblem(disk) : opened.error;
-                if (!unreadable.isEmpty()) break;
-                // Rule 3.
-                notices_.ended(readSubject());
-                const QString dropped = dropBadRows(disk);
-                if (!dropped.isEmpty()) report.badRows(dropped);
-                Cards diskCards = cardsOf(disk);
-                if (clearing) base_ = diskCards;
-                needWrite = merge(disk, diskCards, cardsOf(table_)) || !dropped.isEmpty();
-                table_.takeRowsFrom(disk);
-                base_ = std::move(diskCards);
-                baseBytes_ = now.bytes;
-                baseKnown_ = true;
-                expected.kind = Expected::Bytes;
-                expected.bytes = now.bytes;
-                break;
             }
         }
         clearing = false;
@@ -370,7 +372,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
             needWrite = true;
         }
         if (!needWrite) {
-            unsaved_ = false;
+            unsaved_ = false;  // the merge left the file as it is: it holds the cards in memory
             return report.done(true);
         }
         bool changedMeanwhile = false;

@@ -100,10 +100,10 @@ private:
     struct Expected;
     struct Report;
 
-    Cards cardsOf(const Table& t) const;
-    // Applies the merge table to `disk` (D as read and repaired, holding `onDisk`); true when it
-    // changed a row.
-    bool merge(Table& disk, const Cards& onDisk, const Cards& mem) const;
+    static void readCards(const Table& t, Cards& cards);
+    // Applies the merge table to `disk`, D as read and repaired (diskCards_), with the cards in
+    // memory (memCards_); true when it changed a row.
+    bool merge(Table& disk) const;
     // Writes the cards in memory in place of the file, as long as the file is still as `expected`.
     FileResult write(const Expected& expected, bool* changedMeanwhile);
 
@@ -111,6 +111,7 @@ private:
     DialogService* dialogs_;
     Notices& notices_;
     Cards base_;
+    Cards diskCards_, memCards_;  // kept from one synchronisation to the next: no memory taken anew
     QByteArray baseBytes_;
     bool baseKnown_ = false;
     bool unsaved_ = false;  // a write was needed and did not happen
