@@ -16,6 +16,7 @@
 
 #include "FileSizeLimit.h"
 #include "SystemFixture.h"
+#include "ValidatedPacket.h"
 
 namespace {
 
@@ -55,23 +56,6 @@ QMap<int, int> cardsOnDisk() {
     if (!t.open().ok) return cards;
     for (t.first(); !t.eof(); t.next()) cards.insert(t.asInteger("Numero"), t.asInteger("Lote"));
     return cards;
-}
-
-// "Validadas.cds" as another program writes it: rows of Numero, Lote, Lan, Regional.
-QByteArray validatedPacket(const std::vector<std::array<int, 4>>& rows) {
-    QByteArray out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Lote\" fieldtype=\"i4\"/>"
-        "<FIELD attrname=\"Lan\" fieldtype=\"i4\"/><FIELD attrname=\"Regional\" fieldtype=\"i4\"/>"
-        "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    for (const auto& r : rows)
-        out += QString("<ROW Numero=\"%1\" Lote=\"%2\" Lan=\"%3\" Regional=\"%4\"/>")
-                   .arg(r[0])
-                   .arg(r[1])
-                   .arg(r[2])
-                   .arg(r[3])
-                   .toUtf8();
-    return out + "</ROWDATA></DATAPACKET>";
 }
 
 QStringList warningsOf(const qvtest::FakeDialogs& dialogs) {
@@ -494,9 +478,7 @@ TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
     }
     // The folder once for the validated cards; the winners of the draw once, when they are lost at
     // the end of the program.
-    QStringList warnings;
-    for (const qvtest::DialogCall& c : fakes.dialogs.calls)
-        if (c.kind == qvtest::DialogCall::Warning) warnings << c.text;
+    const QStringList warnings = warningsOf(fakes.dialogs);
     ASSERT_EQ(warnings.size(), 2) << warnings.join("\n").toStdString();
     const qvtest::DialogCall& told = fakes.dialogs.calls.front();
     EXPECT_EQ(told.kind, qvtest::DialogCall::Warning);
@@ -556,8 +538,9 @@ TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
     for (int n = 1; n <= 5; ++n) validate(t.TableVali, n);
     ASSERT_TRUE(t.saveValidated());
     // The other program removes card 4 and adds card 50 with its batch numbers.
-    writeFile(sys.folder.file("Validadas.cds"),
-              validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}, {50, 7, 1, 1}}));
+    writeFile(
+        sys.folder.file("Validadas.cds"),
+        qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}, {50, 7, 1, 1}}));
     validate(t.TableVali, 20);
     {
         qvtest::FileSizeLimit full(64);  // the disk is full
@@ -566,7 +549,7 @@ TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
     EXPECT_EQ(warningsOf(sys.fakes.dialogs).size(), 1);
     // Space is freed; the other program removes card 50 again.
     writeFile(sys.folder.file("Validadas.cds"),
-              validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}}));
+              qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}}));
     validate(t.TableVali, 21);
     EXPECT_TRUE(t.saveValidated());
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {20, 0}, {21, 0}}));
@@ -697,7 +680,7 @@ TEST(LocalTables, AValidatedFileThatIsNoRegularFileIsLeftUntouched) {
         SCOPED_TRACE(c.what);
         qvtest::WorkFolder elsewhere;
         const QString outside = elsewhere.file("Validadas.cds");
-        writeFile(outside, validatedPacket({{8, 1, 0, 0}}));
+        writeFile(outside, qvtest::validatedPacket({{8, 1, 0, 0}}));
         const QByteArray outsideBytes = readAll(outside);
         qvtest::WorkFolder folder;
         const QByteArray path = QFile::encodeName(folder.file("Validadas.cds"));

@@ -15,27 +15,14 @@
 #include "FileSizeLimit.h"
 #include "TestDoubles.h"
 #include "ValidatedFile.h"
+#include "ValidatedPacket.h"
 
 namespace {
 
 using Rows = std::vector<std::array<int, 4>>;  // Numero, Lote, Lan, Regional
 using Cards = QMap<int, QString>;              // card -> "Lote/Lan/Regional"
 
-QByteArray packet(const Rows& rows) {
-    QByteArray out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Lote\" fieldtype=\"i4\"/>"
-        "<FIELD attrname=\"Lan\" fieldtype=\"i4\"/><FIELD attrname=\"Regional\" fieldtype=\"i4\"/>"
-        "</FIELDS><PARAMS/></METADATA><ROWDATA>";
-    for (const auto& r : rows)
-        out += QString("<ROW Numero=\"%1\" Lote=\"%2\" Lan=\"%3\" Regional=\"%4\"/>")
-                   .arg(r[0])
-                   .arg(r[1])
-                   .arg(r[2])
-                   .arg(r[3])
-                   .toUtf8();
-    return out + "</ROWDATA></DATAPACKET>";
-}
+QByteArray packet(const Rows& rows) { return qvtest::validatedPacket(rows); }
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
