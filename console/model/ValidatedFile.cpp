@@ -301,6 +301,9 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     const QString why = QString("O arquivo \"%1\" não pode ser lido nem gravado: %2.")
                                             .arg(QDir::toNativeSeparators(path), now.cause);
                     report.unreadable(why, notices_.tell(readSubject(), why));
+                    report.lines
+                        << "Ele fica como está; para que as cartelas validadas sejam guardadas, apague-o "
+                           "ou ponha um arquivo comum no lugar dele.";
                     const int n = table_.recordCount();
                     if (n > 0) report.lines << cardsText(n) + ", mas só na memória.";
                     return report.done(false);
