@@ -1,6 +1,7 @@
 // The validated-cards file of 99,999 rows (Numero, Lote, Lan, Regional): writing it, reading it,
-// and the close/filter/reopen sequence of every activation of the main window. Each runs beside
-// its floor: the same bytes written or read raw, and a plain memcpy of them.
+// a table's close/filter/reopen sequence, and the main window's activation (the file synchronised
+// with the cards in memory, unchanged or edited by another program). Each runs beside its floor: the
+// same bytes written or read raw, and a plain memcpy of them.
 // Then start-up (the validated cards prepared) on files no operator should see but a broken
 // tool may leave: every card listed twice, and a million card numbers outside the base, beside
 // the same start on a good file of 99,999 cards.
@@ -150,6 +151,41 @@ void BM_ActivationSequence(benchmark::State& state) {
     if (withBatch != kRows / 10 || t.recordCount() != kRows) state.SkipWithError("wrong counts");
 }
 BENCHMARK(BM_ActivationSequence)->Unit(benchmark::kMillisecond);
+
+// The main window's activation as the system runs it, with 99,999 cards: the file read and found
+// as last seen; then the same after another program changed one batch number (read, merged,
+// taken into memory, nothing to write back).
+void activateOn99999Cards(benchmark::State& state, bool otherProgramEdits) {
+    Folder& f = folder();
+    qvtest::FakeServices fakes;
+    qv::createWindows(fakes.services());
+    MainForm->FormActivate();
+    int lote = 1;
+    for (auto _ : state) {
+        if (otherProgramEdits) {
+            state.PauseTiming();
+            QByteArray edited = f.bytes;
+            edited.replace("<ROW Numero=\"1\" Lote=\"0\"",
+                           "<ROW Numero=\"1\" Lote=\"" + QByteArray::number(lote++) + "\"");
+            QFile out("Validadas.cds");
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            out.write(edited);
+            out.close();
+            state.ResumeTiming();
+        }
+        MainForm->FormActivate();
+    }
+    if (MainForm->tables.TableVali.recordCount() != kRows || fakes.dialogs.calls.size() != 0)
+        state.SkipWithError("wrong cards or a message");
+    qv::destroyWindows();
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_ActivationWith99999Cards(benchmark::State& state) { activateOn99999Cards(state, false); }
+BENCHMARK(BM_ActivationWith99999Cards)->Unit(benchmark::kMillisecond);
+
+void BM_ActivationMergingAnotherProgramsEdit(benchmark::State& state) { activateOn99999Cards(state, true); }
+BENCHMARK(BM_ActivationMergingAnotherProgramsEdit)->Unit(benchmark::kMillisecond);
 
 // Emptying the table the way the system does it: from the first row, one by one.
 void BM_DeleteAll(benchmark::State& state) {

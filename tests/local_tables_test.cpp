@@ -1,13 +1,22 @@
 // The life cycles of the system's tables across start-up, draws and restarts.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <array>
+#include <functional>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "SystemFixture.h"
+#include "ValidatedPacket.h"
 
 namespace {
 
@@ -47,6 +56,13 @@ QMap<int, int> cardsOnDisk() {
     if (!t.open().ok) return cards;
     for (t.first(); !t.eof(); t.next()) cards.insert(t.asInteger("Numero"), t.asInteger("Lote"));
     return cards;
+}
+
+QStringList warningsOf(const qvtest::FakeDialogs& dialogs) {
+    QStringList texts;
+    for (const qvtest::DialogCall& c : dialogs.calls)
+        if (c.kind == qvtest::DialogCall::Warning) texts << c.text;
+    return texts;
 }
 
 // Types an entry into the validation panel and presses Enter, as the operator does.
@@ -460,11 +476,286 @@ TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
         EXPECT_TRUE(MainForm->FormClose());
         qv::destroyWindows();
     }
-    ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    // The folder once for the validated cards; the winners of the draw once, when they are lost at
+    // the end of the program.
+    const QStringList warnings = warningsOf(fakes.dialogs);
+    ASSERT_EQ(warnings.size(), 2) << warnings.join("\n").toStdString();
     const qvtest::DialogCall& told = fakes.dialogs.calls.front();
     EXPECT_EQ(told.kind, qvtest::DialogCall::Warning);
     EXPECT_TRUE(told.text.contains(QString::fromUtf8("cartelas validadas não serão guardadas")))
         << told.text.toStdString();
+    EXPECT_TRUE(warnings[1].contains("ganhadoras.cds")) << warnings[1].toStdString();
     // Leaving still asks before dropping the card that only memory holds.
-    EXPECT_TRUE(fakes.dialogs.last()->text.contains("Quer sair assim mesmo?"));
+    const qvtest::DialogCall* asked = nullptr;
+    for (const qvtest::DialogCall& c : fakes.dialogs.calls)
+        if (c.kind == qvtest::DialogCall::Question) asked = &c;
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->text.contains("Quer sair assim mesmo?"));
+}
+
+// Another program leaves the file unreadable while nothing is unsaved: whatever path meets it
+// next, the broken file is kept aside, the operator is told once, and the cards in memory are
+// written in its place.
+TEST(LocalTables, AnUnreadableFileNeverCostsTheCardsInMemoryWhateverThePath) {
+    const std::pair<const char*, std::function<void(qvtest::System&)>> paths[] = {
+        {"activation", [](qvtest::System& s) { s.main()->FormActivate(); }},
+        {"an entry",
+         [](qvtest::System& s) {
+             s.main()->MenuValidacao->trigger();
+             typeEntry("6");
+         }},
+        {"leaving",
+         [](qvtest::System& s) {
+             s.fakes.dialogs.setNextAnswer(true);
+             EXPECT_TRUE(s.main()->FormClose());
+         }},
+        {"the end of the program", [](qvtest::System&) { qv::destroyWindows(); }},
+    };
+    for (const auto& [what, path] : paths) {
+        SCOPED_TRACE(what);
+        qvtest::System sys;
+        sys.main()->FormActivate();
+        for (int n = 1; n <= 5; ++n) validate(sys.tables().TableVali, n);
+        ASSERT_TRUE(sys.tables().saveValidated());
+        writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET garbage");
+        sys.fakes.dialogs.clear();
+
+        path(sys);
+        const QMap<int, int> onDisk = cardsOnDisk();
+        for (int n = 1; n <= 5; ++n) EXPECT_TRUE(onDisk.contains(n)) << "card " << n;
+        const QStringList aside = asideOf(sys.folder.path());
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(sys.folder.file(aside.first())), "<DATAPACKET garbage");
+        const QStringList told = warningsOf(sys.fakes.dialogs);
+        ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(told.first().contains(aside.first())) << told.first().toStdString();
+    }
+}
+
+TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
+    qvtest::System sys;
+    auto& t = sys.tables();
+    for (int n = 1; n <= 5; ++n) validate(t.TableVali, n);
+    ASSERT_TRUE(t.saveValidated());
+    // The other program removes card 4 and adds card 50 with its batch numbers.
+    writeFile(
+        sys.folder.file("Validadas.cds"),
+        qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}, {50, 7, 1, 1}}));
+    validate(t.TableVali, 20);
+    {
+        qvtest::FileSizeLimit full(64);  // the disk is full
+        EXPECT_FALSE(t.saveValidated());
+    }
+    EXPECT_EQ(warningsOf(sys.fakes.dialogs).size(), 1);
+    // Space is freed; the other program removes card 50 again.
+    writeFile(sys.folder.file("Validadas.cds"),
+              qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}}));
+    validate(t.TableVali, 21);
+    EXPECT_TRUE(t.saveValidated());
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {20, 0}, {21, 0}}));
+}
+
+// "Said once" holds while the cause lasts: a failure after a success is told again.
+TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    {
+        qvtest::FileSizeLimit nothingWritten(0);
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+    }
+    ASSERT_EQ(warningsOf(fakes.dialogs).size(), 1) << "the folder, once";
+    auto& t = MainForm->tables;
+    validate(t.TableVali, 20);
+    EXPECT_TRUE(t.saveValidated()) << "space was freed";
+    {
+        qvtest::FileSizeLimit full(0);
+        validate(t.TableVali, 21);
+        EXPECT_FALSE(t.saveValidated());
+        EXPECT_EQ(warningsOf(fakes.dialogs).size(), 2) << "the disk filled again: told";
+        validate(t.TableVali, 22);
+        EXPECT_FALSE(t.saveValidated());
+        MainForm->FormActivate();
+        EXPECT_EQ(warningsOf(fakes.dialogs).size(), 2) << "the same cause, lasting";
+    }
+    qv::destroyWindows();
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{20, 0}, {21, 0}, {22, 0}}));
+}
+
+namespace {
+
+// Checks a run in a folder where nothing can be written, over an unreadable "Validadas.cds": one
+// message per cause, none claiming a write that did not happen, none repeated by activations or
+// draw openings.
+void expectOneMessagePerCause(qvtest::FakeDialogs& dialogs) {
+    MainForm->FormActivate();
+    const QStringList atStart = warningsOf(dialogs);
+    ASSERT_EQ(atStart.size(), 2) << atStart.join("\n").toStdString();
+    EXPECT_TRUE(atStart[0].contains(QString::fromUtf8("cartelas validadas não serão guardadas")));
+    EXPECT_TRUE(atStart[1].contains("Validadas.cds")) << atStart[1].toStdString();
+    for (const char* claim : {"são gravadas", "foram gravadas", "foi gravada"})
+        EXPECT_FALSE(atStart[1].contains(QString::fromUtf8(claim))) << atStart[1].toStdString();
+    MainForm->FormActivate();
+    MainForm->FormActivate();
+    EXPECT_EQ(warningsOf(dialogs).size(), 2) << "activations repeat nothing";
+    for (int i = 0; i < 3; ++i) MainForm->tables.drawOpening();
+    const QStringList all = warningsOf(dialogs);
+    ASSERT_LE(all.size(), 3) << all.join("\n").toStdString();
+    if (all.size() == 3) {
+        EXPECT_TRUE(all[2].contains("ganhadoras.cds")) << all[2].toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(LocalTables, AFolderThatCannotBeWrittenOverAnUnreadableFileGivesOneMessagePerCause) {
+    qvtest::WorkFolder folder;
+    writeFile(folder.file("Validadas.cds"), "<DATAPACKET garbage");
+    qvtest::FakeServices fakes;
+    qvtest::FileSizeLimit nothingWritten(0);
+    qv::createWindows(fakes.services());
+    expectOneMessagePerCause(fakes.dialogs);
+    qv::destroyWindows();
+}
+
+// The same in a read-only folder, where not even a copy can be kept aside (needs root to mount one).
+TEST(LocalTables, AReadOnlyFolderWithAnUnreadableFileGivesOneMessagePerCauseAndLeavesTheFile) {
+    qvtest::WorkFolder folder;
+    const QByteArray mountPoint = QFile::encodeName(folder.file("ro"));
+    ASSERT_TRUE(QDir().mkdir(folder.file("ro")));
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a folder here";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{mountPoint};
+    writeFile(folder.file("ro/Validadas.cds"), "<DATAPACKET garbage");
+    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
+    ASSERT_TRUE(QDir::setCurrent(folder.file("ro")));
+    {
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        expectOneMessagePerCause(fakes.dialogs);
+        qv::destroyWindows();
+    }
+    EXPECT_EQ(readAll(folder.file("ro/Validadas.cds")), "<DATAPACKET garbage");
+    QDir::setCurrent(folder.path());
+}
+
+TEST(LocalTables, ClearingOverAnUnreadableFileKeepsACopyOfItFirst) {
+    qvtest::System sys;
+    auto& t = sys.tables();
+    for (int n = 1; n <= 5; ++n) validate(t.TableVali, n);
+    ASSERT_TRUE(t.saveValidated());
+    writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET garbage");
+    EXPECT_TRUE(t.clearValidated());
+    const QStringList aside = asideOf(sys.folder.path());
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(sys.folder.file(aside.first())), "<DATAPACKET garbage");
+    qv::Table now("Validadas.cds");
+    ASSERT_TRUE(now.open().ok) << "an empty table in its place";
+    EXPECT_EQ(now.recordCount(), 0);
+    EXPECT_EQ(warningsOf(sys.fakes.dialogs).size(), 1);
+}
+
+// A link (to a table outside the folder), a FIFO or a device where "Validadas.cds" should be is
+// neither read nor written over, and said once; leaving asks before the cards only memory holds go.
+TEST(LocalTables, AValidatedFileThatIsNoRegularFileIsLeftUntouched) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray& path, const QString& outside)> make;
+    };
+    const Case cases[] = {
+        {"a link to a table outside the folder",
+         [](const QByteArray& p, const QString& outside) {
+             return QFile::link(outside, QFile::decodeName(p));
+         }},
+        {"a FIFO", [](const QByteArray& p, const QString&) { return ::mkfifo(p.constData(), 0600) == 0; }},
+        {"a device like /dev/zero (made only as root)",
+         [](const QByteArray& p, const QString&) {
+             return ::mknod(p.constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::WorkFolder elsewhere;
+        const QString outside = elsewhere.file("Validadas.cds");
+        writeFile(outside, qvtest::validatedPacket({{8, 1, 0, 0}}));
+        const QByteArray outsideBytes = readAll(outside);
+        qvtest::WorkFolder folder;
+        const QByteArray path = QFile::encodeName(folder.file("Validadas.cds"));
+        if (!c.make(path, outside)) continue;
+        struct stat before;
+        ASSERT_EQ(::lstat(path.constData(), &before), 0);
+
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+        validate(MainForm->tables.TableVali, 5);
+        EXPECT_FALSE(MainForm->tables.saveValidated());
+        MainForm->FormActivate();
+        fakes.dialogs.setNextAnswer(true);  // "Quer mesmo sair do sistema?"
+        fakes.dialogs.setNextAnswer(true);  // leave without the card only memory holds
+        EXPECT_TRUE(MainForm->FormClose());
+        qv::destroyWindows();
+
+        struct stat after;
+        ASSERT_EQ(::lstat(path.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "still what it was";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(readAll(outside), outsideBytes) << "what the link points to is untouched";
+        const QStringList told = warningsOf(fakes.dialogs);
+        ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(told.first().contains("Validadas.cds"));
+        EXPECT_EQ(fakes.dialogs.count(qvtest::DialogCall::Question), 2) << "leaving asked";
+    }
+}
+
+TEST(LocalTables, WinnersThatCannotBeWrittenAtTheEndOfTheProgramAreTold) {
+    qvtest::System sys;
+    auto& g = sys.tables().TableGanha;
+    sys.tables().drawOpening();
+    g.insert();
+    g.setValue("Numero", 3);
+    g.setValue("Chance", "A");
+    g.setValue("Tipo", "Cheia");
+    g.setValue("Pedras", 30);
+    ASSERT_TRUE(g.post().ok);
+    {
+        qvtest::FileSizeLimit full(0);
+        qv::destroyWindows();
+    }
+    const QStringList told = warningsOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("ganhadoras.cds")) << told.first().toStdString();
+}
+
+TEST(LocalTables, TheLastCardSurvivesAWriteAndARestartThroughTheRepair) {
+    qvtest::WorkFolder folder;
+    {
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+        MainForm->MenuValidacao->trigger();
+        typeEntry("99998-99999");
+        qv::destroyWindows();
+    }
+    ASSERT_EQ(cardsOnDisk(), (QMap<int, int>{{99998, 0}, {99999, 0}}));
+    // A row past the last card and the last card again, as a broken tool leaves them.
+    QByteArray bytes = readAll(folder.file("Validadas.cds"));
+    bytes.replace("</ROWDATA>",
+                  "<ROW Numero=\"100000\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>"
+                  "<ROW Numero=\"99999\" Lote=\"4\" Lan=\"0\" Regional=\"0\"/></ROWDATA>");
+    writeFile(folder.file("Validadas.cds"), bytes);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        qvtest::FakeServices fakes;
+        qv::createWindows(fakes.services());
+        MainForm->FormActivate();
+        auto& vali = MainForm->tables.TableVali;
+        EXPECT_EQ(vali.recordCount(), 2);
+        EXPECT_TRUE(vali.locate("Numero", 99999));
+        qv::destroyWindows();
+        EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{99998, 0}, {99999, 0}}));
+    }
 }

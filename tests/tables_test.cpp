@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "FileSizeLimit.h"
 #include "Table.h"
@@ -613,11 +616,11 @@ TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
         EXPECT_EQ(t.close().ok, true);
         EXPECT_EQ(readAll(wf.file("validadas.cds")), c.bytes) << "left as it was";
 
-        const QString kept = qv::setAsideBrokenFile("Validadas.cds");
+        const QString kept = qv::copyAside(qv::workingFilePath("Validadas.cds"));
         EXPECT_TRUE(kept.startsWith("validadas.cds.ilegivel-")) << kept.toStdString();
         EXPECT_EQ(kept.size(), QString("validadas.cds.ilegivel-20260101-120000").size());
-        EXPECT_FALSE(QFileInfo::exists(wf.file("validadas.cds")));
         EXPECT_EQ(readAll(wf.file(kept)), c.bytes);
+        EXPECT_EQ(readAll(wf.file("validadas.cds")), c.bytes) << "the file itself stays until replaced";
     }
 }
 
@@ -658,5 +661,98 @@ TEST(Tables, OpeningAMissingFileFails) {
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("Nada.cds"));
-    EXPECT_TRUE(qv::setAsideBrokenFile("Nada.cds").isEmpty());
+    EXPECT_TRUE(qv::copyAside(qv::workingFilePath("Nada.cds")).isEmpty());
+}
+
+namespace {
+
+// What may lie at a table file's path instead of a file, as another program or a person leaves it.
+struct NotAFile {
+    const char* what;
+    std::function<bool(const QString& path, const QString& elsewhere)> make;  // false: cannot here
+};
+
+const NotAFile kNotAFile[] = {
+    {"a link to a table file outside the folder",
+     [](const QString& p, const QString& elsewhere) { return QFile::link(elsewhere, p); }},
+    {"a FIFO",
+     [](const QString& p, const QString&) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+    {"a device (made only as root)",
+     [](const QString& p, const QString&) {
+         return mknod(QFile::encodeName(p).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+     }},
+    {"a folder", [](const QString& p, const QString&) { return QDir().mkdir(p); }},
+};
+
+// How a path looks without following a link.
+QString kindOf(const QString& path) {
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISCHR(st.st_mode)) return "device";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    return "file";
+}
+
+}  // namespace
+
+// Writing over a link would replace whatever it points to, anywhere on the machine; a FIFO or a
+// device would be read for ever or replaced by a file.
+TEST(Tables, OnlyARegularFileIsReadOrWrittenOver) {
+    for (const NotAFile& c : kNotAFile) {
+        SCOPED_TRACE(c.what);
+        qvtest::WorkFolder elsewhere;
+        const QString outside = elsewhere.file("outra.cds");
+        writeFile(outside, packet(kValiFields, "<ROW Numero=\"8\" Lote=\"1\" Lan=\"0\" Regional=\"0\"/>"));
+        const QByteArray outsideBytes = readAll(outside);
+        qvtest::WorkFolder wf;
+        const QString path = wf.file("Validadas.cds");
+        if (!c.make(path, outside)) {
+            SUCCEED() << "cannot be made here";
+            continue;
+        }
+        const QString kind = kindOf(path);
+
+        Table r("Validadas.cds");
+        qv::FileResult read = r.open();
+        EXPECT_FALSE(read.ok);
+        EXPECT_TRUE(read.error.contains("Validadas.cds")) << read.error.toStdString();
+
+        Table t("Validadas.cds");
+        defineVali(t);
+        t.createDataSet();
+        addVali(t, 5);
+        qv::FileResult written = t.save();
+        EXPECT_FALSE(written.ok);
+        EXPECT_TRUE(written.error.contains("Validadas.cds")) << written.error.toStdString();
+        EXPECT_TRUE(t.isModified());
+        EXPECT_EQ(kindOf(path), kind) << "left as it was";
+        EXPECT_EQ(readAll(outside), outsideBytes) << "the file the link points to is untouched";
+        EXPECT_EQ(
+            QDir(wf.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+            QStringList({"Validadas.cds"}));
+    }
+}
+
+TEST(Tables, AFileFarBiggerThanAnyTableIsRefusedWithoutReadingItAll) {
+    qvtest::WorkFolder wf;
+    {
+        QFile f(wf.file("Validadas.cds"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qv::kMaxTableFileBytes + 1));  // sparse: costs no disk
+    }
+    Table t("Validadas.cds");
+    qv::FileResult r = t.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("64 MB")) << r.error.toStdString();
+}
+
+// A file of /proc says it is empty and reads for ever.
+TEST(Tables, AFileThatReadsForEverIsRefusedAtTheSizeCap) {
+    qvtest::WorkFolder wf;
+    Table t("/proc/self/pagemap");
+    qv::FileResult r = t.open();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("64 MB")) << r.error.toStdString();
 }

@@ -1,81 +1,12 @@
 #include "LocalTables.h"
 
 #include <QDir>
-#include <QHash>
 
 namespace qv {
 
 namespace {
 
 const char* const kFileErrorCaption = "Erro de arquivo";
-
-constexpr int kLastCard = 99999;
-
-// Calls `f(recNo, card)` for every row of a validated-cards table whose card number is one of
-// the base's (rows without one are the bad-row rules' business).
-template <class F>
-void forEachCard(const Table& t, F f) {
-    const int numero = t.fieldIndex("Numero");
-    if (!t.isOpen() || numero < 0) return;
-    int n = 0;
-    for (int r = 1, rows = t.recordCount(); r <= rows; ++r)
-        if (t.integerAt(r, numero, &n) && n >= 1 && n <= kLastCard) f(r, n);
-}
-
-// Rows of a validated-cards file that cannot stand: a card number missing, outside the base or
-// listed again (the first occurrence stays), or a value that is not a number. Their positions,
-// ascending, and why (the first ten named).
-struct BadRows {
-    QVector<int> recNos;
-    QStringList reasons;
-};
-
-BadRows findBadValidatedRows(const Table& t) {
-    BadRows bad;
-    QHash<int, QString> badValue;  // by row: the first value that did not fit its field
-    for (const Table::BadValue& b : t.badValues())
-        if (!badValue.contains(b.recNo)) badValue.insert(b.recNo, QString("%1 \"%2\"").arg(b.field, b.text));
-    const int numero = t.fieldIndex("Numero");
-    std::vector<char> seen(kLastCard + 1, 0);
-    const int rows = t.recordCount();
-    for (int r = 1; r <= rows; ++r) {
-        int n = 0;
-        const bool hasNumber = t.integerAt(r, numero, &n);
-        const auto value = badValue.constFind(r);
-        enum { Good, BadValue, NoNumber, OutOfRange, Repeated } kind = Good;
-        if (value != badValue.constEnd())
-            kind = BadValue;
-        else if (!hasNumber)
-            kind = NoNumber;
-        else if (n < 1 || n > kLastCard)
-            kind = OutOfRange;
-        else if (seen[size_t(n)])
-            kind = Repeated;
-        else
-            seen[size_t(n)] = 1;
-        if (kind == Good) continue;
-        bad.recNos.push_back(r);
-        if (bad.reasons.size() >= 10) continue;  // the first ten are named
-        switch (kind) {
-            case BadValue:
-                bad.reasons << (hasNumber
-                                    ? QString("cartela %1 com %2, que não é um número").arg(n).arg(*value)
-                                    : QString("uma linha com %1, que não é um número").arg(*value));
-                break;
-            case NoNumber:
-                bad.reasons << "uma linha sem número de cartela";
-                break;
-            case OutOfRange:
-                bad.reasons << QString("cartela %1 fora de 1 a 99999").arg(n);
-                break;
-            default:
-                bad.reasons << QString("cartela %1 repetida").arg(n);
-        }
-    }
-    if (bad.recNos.size() > bad.reasons.size())
-        bad.reasons << QString("e mais %1").arg(bad.recNos.size() - bad.reasons.size());
-    return bad;
-}
 
 // The settings table created empty with its one row of defaults.
 void createDefaultSettings(Table& t) {
@@ -94,10 +25,9 @@ void createDefaultSettings(Table& t) {
 
 }  // namespace
 
-LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs), valiSynced_(kLastCard + 1, 0) {
+LocalTables::LocalTables(DialogService* dialogs)
+    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_) {
     TableVali.setIndexFieldNames("Numero");
-    // A bad batch number leaves its row out, not the whole file.
-    TableVali.setBadValuesMarked(true);
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
     TableOrd.setIndexFieldNames(QString());
@@ -113,13 +43,7 @@ LocalTables::LocalTables(DialogService* dialogs) : dialogs_(dialogs), valiSynced
 
 LocalTables::~LocalTables() = default;
 
-void LocalTables::defineVali(Table& t) {
-    t.clearFields();
-    t.addField("Numero", FieldType::Integer);
-    t.addField("Lote", FieldType::Integer);
-    t.addField("Lan", FieldType::Integer);
-    t.addField("Regional", FieldType::Integer);
-}
+void LocalTables::defineVali(Table& t) { ValidatedFile::defineFields(t); }
 
 void LocalTables::defineOrd(Table& t) {
     t.clearFields();
@@ -179,165 +103,12 @@ void LocalTables::report(const FileResult& r) {
     if (!r.ok && dialogs_) dialogs_->warning(r.error, kFileErrorCaption);
 }
 
-QString LocalTables::validatedFieldsProblem(const Table& t) {
-    for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
-        const int i = t.fieldIndex(f);
-        if (i < 0) return QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
-        // A card number held as text would order "10" before "9" and let "042" and "42"
-        // stand as two cards.
-        if (t.fields()[i].type != FieldType::Integer)
-            return QString("No arquivo \"%1\", o campo %2 não é de números inteiros.").arg(t.fileName(), f);
-    }
-    return {};
-}
-
-void LocalTables::openOrRecover(Table& t, void (*define)(Table&)) {
-    // The validated cards are read apart from the grids that show them: a file of a million bad
-    // rows is repaired before any grid sees a row of it.
-    const bool vali = &t == &TableVali;
-    Table fresh(t.fileName());
-    Table* read = &t;
-    if (vali && t.needsRead()) {
-        fresh.setIndexFieldNames(t.indexFieldNames());
-        fresh.setBadValuesMarked(true);
-        read = &fresh;
-    }
-    FileResult r = read->open();
-    QString problem = r.ok ? QString() : r.error;
-    if (r.ok && vali) {
-        problem = validatedFieldsProblem(*read);
-        if (!problem.isEmpty()) {
-            // Leave the file as it is on disk: closing an unchanged table writes nothing.
-            read->close();
-        } else {
-            QString dropped = dropBadValidatedRows(*read);
-            if (read != &t) t.takeRowsFrom(fresh);
-            if (!dropped.isEmpty()) {
-                // The file is replaced whole by the repaired rows (the original was copied aside).
-                const FileResult saved = t.save();
-                if (!saved) dropped += "\n" + saved.error;
-                if (dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
-            }
-        }
-    }
-    if (problem.isEmpty()) {
-        t.first();
-        if (vali) noteValidatedSynced();
-        return;
-    }
-    QString keptAs = setAsideBrokenFile(t.fileName());
-    if (dialogs_) {
-        QString text = problem;
-        if (!keptAs.isEmpty())
-            text += QString("\nO arquivo foi guardado como \"%1\" e a tabela começa vazia.").arg(keptAs);
-        else
-            text += "\nA tabela começa vazia.";
-        dialogs_->warning(text, "Arquivo ilegível");
-    }
-    define(t);
-    t.createDataSet();
-    if (vali) noteValidatedSynced();
-}
-
-QString LocalTables::dropBadValidatedRows(Table& t) {
-    const BadRows bad = findBadValidatedRows(t);
-    if (bad.recNos.isEmpty()) return {};
-    // A copy of the original first; the file itself is then replaced whole by the repaired rows,
-    // so it is at every moment either the original or the repaired file.
-    QString copyProblem;
-    const QString keptAs = copyAsideBrokenFile(t.fileName(), &copyProblem);
-    t.deleteRows(bad.recNos);
-    QString text =
-        QString(
-            "O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
-            "continuam validadas.")
-            .arg(t.fileName(), bad.reasons.join("; "))
-            .arg(t.recordCount());
-    if (!keptAs.isEmpty())
-        text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
-    else
-        text += QString("\nNão foi possível guardar uma cópia do arquivo original: %1").arg(copyProblem);
-    return text;
-}
-
-void LocalTables::noteValidatedSynced() {
-    std::fill(valiSynced_.begin(), valiSynced_.end(), 0);
-    forEachCard(TableVali, [this](int, int n) { valiSynced_[size_t(n)] = 1; });
-}
-
-void LocalTables::mergeValidatedFromDisk() {
-    if (!TableVali.isOpen() || !TableVali.isModified() || !TableVali.changedOnDisk()) return;
-    // What the operator did since the file was last read or written: cards added and removed.
-    std::vector<char> inMemory(kLastCard + 1, 0);
-    QVector<int> added;
-    forEachCard(TableVali, [&](int, int n) {
-        inMemory[size_t(n)] = 1;
-        if (!valiSynced_[size_t(n)]) added << n;
-    });
-
-    Table disk(TableVali.fileName());
-    disk.setIndexFieldNames("Numero");
-    disk.setBadValuesMarked(true);
-    const FileResult r = disk.open();
-    const QString problem = r.ok ? validatedFieldsProblem(disk) : r.error;
-    if (!problem.isEmpty()) {
-        // The cards in memory are written in its place; the broken file is kept for a person.
-        QString copyProblem;
-        const QString keptAs = copyAsideBrokenFile(TableVali.fileName(), &copyProblem);
-        if (dialogs_) {
-            QString text = problem;
-            if (!keptAs.isEmpty())
-                text += QString("\nO arquivo foi guardado como \"%1\".").arg(keptAs);
-            else
-                text += QString("\nNão foi possível guardar uma cópia dele: %1").arg(copyProblem);
-            text += QString("\nAs %1 cartelas validadas continuam validadas e são gravadas no lugar dele.")
-                        .arg(TableVali.recordCount());
-            dialogs_->warning(text, "Arquivo ilegível");
-        }
-        return;
-    }
-    const QString dropped = dropBadValidatedRows(disk);
-    if (!dropped.isEmpty() && dialogs_) dialogs_->warning(dropped, "Arquivo com linhas inválidas");
-
-    // Removals first (one pass), then additions appended and sorted once.
-    QVector<int> gone;
-    std::vector<char> onDisk(kLastCard + 1, 0);
-    forEachCard(disk, [&](int row, int n) {
-        if (valiSynced_[size_t(n)] && !inMemory[size_t(n)])
-            gone << row;
-        else
-            onDisk[size_t(n)] = 1;
-    });
-    disk.deleteRows(gone);
-    disk.setIndexFieldNames(QString());
-    for (int n : added) {
-        if (onDisk[size_t(n)]) continue;  // the other program's row, with its batch numbers, stays
-        disk.insert();
-        disk.setValue("Numero", n);
-        disk.setValue("Lote", 0);
-        disk.setValue("Lan", 0);
-        disk.setValue("Regional", 0);
-        disk.post();
-    }
-    TableVali.takeRowsFrom(disk);
-}
-
-FileResult LocalTables::writeValidated(bool mergeFirst) {
-    if (mergeFirst) mergeValidatedFromDisk();
-    FileResult r = TableVali.save();
-    if (r) noteValidatedSynced();
-    return r;
-}
-
-void LocalTables::reportValidated(const FileResult& r, bool repeatedIsNews) {
-    if (r.ok) {
-        lastValiError_.clear();
-        return;
-    }
-    const bool repeated = r.error == lastValiError_;
-    lastValiError_ = r.error;
-    if (folderUnwritable_ || (repeated && !repeatedIsNews)) return;
-    report(r);
+void LocalTables::reportWrite(const Table& t, const FileResult& r) {
+    const QString subject = t.fileName().toLower() + "/write";
+    if (r.ok)
+        notices_.ended(subject);
+    else if (notices_.tell(subject, r.cause))
+        report(r);
 }
 
 void LocalTables::prepareDezRes() {
@@ -351,7 +122,9 @@ void LocalTables::prepareDezRes() {
     if (!TableDezRes.close()) {
         const QString cause = folderWriteProblem(QDir::currentPath());
         if (!cause.isEmpty()) {
-            folderUnwritable_ = true;
+            // Told for the files it is about: the same cause is not told again for them.
+            notices_.tell(ValidatedFile::writeSubject(), cause);
+            notices_.tell(TablePre.fileName().toLower() + "/write", cause);
             if (dialogs_)
                 dialogs_->warning(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
                                           "funciona, mas as cartelas validadas não serão guardadas.")
@@ -382,8 +155,7 @@ void LocalTables::preparePre() {
     }
     if (!tableFileExists(TablePre.fileName())) {
         createDefaultSettings(TablePre);
-        const FileResult written = TablePre.close();
-        if (!folderUnwritable_) report(written);
+        reportWrite(TablePre, TablePre.close());
     }
     if (!TablePre.open()) {
         // Could not even read back what was just written (a full disk): keep the defaults in memory.
@@ -399,12 +171,7 @@ void LocalTables::prepareSor() {
 }
 
 void LocalTables::prepareVali() {
-    if (!tableFileExists(TableVali.fileName())) {
-        defineVali(TableVali);
-        TableVali.createDataSet();
-    } else {
-        openOrRecover(TableVali, &LocalTables::defineVali);
-    }
+    validated_.start();
     TableVali.addUniqueIndex("c:Validadas", "Numero");
 }
 
@@ -420,38 +187,12 @@ void LocalTables::prepareRod() {
 }
 
 int LocalTables::activationBatchCount() {
-    auto countInMemory = [this] {
-        int n = 0;
-        for (TableVali.first(); !TableVali.eof(); TableVali.next()) n += TableVali.asInteger("Lote") > 0;
-        TableVali.first();
-        return n;
-    };
     if (!TableVali.isOpen()) return 0;
-    // Never close the table on top of rows that could not be written: they would be lost.
-    FileResult saved = writeValidated();
-    reportValidated(saved, false);
-    if (!saved) return countInMemory();
-    TableVali.close();
-    // The file may have been edited meanwhile: a card listed twice is left out by openOrRecover
-    // like at start-up, rather than the unique index refusing the whole file.
-    TableVali.deleteIndex("c:Validadas");
-    if (TableVali.needsRead()) {
-        // Read and repaired apart from the grids first; the reopenings below then take its rows.
-        openOrRecover(TableVali, &LocalTables::defineVali);
-        TableVali.close();
-    }
-    TableVali.setFilter([](const Table& t, int row) {
-        int f = t.fieldIndex("Lote");
-        return f >= 0 && t.valueAt(row, f).toInt() > 0;
-    });
-    int count = 0;
-    if (TableVali.open()) {
-        count = TableVali.recordCount();
-        TableVali.close();
-    }
-    TableVali.clearFilter();
-    openOrRecover(TableVali, &LocalTables::defineVali);
-    TableVali.addUniqueIndex("c:Validadas", "Numero");
+    validated_.tell(validated_.synchronise());
+    const int lote = TableVali.fieldIndex("Lote");
+    int count = 0, value = 0;
+    for (int r = 1, rows = TableVali.recordCount(); r <= rows; ++r)
+        count += TableVali.integerAt(r, lote, &value) && value > 0;
     TableVali.first();
     return count;
 }
@@ -465,7 +206,7 @@ void LocalTables::recreateOrd() {
 
 void LocalTables::drawOpening() {
     recreateOrd();
-    report(TableGanha.close());
+    reportWrite(TableGanha, TableGanha.close());
     deleteTableFile("Ganhadoras.cds");
     defineGanha(TableGanha);
     TableGanha.createDataSet();
@@ -515,16 +256,16 @@ bool LocalTables::reportOpen() {
 void LocalTables::reportClose() { TableGanhaRel.close(); }
 
 bool LocalTables::leaving() {
-    const FileResult pre = TablePre.close();
-    if (!folderUnwritable_) report(pre);
+    reportWrite(TablePre, TablePre.close());
     // A failed write loses what only memory holds: changes, or every card when the file is gone.
     const bool cardsAtStake = TableVali.isModified() || TableVali.recordCount() > 0;
-    const FileResult vali = TableVali.isOpen() ? writeValidated() : FileResult{};
-    if (!vali.ok && cardsAtStake) {
+    const ValidatedFile::Outcome vali =
+        TableVali.isOpen() ? validated_.synchronise() : ValidatedFile::Outcome{};
+    if (!vali.saved && cardsAtStake) {
         // Ending now would lose validated cards that only live in memory.
         const bool leave =
             dialogs_ &&
-            dialogs_->question(vali.error +
+            dialogs_->question(vali.reason +
                                    "\nAs cartelas validadas que não foram gravadas serão perdidas se o "
                                    "sistema for encerrado agora. Quer sair assim mesmo?",
                                "Sair do sistema", false);
@@ -533,38 +274,42 @@ bool LocalTables::leaving() {
             TablePre.first();
             return false;  // TableVali stays open with the unsaved rows, still marked changed
         }
-    } else if (!folderUnwritable_) {
-        report(vali);
+    } else {
+        validated_.tell(vali);
     }
-    TableVali.close();
-    TableSor.close();  // never read
+    TableVali.closeWithoutWriting();  // synchronised above
+    TableSor.close();                 // never read
     return true;
 }
 
 void LocalTables::closeAll() {
-    // The validated cards are the only file a later run needs; the others are written quietly
-    // (no message after the main window has gone).
     if (TableVali.isOpen()) {
-        const FileResult vali = writeValidated();
-        reportValidated(vali, false);
-        TableVali.close();
+        // Only cards in memory are worth a word now: an empty table that could not be written costs nothing.
+        const bool cardsAtStake = TableVali.isModified() || TableVali.recordCount() > 0;
+        const ValidatedFile::Outcome vali = validated_.synchronise(ValidatedFile::Mode::Last);
+        if (vali.saved || cardsAtStake) validated_.tell(vali);
+        TableVali.closeWithoutWriting();
     }
-    for (Table* t : {&TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor, &TableDezRes}) {
+    // The winners and the settings are told when they cannot be written; the files no later run
+    // reads are closed quietly.
+    for (Table* t : {&TableGanha, &TablePre})
+        if (t->isOpen()) reportWrite(*t, t->close());
+    for (Table* t : {&TableOrd, &TableGanhaRel, &TableRod, &TableSor, &TableDezRes}) {
         if (t->isOpen()) t->close();
     }
 }
 
 bool LocalTables::saveValidated() {
-    FileResult r = writeValidated();
-    reportValidated(r, true);
-    return r.ok;
+    const ValidatedFile::Outcome r = validated_.synchronise();
+    validated_.tell(r);
+    return r.saved;
 }
 
 bool LocalTables::clearValidated() {
     TableVali.deleteAll();
-    FileResult r = writeValidated(false);
-    reportValidated(r, true);
-    return r.ok;
+    const ValidatedFile::Outcome r = validated_.synchronise(ValidatedFile::Mode::Clear);
+    validated_.tell(r);
+    return r.saved;
 }
 
 }  // namespace qv

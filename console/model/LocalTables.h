@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "Notices.h"
 #include "Services.h"
 #include "Table.h"
+#include "ValidatedFile.h"
 
 namespace qv {
 
@@ -32,11 +34,13 @@ public:
     void prepareVali();    // step 7
     void prepareRod();     // step 8
 
-    // Activation of the main window: close TableVali (writing it when changed), count the rows
-    // with Lote above 0 through a filtered reopen, then reopen it whole on its first row.
+    // Activation of the main window: the validated cards synchronised with their file (which picks
+    // up the batch numbers another program wrote there); returns how many cards have a Lote above 0,
+    // the first row current.
     int activationBatchCount();
 
-    // Draw opening: TableOrd and the winners table created anew, the winners file deleted.
+    // Draw opening: TableOrd and the winners table created anew, the winners file deleted (when it
+    // cannot be written first, that is told once while the cause lasts).
     void drawOpening();
     // Draw restart: TableOrd anew; every winners row deleted (the table stays open).
     void drawRestart();
@@ -51,19 +55,20 @@ public:
     bool reportOpen();
     void reportClose();
 
-    // Leaving the system: TablePre, TableVali and TableSor closed in this order. When validated
-    // cards could not be written, the operator chooses (No by default) to stay: then the two
-    // tables are open again with the unsaved cards and the result is false.
+    // Leaving the system: TablePre, TableVali and TableSor closed in this order, the validated cards
+    // synchronised with their file first. When validated cards could not be written, the operator
+    // chooses (No by default) to stay: then the two tables are open again with the unsaved cards
+    // and the result is false.
     bool leaving();
-    // End of the program: every table still open is closed (written when changed or missing).
+    // End of the program: the validated cards synchronised, every table still open closed (written
+    // when changed or missing); a winners or settings file that cannot be written is told.
     void closeAll();
 
-    // Writes "Validadas.cds" now (after every entry that changed the validated cards). When another
-    // program changed the file since it was last read or written, the file is read again first and
-    // the operator's additions and removals are applied to what it holds.
+    // Synchronises the validated cards with their file (after every entry that changed them);
+    // true when the file holds them.
     bool saveValidated();
-    // Cancels every validation and writes the empty file: the operator asked for all of them to go,
-    // so cards another program wrote meanwhile go too (no merge).
+    // Cancels every validation, those another program wrote to the file until now included, and
+    // synchronises: the file is written empty.
     bool clearValidated();
 
     static void defineVali(Table& t);
@@ -75,29 +80,13 @@ public:
     static void defineCart(Table& t);
 
 private:
-    // Opens `t` from its file; a file that cannot be read is set aside, the operator is told,
-    // and the table starts empty from `define`.
-    void openOrRecover(Table& t, void (*define)(Table&));
     void report(const FileResult& r);
-    // Deletes the rows of the validated cards that cannot stand, in one pass, a copy of the original
-    // file kept aside first. Returns the message naming them (empty when every row stands).
-    static QString dropBadValidatedRows(Table& t);
-    // The fields a validated-cards table must have; empty when they are there.
-    static QString validatedFieldsProblem(const Table& t);
-    // Writes TableVali when changed or missing, merging first (unless told not to) what another
-    // program wrote.
-    FileResult writeValidated(bool mergeFirst = true);
-    void mergeValidatedFromDisk();
-    // Remembers which cards the file holds now (after a read or a write of TableVali).
-    void noteValidatedSynced();
-    // Reports a failure to write TableVali, unless it repeats the one reported last (activations
-    // follow every message box) or the operator was told at start-up that nothing is kept.
-    void reportValidated(const FileResult& r, bool repeatedIsNews);
+    // Tells a failure to write `t`'s file once while its cause lasts.
+    void reportWrite(const Table& t, const FileResult& r);
 
     DialogService* dialogs_;
-    std::vector<char> valiSynced_;  // by card number: in the file as last read or written
-    bool folderUnwritable_ = false;
-    QString lastValiError_;
+    Notices notices_;
+    ValidatedFile validated_;
 };
 
 }  // namespace qv

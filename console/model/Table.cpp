@@ -1,19 +1,10 @@
 #include "Table.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <QCollator>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "TableFile.h"
@@ -51,34 +42,6 @@ QString resolvePath(const QString& name) {
     return fi.absoluteFilePath();
 }
 
-// Identity and state of a file on disk, to tell whether it changed since we last read or wrote it.
-struct FileSig {
-    bool valid = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
-    bool operator==(const FileSig& o) const {
-        return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-FileSig statFile(const QString& path) {
-    FileSig s;
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
-    s.valid = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
-}
-
 int indexIn(const QVector<FieldDef>& fields, const QString& name) {
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].name == name) return i;
@@ -96,46 +59,7 @@ QStringList splitNames(const QString& names) {
     return out;
 }
 
-QString shownName(const QString& path) { return QDir::toNativeSeparators(path); }
-
-FileResult failure(const QString& text) { return FileResult{false, text}; }
-
-FileResult writeFailure(const QString& path, const QString& cause) {
-    return failure(QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause));
-}
-
-// The common causes of a failed write in the operator's language; others as the system says them.
-QString writeCause(int err, const QString& systemText) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-            return QStringLiteral("Não há espaço livre no disco");
-        case EROFS:
-            return QStringLiteral("A pasta é somente leitura");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("Sem permissão para gravar");
-        case EFBIG:
-            return QStringLiteral("O arquivo passou do tamanho máximo permitido");
-        case EIO:
-            return QStringLiteral("Erro de entrada e saída no disco");
-        case ENOENT:
-            return QStringLiteral("A pasta não existe");
-        default:
-            return systemText.isEmpty() ? QStringLiteral("erro desconhecido") : systemText;
-    }
-}
-
-// When the failing call left no usable errno, asks the folder why it cannot take the file.
-int probeWriteError(const QString& path) {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::access(dir.constData(), W_OK) != 0) return errno;
-    struct statvfs vfs;
-    if (::statvfs(dir.constData(), &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
-    return 0;
-}
-
-size_t contentHash(const QByteArray& bytes) { return qHash(QByteArrayView(bytes), 0); }
+FileResult failure(const QString& text) { return FileResult{false, text, text}; }
 
 }  // namespace
 
@@ -164,14 +88,10 @@ struct Table::Impl {
     std::vector<int> keyFields;                             // index fields, as field numbers
     QStringList sortedBy;                                   // index the order follows
     bool haveRows = false;
-    FileSig diskSig;
+    FileStamp diskSig;  // the file as this table last read or wrote it
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
-    // The file as this table last read or wrote it (kept across edits), to see other programs' changes.
-    bool syncKnown = false;
-    qint64 syncSize = 0;
-    size_t syncHash = 0;
 
     bool isOpen = false;
     bool modified = false;
@@ -413,43 +333,74 @@ struct Table::Impl {
         visible.clear();
         sortKeys.clear();
         haveRows = false;
-        diskSig = FileSig{};
+        diskSig = FileStamp{};
         unsaved = false;
     }
 
     void touched() {
         modified = true;
-        diskSig = FileSig{};
+        diskSig = FileStamp{};
         store.badValues.clear();
     }
 
-    void noteSynced(const QByteArray& bytes) {
-        syncKnown = true;
-        syncSize = bytes.size();
-        syncHash = contentHash(bytes);
-    }
-
-    FileResult write(const QString& path) {
-        QString problem;
-        QByteArray bytes = writeDataPacket(store, order, &problem);
-        if (!problem.isEmpty()) return writeFailure(path, problem);
-        FileResult r = writeWholeFile(path, bytes);
-        if (!r) return r;
+    void saved(const QString& path) {
         modified = false;
         unsaved = false;
-        diskSig = statFile(path);
-        noteSynced(bytes);
-        return {};
+        diskSig = stampOf(path);
     }
 
-    // Writes when rows changed since open/create or when the file is missing.
+    // Writes when rows changed since open/create or when the file is missing (anything but a
+    // regular file at its path counts as missing, and the write is refused).
     FileResult writeIfNeeded() {
         if (readOnly) return {};
         const QString path = resolvePath(fileName);
-        if (!modified && statFile(path).valid) return {};
-        FileResult r = write(path);
-        if (!r.ok) unsaved = true;
+        if (!modified && stampOf(path).regular) return {};
+        QString problem;
+        const QByteArray bytes = writeDataPacket(store, order, &problem);
+        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes)
+                                         : FileResult{false, cannotWriteText(path, problem), problem};
+        if (r.ok)
+            saved(path);
+        else
+            unsaved = true;
         return r;
+    }
+
+    // Takes a file's content as the table's fields and rows; false with the reason when it is no table.
+    QString load(const QByteArray& bytes) {
+        TableStore fresh;
+        QString problem = readDataPacket(bytes, fresh, markBad);
+        dropData();
+        if (!problem.isEmpty()) return problem;
+        store = std::move(fresh);
+        const int n = store.slotCount();
+        for (int i = 0; i < n; ++i) order.push_back(i);
+        sortedBy.clear();  // file order: sort stably at once
+        haveRows = true;
+        modified = false;
+        return {};
+    }
+
+    // Opens on the rows held now, once the required fields and unique indexes are checked.
+    FileResult openLoaded(const QString& path) {
+        auto refuse = [&](const QString& problem) {
+            return FileResult{false, cannotReadText(path, problem), problem};
+        };
+        for (const QString& r : required)
+            if (indexIn(store.fields, r) < 0) return refuse(QStringLiteral("falta o campo \"%1\"").arg(r));
+        ensureSorted();
+        for (const auto& u : uniques) {
+            QString dup = firstDuplicate(u);
+            if (!dup.isEmpty()) return refuse(dup);
+        }
+        defs = store.fields;
+        beginReset();
+        isOpen = true;
+        state = State::Browse;
+        showFromFirst();
+        endReset();
+        if (count()) emit q->afterScroll();
+        return {};
     }
 
     // Ends insert/edit the way a move does: the row is posted (dropped when it cannot be).
@@ -549,71 +500,52 @@ void Table::createDataSet() {
 FileResult Table::open() {
     if (d->isOpen) return {};
     const QString path = resolvePath(d->fileName);
-    auto refuse = [&](const QString& problem) {
-        return failure(
-            QStringLiteral("O arquivo \"%1\" não pode ser lido: %2.").arg(shownName(path), problem));
-    };
     const bool keepUnsaved = d->unsaved && d->haveRows;
     if (!keepUnsaved) {
-        FileSig sig = statFile(path);
-        if (!sig.valid) {
-            d->dropData();
-            return failure(QStringLiteral("O arquivo \"%1\" não existe.").arg(shownName(path)));
-        }
-        if (!(d->haveRows && sig == d->diskSig)) {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
+        const FileStamp stamp = stampOf(path);
+        if (!(d->haveRows && stamp.regular && stamp == d->diskSig)) {
+            const FileContent content = readWholeFile(path);
+            if (content.status != FileContent::Read) {
                 d->dropData();
-                return failure(QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2.")
-                                   .arg(shownName(path), f.errorString()));
+                if (content.status == FileContent::Missing)
+                    return failure(
+                        QStringLiteral("O arquivo \"%1\" não existe.").arg(QDir::toNativeSeparators(path)));
+                return FileResult{false, content.error, content.cause};
             }
-            QByteArray bytes = f.readAll();
-            if (f.error() != QFileDevice::NoError) {
-                d->dropData();
-                return refuse(f.errorString());
-            }
-            TableStore fresh;
-            QString problem = readDataPacket(bytes, fresh, d->markBad);
-            d->dropData();
-            if (!problem.isEmpty()) return refuse(problem);
-            d->noteSynced(bytes);
-            d->store = std::move(fresh);
-            const int n = d->store.slotCount();
-            for (int i = 0; i < n; ++i) d->order.push_back(i);
-            d->sortedBy.clear();  // file order: sort stably at once
-            d->haveRows = true;
-            d->diskSig = sig;
-            d->modified = false;
+            const QString problem = d->load(content.bytes);
+            if (!problem.isEmpty()) return FileResult{false, cannotReadText(path, problem), problem};
+            d->diskSig = stamp;
         }
     }
-    for (const QString& r : d->required)
-        if (indexIn(d->store.fields, r) < 0) return refuse(QStringLiteral("falta o campo \"%1\"").arg(r));
-    d->ensureSorted();
-    for (const auto& u : d->uniques) {
-        QString dup = d->firstDuplicate(u);
-        if (!dup.isEmpty()) return refuse(dup);
-    }
-    d->defs = d->store.fields;
-    d->beginReset();
-    d->isOpen = true;
-    d->state = Impl::State::Browse;
-    d->showFromFirst();
-    d->endReset();
-    if (d->count()) emit afterScroll();
-    return {};
+    return d->openLoaded(path);
+}
+
+FileResult Table::openFrom(const QByteArray& content) {
+    if (d->isOpen) return {};
+    const QString path = resolvePath(d->fileName);
+    const QString problem = d->load(content);
+    if (!problem.isEmpty()) return FileResult{false, cannotReadText(path, problem), problem};
+    return d->openLoaded(path);
 }
 
 FileResult Table::close() {
     if (!d->isOpen) return {};
     if (d->state != Impl::State::Browse) cancel();
     FileResult r = d->writeIfNeeded();
+    closeWithoutWriting();
+    return r;
+}
+
+void Table::closeWithoutWriting() {
+    if (!d->isOpen) return;
+    if (d->state != Impl::State::Browse) cancel();
+    if (d->modified) d->unsaved = true;
     d->beginReset();
     d->isOpen = false;
     d->cur = -1;
     d->bof = d->eof = true;
     d->endReset();
     emit afterClose();
-    return r;
 }
 
 FileResult Table::save() {
@@ -621,21 +553,9 @@ FileResult Table::save() {
     return d->writeIfNeeded();
 }
 
-bool Table::needsRead() const {
-    if (d->unsaved && d->haveRows) return false;
-    return !(d->haveRows && statFile(resolvePath(d->fileName)) == d->diskSig);
-}
+QByteArray Table::fileBytes(QString* problem) const { return writeDataPacket(d->store, d->order, problem); }
 
-bool Table::changedOnDisk() const {
-    const QString path = resolvePath(d->fileName);
-    const FileSig sig = statFile(path);
-    if (!sig.valid) return false;                               // gone: nothing there to keep
-    if (!d->syncKnown || sig.size != d->syncSize) return true;  // another size needs no reading
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return true;
-    const QByteArray bytes = f.readAll();
-    return bytes.size() != d->syncSize || contentHash(bytes) != d->syncHash;
-}
+void Table::markSaved() { d->saved(resolvePath(d->fileName)); }
 
 void Table::takeRowsFrom(Table& other) {
     if (other.d->state != Impl::State::Browse) other.cancel();
@@ -649,9 +569,6 @@ void Table::takeRowsFrom(Table& other) {
     d->sortedBy.clear();
     d->ensureSorted();
     d->haveRows = true;
-    d->syncKnown = other.d->syncKnown;
-    d->syncSize = other.d->syncSize;
-    d->syncHash = other.d->syncHash;
     d->diskSig = other.d->diskSig;
     d->modified = other.d->modified;
     d->unsaved = false;
@@ -1017,87 +934,5 @@ QString workingFilePath(const QString& fileName) { return resolvePath(fileName);
 void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileName)); }
 
 bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }
-
-namespace {
-
-QString asideName(const QString& path) {
-    const QString stem = path + QStringLiteral(".ilegivel-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = stem;
-    for (int n = 2; QFileInfo::exists(target); ++n) target = stem + u'-' + QString::number(n);
-    return target;
-}
-
-}  // namespace
-
-QString setAsideBrokenFile(const QString& fileName) {
-    const QString path = resolvePath(fileName);
-    if (!QFileInfo(path).isFile()) return {};
-    const QString target = asideName(path);
-    if (!QFile::rename(path, target)) return {};
-    return QDir::current().relativeFilePath(target);
-}
-
-QString copyAsideBrokenFile(const QString& fileName, QString* problem) {
-    const QString path = resolvePath(fileName);
-    if (!QFileInfo(path).isFile()) {
-        if (problem) *problem = QStringLiteral("o arquivo não existe");
-        return {};
-    }
-    const QString target = asideName(path);
-    // A second name for the same bytes costs nothing and cannot be cut short; the file itself is
-    // only ever replaced, never rewritten in place, so that name keeps the original.
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
-        return QDir::current().relativeFilePath(target);
-    QFile in(path);
-    QByteArray bytes;
-    if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
-    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
-        if (problem) *problem = in.errorString();
-        return {};
-    }
-    const FileResult r = writeWholeFile(target, bytes);
-    if (!r) {
-        if (problem) *problem = r.error;
-        return {};
-    }
-    return QDir::current().relativeFilePath(target);
-}
-
-QString folderWriteProblem(const QString& folder) {
-    QTemporaryFile probe(folder + QStringLiteral("/.quorvena-XXXXXX"));
-    errno = 0;
-    if (!probe.open())
-        return writeCause(errno ? errno : probeWriteError(probe.fileTemplate()), probe.errorString());
-    errno = 0;
-    if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0)
-        return writeCause(errno, QString::fromLocal8Bit(std::strerror(errno)));
-    return {};
-}
-
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes) {
-    // Unbuffered: every write reaches the system at once, so a failing last write (a full disk)
-    // is seen here. A buffered save file reports success after such a write on this Qt.
-    QSaveFile f(path);
-    auto fail = [&](int err) {
-        if (err == 0) err = probeWriteError(path);
-        QString cause = writeCause(err, f.errorString());
-        if (err == 0 && QFileInfo(path).isDir()) cause = QStringLiteral("há uma pasta com esse nome");
-        f.cancelWriting();
-        return writeFailure(path, cause);
-    };
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
-    errno = 0;
-    if (f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) return fail(errno);
-    errno = 0;
-    if (!f.flush() || f.size() != bytes.size()) return fail(errno);
-    errno = 0;
-    if (!f.commit()) return fail(errno);
-    const FileSig written = statFile(path);
-    if (!written.valid || written.size != bytes.size())
-        return writeFailure(path, writeCause(probeWriteError(path), QString()));
-    return {};
-}
 
 }  // namespace qv

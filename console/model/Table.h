@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "SafeFile.h"
+
 namespace qv {
 
 enum class FieldType { Integer, Text };
@@ -21,13 +23,6 @@ struct FieldDef {
     QString name;
     FieldType type = FieldType::Integer;
     int size = 0;  // characters, for Text
-};
-
-// Outcome of reading or writing a file: ok, or a Portuguese text for the operator.
-struct FileResult {
-    bool ok = true;
-    QString error;
-    explicit operator bool() const { return ok; }
 };
 
 class Table : public QObject {
@@ -79,28 +74,33 @@ public:
     void createDataSet();
     // Reads the file: fields and rows. On failure the table stays closed and the result says why
     // (a file that is not a table, is truncated, lacks a required field, holds a value that does
-    // not fit its field, or breaks a unique index is refused whole). Opening an open table does
-    // nothing. When the file is unchanged since this table last read or wrote it, the rows kept
-    // in memory are taken again without parsing; after a close whose write failed, the unsaved
-    // rows are taken again (still marked changed) so that nothing is lost.
+    // not fit its field, or breaks a unique index is refused whole; so is anything but a regular
+    // file, or a file far bigger than any table). Opening an open table does nothing. When the
+    // file is unchanged since this table last read or wrote it, the rows kept in memory are taken
+    // again without parsing; after a close whose write failed, the unsaved rows are taken again
+    // (still marked changed) so that nothing is lost.
     FileResult open();
+    // The same from a file's content read by the caller (who also decides when to write it back).
+    FileResult openFrom(const QByteArray& content);
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and
     // the result says why (the rows in memory are lost only if the caller discards the table).
     FileResult close();
+    // Closes without writing: the owner of the file has written it, or chosen not to.
+    void closeWithoutWriting();
     bool isOpen() const;
     bool isModified() const;
     // Writes the file now when changed or missing, keeping the table open with its current row
     // (so a crash loses nothing the operator has seen acknowledged).
     FileResult save();
-    // True when the file exists and is not what this table last read or wrote (another program
-    // changed it). Compares the content, not only the file's date and size.
-    bool changedOnDisk() const;
+    // The file form of every row (the filter aside), for an owner that writes the file itself;
+    // empty with `problem` set when a field name cannot be written.
+    QByteArray fileBytes(QString* problem) const;
+    // The owner wrote fileBytes() to the file: nothing is unsaved any more.
+    void markSaved();
     // Takes the fields, rows and file state of `other` (left closed and empty) in one step, as if
     // this table had read and changed what `other` did; grids see one reset. On its first row.
     void takeRowsFrom(Table& other);
-    // True when open() would read the file rather than take the rows kept in memory.
-    bool needsRead() const;
 
     // --- filter: when set, rows that fail it are hidden (applied at open, or at once when open).
     // Inside `keep`, read the candidate row with valueAt(row, fieldIndex) only.
@@ -189,17 +189,5 @@ void deleteTableFile(const QString& fileName);
 QString workingFilePath(const QString& fileName);
 // True when the file exists (by the same name rules).
 bool tableFileExists(const QString& fileName);
-// Renames a file that could not be read to "<name>.ilegivel-AAAAMMDD-HHMMSS" so it is never
-// overwritten; returns the new name (empty when the rename failed).
-QString setAsideBrokenFile(const QString& fileName);
-// The same name for a copy, the file itself staying in place (it is replaced afterwards whole,
-// so the file is at every moment either the original or its replacement). Empty on failure,
-// with the reason in `problem`.
-QString copyAsideBrokenFile(const QString& fileName, QString* problem = nullptr);
-// Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
-QString folderWriteProblem(const QString& folder);
-// Writes `bytes` as the whole file at `path`, replacing it only once every byte is on disk.
-// On failure the old file is untouched and the result names the cause in Portuguese.
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace qv

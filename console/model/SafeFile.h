@@ -1,0 +1,84 @@
+#pragma once
+// Whole files of the working folder, read and written safely for every table:
+// - only a regular file is ever read or written over: a link, a folder, a FIFO or a device at the
+//   file's path is refused and left untouched (writing through a link would replace whatever it
+//   points to, anywhere on the machine);
+// - reading stops at a size far above any real table file, so nothing that reads for ever (a
+//   device, a file of /proc) can freeze the program or fill its memory;
+// - writing goes to a new file that replaces the old one only once every byte is on disk, so the
+//   old file stays whole when the disk is full or the write is cut short;
+// - every failure comes back as a sentence in Portuguese naming the file, and its cause alone.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace qv {
+
+// Outcome of reading or writing a file: ok, or a Portuguese text for the operator.
+struct FileResult {
+    bool ok = true;
+    QString error;  // the whole sentence, naming the file
+    QString cause;  // the reason alone ("Não há espaço livre no disco"), to tell one cause once
+    explicit operator bool() const { return ok; }
+};
+
+// A validated-cards file of 99,999 rows takes about 5 MB; no table file comes near this.
+constexpr qint64 kMaxTableFileBytes = qint64(64) << 20;
+
+struct FileContent {
+    enum Status {
+        Read,        // `bytes` holds the whole file
+        Missing,     // nothing at the path
+        NotRegular,  // a link, a folder, a FIFO or a device: neither read nor to be written over
+        Unreadable,  // a regular file that could not be read whole (too big, no permission, I/O error)
+    };
+    Status status = Missing;
+    QByteArray bytes;
+    QString error;  // for NotRegular and Unreadable: the sentence and the cause alone
+    QString cause;
+};
+
+// Reads the whole file at `path`, refusing what is not a regular file or passes `cap` bytes.
+FileContent readWholeFile(const QString& path, qint64 cap = kMaxTableFileBytes);
+
+// True when the file at `path` is a regular file holding exactly `bytes` (compared as it is read,
+// without holding the whole file in memory).
+bool fileHolds(const QString& path, const QByteArray& bytes);
+
+// Identity and state of what is at a path (the link itself, never its target): equal stamps mean
+// nothing was written, replaced or renamed there in between.
+struct FileStamp {
+    bool exists = false;
+    bool regular = false;
+    quint64 dev = 0, ino = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileStamp& o) const;
+};
+FileStamp stampOf(const QString& path);
+
+// Writes `bytes` as the whole file at `path`, replacing it only once every byte is on disk. On
+// failure the old file is untouched and the result names the cause in Portuguese. `stillCurrent`,
+// when given, is asked just before the replacement: when it says no, nothing is replaced (another
+// program wrote the file meanwhile) and the result says so.
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
+                          const std::function<bool()>& stillCurrent = {});
+
+// Keeps the file at `path` under "<name>.ilegivel-AAAAMMDD-HHMMSS" as well, the file itself staying
+// in place (it is only ever replaced whole afterwards, so the kept name holds the original). Returns
+// the kept name relative to the working folder; empty on failure, with the reason in `problem`.
+QString copyAside(const QString& path, QString* problem = nullptr);
+
+// Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
+QString folderWriteProblem(const QString& folder);
+
+// "O arquivo "…" não pode ser lido: cause." / "… gravado: cause."
+QString cannotReadText(const QString& path, const QString& cause);
+QString cannotWriteText(const QString& path, const QString& cause);
+
+// Called, when set, with the path of a file about to be replaced, after its new content is on
+// disk and before the last check: lets a test play another program writing at the worst moment.
+void setBeforeReplaceHook(std::function<void(const QString& path)> hook);
+
+}  // namespace qv

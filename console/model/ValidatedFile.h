@@ -1,0 +1,121 @@
+#pragma once
+// "Validadas.cds", the validated cards kept from one run to the next, and the one policy that keeps
+// it and the cards in memory (TableVali) in step. Every path synchronises through here: start-up,
+// every activation of the main window, every validation entry, clearing, leaving and the end of the
+// program. Another program may edit the file at any time (batch numbers arrive that way): no card
+// is ever lost to it, and no edit of it is overwritten unseen.
+//
+// B, the base, is the file as last seen on disk (read or written); M the cards in memory; D the
+// file now. Each synchronisation reads D and acts by this table:
+//
+//   D, the file now               | the cards in memory become     | the file is written  | the base becomes
+//   ------------------------------+--------------------------------+----------------------+------------------
+//   1 the same bytes as B         | M                              | when M changed since | what was written
+//                                 |                                | B or is unsaved      |
+//   2 nothing there               | M                              | yes                  | what was written
+//   3 a table, other bytes        | the merge below of B, M and D  | when the merge is    | D, then what was
+//                                 | (D's bad rows left out first,  | not D as it is       | written
+//                                 | its original copied aside)     |                      |
+//   4 unreadable: no table, a     | M                              | yes, once D is       | what was written;
+//     field missing or not of     |                                | copied aside; never  | if nothing was: D
+//     numbers, past the size cap  |                                | if the copy failed   | with no card
+//   5 no regular file: a link, a  | M                              | never: D is left     | B
+//     folder, a FIFO, a device    |                                | untouched            |
+//
+// The merge, card by card (+ listed, - not listed):
+//
+//   B M D | the card
+//   - + - | kept with M's batch numbers (the operator's addition)
+//   - - + | kept with D's (another program's addition)
+//   - + + | kept with D's
+//   + + + | kept: D's batch numbers when D changed them since B, else M's
+//   + - + | removed: the operator's removal wins over batch numbers given meanwhile
+//   + + - | removed (another program's removal)
+//   + - - | removed
+//
+// - Clearing takes D as the base before merging: every card on the file at that moment goes with
+//   those in memory.
+// - Just before the file is replaced it is read again. When it changed meanwhile, D as read becomes
+//   the base and the synchronisation runs again on the new D, at most kAttempts times in all; then
+//   the operator is told and the cards stay in memory, unsaved.
+// - A write that fails leaves the cards in memory unsaved: the next synchronisation writes them. The
+//   base moves all the same (row 3: to D), so what another program does next is seen as its change.
+// - With "D with no card" as the base (row 4), the next table found there is merged as an addition
+//   of every card on both sides: nothing is lost for a file that was never read.
+// - Messages: at most one box per synchronisation. A cause is told once while it lasts (a write, or
+//   a readable file, ends it); rows left out are told every time.
+
+#include <vector>
+
+#include "Notices.h"
+#include "Services.h"
+#include "Table.h"
+
+namespace qv {
+
+class ValidatedFile {
+public:
+    static constexpr int kAttempts = 3;
+    static constexpr int kLastCard = 99999;
+
+    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices);
+
+    // Numero, Lote, Lan and Regional, all integers.
+    static void defineFields(Table& t);
+
+    // What a synchronisation did, for the operator.
+    struct Outcome {
+        bool saved = true;  // the file holds the cards in memory
+        bool news = false;  // the text holds something not told before
+        QString text;       // the whole message (empty when all went well)
+        QString caption;
+        QString reason;  // its first sentence: why the cards are not on file, when they are not
+    };
+
+    enum class Mode {
+        Merge,
+        Clear,  // the operator cancelled every card: those on the file now go too
+        Last,   // the program ends: nothing is written after this one
+    };
+
+    // Start-up: the table created empty, then filled from the file when there is one (told when
+    // anything went wrong). A missing file is written at the first synchronisation.
+    void start();
+    Outcome synchronise(Mode mode = Mode::Merge);
+    // Shows the outcome's message when it holds news.
+    void tell(const Outcome& outcome);
+
+    // Subjects of the notices about this file.
+    static QString readSubject();
+    static QString writeSubject();
+
+private:
+    struct Card {
+        bool listed = false;
+        quint8 present = 0;  // bit k: batch number k is not empty
+        qint32 batch[3] = {0, 0, 0};
+        bool sameBatch(const Card& o) const;
+    };
+    using Cards = std::vector<Card>;  // by card number
+    struct Expected;
+    struct Report;
+
+    static void readCards(const Table& t, Cards& cards);
+    // Applies the merge table to `disk`, D as read and repaired (diskCards_), with the cards in
+    // memory (memCards_); true when it changed a row.
+    bool merge(Table& disk) const;
+    // Writes the cards in memory in place of the file, as long as the file is still as `expected`.
+    FileResult write(const Expected& expected, bool* changedMeanwhile);
+
+    Table& table_;
+    DialogService* dialogs_;
+    Notices& notices_;
+    Cards base_;
+    Cards diskCards_, memCards_;  // kept from one synchronisation to the next: no memory taken anew
+    QByteArray baseBytes_;
+    bool baseKnown_ = false;
+    bool unsaved_ = false;  // a write was needed and did not happen
+    FileStamp asideStamp_;  // the unreadable file last copied aside, as it was after the copy
+};
+
+}  // namespace qv

@@ -1,0 +1,343 @@
+// The synchronisation of the validated cards with their file, row by row of its rules table
+// (ValidatedFile.h): each state of the file, each case of the merge, clearing, an edit arriving
+// just before the replacement, and a write that fails.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "FileSizeLimit.h"
+#include "TestDoubles.h"
+#include "ValidatedFile.h"
+#include "ValidatedPacket.h"
+
+namespace {
+
+using Rows = std::vector<std::array<int, 4>>;  // Numero, Lote, Lan, Regional
+using Cards = QMap<int, QString>;              // card -> "Lote/Lan/Regional"
+
+QByteArray packet(const Rows& rows) { return qvtest::validatedPacket(rows); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Another program writing the file in place.
+void otherProgramWrites(const QByteArray& bytes) {
+    QFile f("Validadas.cds");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+Cards cardsOf(qv::Table& t) {
+    Cards cards;
+    for (t.first(); !t.eof(); t.next())
+        cards.insert(t.asInteger("Numero"),
+                     QString("%1/%2/%3").arg(t.asString("Lote"), t.asString("Lan"), t.asString("Regional")));
+    return cards;
+}
+
+// What the file holds now; empty when it is no table.
+Cards cardsOnDisk() {
+    qv::Table t("Validadas.cds");
+    if (!t.open().ok) return {};
+    return cardsOf(t);
+}
+
+QStringList asideFiles() {
+    return QDir::current().entryList({"Validadas.cds.ilegivel-*"}, QDir::Files, QDir::Name);
+}
+
+void add(qv::Table& t, int numero) {
+    t.insert();
+    t.setValue("Numero", numero);
+    t.setValue("Lote", 0);
+    t.setValue("Lan", 0);
+    t.setValue("Regional", 0);
+    ASSERT_TRUE(t.post().ok);
+}
+
+void remove(qv::Table& t, int numero) {
+    ASSERT_TRUE(t.locate("Numero", numero));
+    ASSERT_TRUE(t.deleteCurrent().ok);
+}
+
+// The validated cards and their file in a fresh working folder, started on `initial` when given.
+struct Fixture {
+    explicit Fixture(const Rows* initial = nullptr) {
+        vali.setIndexFieldNames("Numero");
+        if (initial) otherProgramWrites(packet(*initial));
+        file.start();
+        vali.addUniqueIndex("c:Validadas", "Numero");
+    }
+    int warnings() const { return dialogs.count(qvtest::DialogCall::Warning); }
+
+    qvtest::WorkFolder folder;
+    qv::Table vali{"Validadas.cds"};
+    qvtest::FakeDialogs dialogs;
+    qv::Notices notices;
+    qv::ValidatedFile file{vali, &dialogs, notices};
+};
+
+// Plays another program at the worst moment: just before the file is replaced.
+struct BeforeReplace {
+    explicit BeforeReplace(std::function<void()> act) {
+        qv::setBeforeReplaceHook([act](const QString&) { act(); });
+    }
+    ~BeforeReplace() { qv::setBeforeReplaceHook({}); }
+};
+
+}  // namespace
+
+TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
+    const Rows initial = {{1, 0, 0, 0}, {2, 3, 0, 0}};
+    struct Case {
+        const char* row;
+        bool operatorAdds7;
+        std::function<void()> fileBecomes;
+        bool saved;
+        Cards memory;
+        Cards disk;  // what the file holds afterwards (empty: no table)
+        bool written;
+        int warnings;
+    };
+    const Cards start = {{1, "0/0/0"}, {2, "3/0/0"}};
+    const Cards with7 = {{1, "0/0/0"}, {2, "3/0/0"}, {7, "0/0/0"}};
+    const Case cases[] = {
+        {"1: the same bytes, nothing changed in memory", false, [] {}, true, start, start, false, 0},
+        {"1: the same bytes, a card added in memory", true, [] {}, true, with7, with7, true, 0},
+        {"2: nothing there", true, [] { QFile::remove("Validadas.cds"); }, true, with7, with7, true, 0},
+        {"3: a table with other bytes",
+         true,
+         [] {
+             otherProgramWrites(packet({{1, 0, 0, 0}, {2, 3, 0, 0}, {9, 4, 1, 1}}));
+         },
+         true,
+         {{1, "0/0/0"}, {2, "3/0/0"}, {7, "0/0/0"}, {9, "4/1/1"}},
+         {{1, "0/0/0"}, {2, "3/0/0"}, {7, "0/0/0"}, {9, "4/1/1"}},
+         true,
+         0},
+        {"3: a table that merges to itself is not written",
+         false,
+         [] {
+             otherProgramWrites(packet({{1, 0, 0, 0}, {2, 5, 0, 0}}));
+         },
+         true,
+         {{1, "0/0/0"}, {2, "5/0/0"}},
+         {{1, "0/0/0"}, {2, "5/0/0"}},
+         false,
+         0},
+        {"4: unreadable", true, [] { otherProgramWrites("<DATAPACKET quebrado"); }, true, with7, with7, true,
+         1},
+        {"5: no regular file",
+         true,
+         [] {
+             QFile::remove("Validadas.cds");
+             ASSERT_EQ(::mkfifo("Validadas.cds", 0600), 0);
+         },
+         false,
+         with7,
+         {},
+         false,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Fixture f(&initial);
+        ASSERT_EQ(cardsOf(f.vali), start);
+        if (c.operatorAdds7) add(f.vali, 7);
+        c.fileBecomes();
+        struct stat before {};
+        ::lstat("Validadas.cds", &before);
+
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        f.file.tell(out);
+        EXPECT_EQ(out.saved, c.saved);
+        EXPECT_EQ(cardsOf(f.vali), c.memory);
+        EXPECT_EQ(cardsOnDisk(), c.disk);
+        struct stat after {};
+        const bool present = ::lstat("Validadas.cds", &after) == 0;
+        EXPECT_EQ(present && after.st_ino != before.st_ino, c.written) << "replaced by a new file";
+        EXPECT_EQ(f.warnings(), c.warnings);
+        if (c.warnings && f.dialogs.last()) {
+            EXPECT_TRUE(f.dialogs.last()->text.contains("Validadas.cds"));
+        }
+        // What was told is not told again while it lasts.
+        f.file.tell(f.file.synchronise());
+        EXPECT_EQ(f.warnings(), c.warnings);
+    }
+}
+
+TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlace) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites("<DATAPACKET quebrado");
+    f.file.tell(f.file.synchronise());
+    const QStringList aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(aside.first()), "<DATAPACKET quebrado");
+    ASSERT_EQ(f.warnings(), 1);
+    EXPECT_EQ(f.dialogs.last()->caption, QString::fromUtf8("Arquivo ilegível"));
+    EXPECT_TRUE(f.dialogs.last()->text.contains(aside.first()));
+    EXPECT_TRUE(f.dialogs.last()->text.contains("foram gravadas no lugar dele"))
+        << f.dialogs.last()->text.toStdString();
+    // The same garbage written again later is another event: kept aside and told again.
+    otherProgramWrites("<DATAPACKET quebrado");
+    f.file.tell(f.file.synchronise());
+    EXPECT_EQ(f.warnings(), 2);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+}
+
+TEST(ValidatedFile, TheMergeKeepsOrRemovesEachCardByItsRow) {
+    // B, the base, as read at the start.
+    const Rows base = {{40, 1, 0, 0}, {41, 1, 0, 0}, {42, 2, 0, 0},
+                       {50, 1, 0, 0}, {60, 1, 0, 0}, {70, 1, 0, 0}};
+    Fixture f(&base);
+    // M: the operator adds 10 and 30, gives 41 back its zeros (removed and validated again),
+    // removes 50 and 70.
+    add(f.vali, 10);
+    add(f.vali, 30);
+    remove(f.vali, 41);
+    add(f.vali, 41);
+    remove(f.vali, 50);
+    remove(f.vali, 70);
+    // D: the other program adds 20 and 30, changes the batch numbers of 40 and 50, removes 60 and 70.
+    otherProgramWrites(
+        packet({{20, 5, 1, 1}, {30, 6, 0, 0}, {40, 7, 0, 0}, {41, 1, 0, 0}, {42, 2, 0, 0}, {50, 8, 0, 0}}));
+    ASSERT_TRUE(f.file.synchronise().saved);
+
+    const Cards expected = {
+        {10, "0/0/0"},  // - + - the operator's addition
+        {20, "5/1/1"},  // - - + the other program's addition
+        {30, "6/0/0"},  // - + + both: its batch numbers
+        {40, "7/0/0"},  // + + + the batch numbers the other program changed
+        {41, "0/0/0"},  // + + + the operator's, the other program having left them as they were
+        {42, "2/0/0"},  // + + + nobody changed it
+                        // + - + 50: the operator's removal wins
+                        // + + - 60: the other program's removal
+                        // + - - 70: removed by both
+    };
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+    EXPECT_EQ(f.warnings(), 0);
+}
+
+TEST(ValidatedFile, ClearingCancelsTheCardsOnTheFileThenButNotAnEditThatFollows) {
+    const Rows initial = {{1, 0, 0, 0}, {2, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites(packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 4, 0, 0}}));  // before the click
+    f.vali.deleteAll();
+    {
+        int calls = 0;
+        BeforeReplace late([&] {
+            if (calls++ == 0)
+                otherProgramWrites(packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 4, 0, 0}, {9, 2, 0, 0}}));
+        });
+        EXPECT_TRUE(f.file.synchronise(qv::ValidatedFile::Mode::Clear).saved);
+    }
+    EXPECT_EQ(cardsOf(f.vali), (Cards{{9, "2/0/0"}}));
+    EXPECT_EQ(cardsOnDisk(), (Cards{{9, "2/0/0"}}));
+}
+
+// Another program writes the file after it was read for the merge and before it is replaced.
+TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    add(f.vali, 5);
+    int calls = 0;
+    BeforeReplace late([&] {
+        if (calls++ == 0) otherProgramWrites(packet({{1, 3, 0, 0}, {77, 2, 0, 0}}));
+    });
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(calls, 2) << "merged again, then written";
+    const Cards expected = {{1, "3/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+    EXPECT_EQ(f.warnings(), 0);
+}
+
+TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    add(f.vali, 5);
+    int calls = 0;
+    {
+        BeforeReplace busy([&] {
+            ++calls;
+            otherProgramWrites(packet({{1, 0, 0, 0}, {100 + calls, 0, 0, 0}}));
+        });
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        f.file.tell(out);
+        EXPECT_FALSE(out.saved);
+    }
+    EXPECT_EQ(calls, qv::ValidatedFile::kAttempts);
+    ASSERT_EQ(f.warnings(), 1);
+    EXPECT_TRUE(f.dialogs.last()->text.contains("outro programa")) << f.dialogs.last()->text.toStdString();
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {103, "0/0/0"}})) << "its last write stands";
+    // The next synchronisation, left alone, writes the operator's card with what it read last.
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {103, "0/0/0"}}));
+}
+
+TEST(ValidatedFile, AFailedWriteKeepsTheCardsUnsavedUntilTheNextSynchronisation) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    add(f.vali, 5);
+    {
+        qvtest::FileSizeLimit full(64);
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        f.file.tell(out);
+        EXPECT_FALSE(out.saved);
+        EXPECT_TRUE(out.reason.contains("Validadas.cds")) << out.reason.toStdString();
+        EXPECT_EQ(f.warnings(), 1);
+        EXPECT_FALSE(f.file.synchronise().saved);
+    }
+    EXPECT_EQ(f.warnings(), 1) << "the same cause, lasting";
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
+}
+
+// An unreadable file that could not be replaced is no base: the next table found there is merged
+// with the cards in memory, both kept whole.
+TEST(ValidatedFile, AfterAnUnreadableFileTheNextTableFoundThereAddsToTheCardsInMemory) {
+    const Rows initial = {{1, 0, 0, 0}, {2, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites("<DATAPACKET quebrado");
+    {
+        qvtest::FileSizeLimit full(0);
+        EXPECT_FALSE(f.file.synchronise().saved);
+    }
+    otherProgramWrites(packet({{3, 1, 0, 0}}));
+    EXPECT_TRUE(f.file.synchronise().saved);
+    const Cards expected = {{1, "0/0/0"}, {2, "0/0/0"}, {3, "1/0/0"}};
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
+// A file too big to read cannot be compared with the base: it is kept aside once, not at every
+// synchronisation that fails to replace it.
+TEST(ValidatedFile, AFileTooBigToReadIsKeptAsideOnceWhileItCannotBeReplaced) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    {
+        QFile big("Validadas.cds");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(big.resize(qv::kMaxTableFileBytes + 1));  // sparse: costs no disk
+    }
+    {
+        qvtest::FileSizeLimit full(64);
+        for (int i = 0; i < 3; ++i) f.file.tell(f.file.synchronise());
+    }
+    EXPECT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(f.warnings(), 1);
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+}
