@@ -14,7 +14,6 @@ namespace {
 class QuietDialogs : public qv::DialogService {
 public:
     void information(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
     bool question(const QString&, const QString&, bool defaultYes) override { return defaultYes; }
     QString openFileName(const QString&, const QString&, const QString&, const QString& previous) override {
         return previous;

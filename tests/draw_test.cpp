@@ -93,7 +93,7 @@ TEST(DrawOpening, CardsOutsideTheRecordLayoutAreLeftOutWithOneMessage) {
     d.open();
     EXPECT_EQ(d.state().QtdeCartelas, 1);
     EXPECT_EQ(QByteArray(d.state().CartelasSorteio[0].text + 100, 5), "00003");
-    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Information), 1);
     const QString text = d.sys.fakes.dialogs.last()->text;
     for (const char* card : {"4 (Lote 10000", "5 (Lote 0, Lan 1000", "6 (Lote 0, Lan 0, Regional -1)"})
         EXPECT_TRUE(text.contains(card)) << text.toStdString();
@@ -106,7 +106,7 @@ TEST(DrawOpening, CardsWithoutBaseNumbersAreLeftOutNamingTheBaseAsTheReason) {
     d.validate(8);
     d.open();
     EXPECT_EQ(d.state().QtdeCartelas, 0);
-    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Information), 1);
     const QString text = d.sys.fakes.dialogs.last()->text;
     EXPECT_TRUE(text.contains("a base de dados de cartelas não foi carregada")) << text.toStdString();
     EXPECT_FALSE(text.contains("deve estar entre")) << text.toStdString();
@@ -361,7 +361,7 @@ TEST(DrawMedia, UnreadablePictureStopsTheToggle) {
     const QString order = p->LabelOrdem->text();
 
     d.ball(8);
-    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+    ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Information), 1);
     EXPECT_TRUE(d.sys.fakes.dialogs.last()->text.contains("im08.jpg"));
     EXPECT_FALSE(d.state().PedraSorteada[8]);
     EXPECT_EQ(navyOrRed(p->P[8]), "navy");
@@ -385,7 +385,7 @@ TEST(DrawMedia, UnreadablePictureSaysWhyInPortuguese) {
         d.panel->CheckImagem->setChecked(true);
         d.sys.fakes.dialogs.clear();
         d.ball(8);
-        ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Warning), 1);
+        ASSERT_EQ(d.sys.fakes.dialogs.count(DialogCall::Information), 1);
         EXPECT_EQ(d.sys.fakes.dialogs.last()->text,
                   QString("A imagem \"im08.jpg\" não pode ser lida: %1.").arg(cause));
     }

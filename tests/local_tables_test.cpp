@@ -58,10 +58,10 @@ QMap<int, int> cardsOnDisk() {
     return cards;
 }
 
-QStringList warningsOf(const qvtest::FakeDialogs& dialogs) {
+QStringList noticesOf(const qvtest::FakeDialogs& dialogs) {
     QStringList texts;
     for (const qvtest::DialogCall& c : dialogs.calls)
-        if (c.kind == qvtest::DialogCall::Warning) texts << c.text;
+        if (c.kind == qvtest::DialogCall::Information) texts << c.text;
     return texts;
 }
 
@@ -249,7 +249,7 @@ TEST(LocalTables, BrokenValidatedFileIsKeptAsideReportedAndNeverOverwritten) {
     const QByteArray broken = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     qvtest::System sys([&](const QString& folder) { writeFile(folder + "/Validadas.cds", broken); });
     EXPECT_EQ(sys.tables().TableVali.recordCount(), 0);
-    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 1);
     EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Validadas.cds"));
 
     QStringList aside;
@@ -282,7 +282,7 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     QList<int> kept;
     for (vali.first(); !vali.eof(); vali.next()) kept << vali.asInteger("Numero");
     EXPECT_EQ(kept, (QList<int>{5, 9, 12}));
-    ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    ASSERT_EQ(fakes.dialogs.count(qvtest::DialogCall::Information), 1);
     const QString text = fakes.dialogs.last()->text;
     EXPECT_TRUE(text.contains("cartela 5 repetida")) << text.toStdString();
     EXPECT_TRUE(text.contains("cartela 0 fora de 1 a 99999"));
@@ -380,7 +380,7 @@ TEST(LocalTables, AValidatedFileWhoseCardNumbersAreTextIsKeptAsideAndReported) {
         "<ROW Numero=\"9\"/><ROW Numero=\"10\"/><ROW Numero=\"042\"/></ROWDATA></DATAPACKET>";
     qvtest::System sys([&](const QString& folder) { writeFile(folder + "/Validadas.cds", text); });
     EXPECT_EQ(sys.tables().TableVali.recordCount(), 0);
-    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 1);
     EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Numero"));
     QStringList aside;
     for (const QString& f : filesOf(sys.folder.path()))
@@ -432,12 +432,12 @@ TEST(LocalTables, ABatchNumberWrittenByAnotherProgramSurvivesTheNextEntry) {
     auto& vali = sys.tables().TableVali;
     ASSERT_TRUE(vali.locate("Numero", 5));
     EXPECT_EQ(vali.asInteger("Lote"), 3) << "the cards in memory follow the file";
-    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 0);
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0);
 
     // A file broken under the running table never costs the cards in memory.
     writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET quebrado");
     typeEntry("9");
-    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Warning), 1);
+    ASSERT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 1);
     EXPECT_TRUE(sys.fakes.dialogs.last()->text.contains("Validadas.cds"));
     const QStringList aside = asideOf(sys.folder.path());
     ASSERT_EQ(aside.size(), 1);
@@ -478,10 +478,10 @@ TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
     }
     // The folder once for the validated cards; the winners of the draw once, when they are lost at
     // the end of the program.
-    const QStringList warnings = warningsOf(fakes.dialogs);
+    const QStringList warnings = noticesOf(fakes.dialogs);
     ASSERT_EQ(warnings.size(), 2) << warnings.join("\n").toStdString();
     const qvtest::DialogCall& told = fakes.dialogs.calls.front();
-    EXPECT_EQ(told.kind, qvtest::DialogCall::Warning);
+    EXPECT_EQ(told.kind, qvtest::DialogCall::Information);
     EXPECT_TRUE(told.text.contains(QString::fromUtf8("cartelas validadas não serão guardadas")))
         << told.text.toStdString();
     EXPECT_TRUE(warnings[1].contains("ganhadoras.cds")) << warnings[1].toStdString();
@@ -526,7 +526,7 @@ TEST(LocalTables, AnUnreadableFileNeverCostsTheCardsInMemoryWhateverThePath) {
         const QStringList aside = asideOf(sys.folder.path());
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(readAll(sys.folder.file(aside.first())), "<DATAPACKET garbage");
-        const QStringList told = warningsOf(sys.fakes.dialogs);
+        const QStringList told = noticesOf(sys.fakes.dialogs);
         ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
         EXPECT_TRUE(told.first().contains(aside.first())) << told.first().toStdString();
     }
@@ -546,7 +546,7 @@ TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
         qvtest::FileSizeLimit full(64);  // the disk is full
         EXPECT_FALSE(t.saveValidated());
     }
-    EXPECT_EQ(warningsOf(sys.fakes.dialogs).size(), 1);
+    EXPECT_EQ(noticesOf(sys.fakes.dialogs).size(), 1);
     // Space is freed; the other program removes card 50 again.
     writeFile(sys.folder.file("Validadas.cds"),
               qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}}));
@@ -564,7 +564,7 @@ TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
     }
-    ASSERT_EQ(warningsOf(fakes.dialogs).size(), 1) << "the folder, once";
+    ASSERT_EQ(noticesOf(fakes.dialogs).size(), 1) << "the folder, once";
     auto& t = MainForm->tables;
     validate(t.TableVali, 20);
     EXPECT_TRUE(t.saveValidated()) << "space was freed";
@@ -572,11 +572,11 @@ TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
         qvtest::FileSizeLimit full(0);
         validate(t.TableVali, 21);
         EXPECT_FALSE(t.saveValidated());
-        EXPECT_EQ(warningsOf(fakes.dialogs).size(), 2) << "the disk filled again: told";
+        EXPECT_EQ(noticesOf(fakes.dialogs).size(), 2) << "the disk filled again: told";
         validate(t.TableVali, 22);
         EXPECT_FALSE(t.saveValidated());
         MainForm->FormActivate();
-        EXPECT_EQ(warningsOf(fakes.dialogs).size(), 2) << "the same cause, lasting";
+        EXPECT_EQ(noticesOf(fakes.dialogs).size(), 2) << "the same cause, lasting";
     }
     qv::destroyWindows();
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{20, 0}, {21, 0}, {22, 0}}));
@@ -589,7 +589,7 @@ namespace {
 // draw openings.
 void expectOneMessagePerCause(qvtest::FakeDialogs& dialogs) {
     MainForm->FormActivate();
-    const QStringList atStart = warningsOf(dialogs);
+    const QStringList atStart = noticesOf(dialogs);
     ASSERT_EQ(atStart.size(), 2) << atStart.join("\n").toStdString();
     EXPECT_TRUE(atStart[0].contains(QString::fromUtf8("cartelas validadas não serão guardadas")));
     EXPECT_TRUE(atStart[1].contains("Validadas.cds")) << atStart[1].toStdString();
@@ -597,9 +597,9 @@ void expectOneMessagePerCause(qvtest::FakeDialogs& dialogs) {
         EXPECT_FALSE(atStart[1].contains(QString::fromUtf8(claim))) << atStart[1].toStdString();
     MainForm->FormActivate();
     MainForm->FormActivate();
-    EXPECT_EQ(warningsOf(dialogs).size(), 2) << "activations repeat nothing";
+    EXPECT_EQ(noticesOf(dialogs).size(), 2) << "activations repeat nothing";
     for (int i = 0; i < 3; ++i) MainForm->tables.drawOpening();
-    const QStringList all = warningsOf(dialogs);
+    const QStringList all = noticesOf(dialogs);
     ASSERT_LE(all.size(), 3) << all.join("\n").toStdString();
     if (all.size() == 3) {
         EXPECT_TRUE(all[2].contains("ganhadoras.cds")) << all[2].toStdString();
@@ -655,7 +655,7 @@ TEST(LocalTables, ClearingOverAnUnreadableFileKeepsACopyOfItFirst) {
     qv::Table now("Validadas.cds");
     ASSERT_TRUE(now.open().ok) << "an empty table in its place";
     EXPECT_EQ(now.recordCount(), 0);
-    EXPECT_EQ(warningsOf(sys.fakes.dialogs).size(), 1);
+    EXPECT_EQ(noticesOf(sys.fakes.dialogs).size(), 1);
 }
 
 // A link (to a table outside the folder), a FIFO or a device where "Validadas.cds" should be is
@@ -704,7 +704,7 @@ TEST(LocalTables, AValidatedFileThatIsNoRegularFileIsLeftUntouched) {
         EXPECT_EQ(after.st_mode, before.st_mode) << "still what it was";
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(readAll(outside), outsideBytes) << "what the link points to is untouched";
-        const QStringList told = warningsOf(fakes.dialogs);
+        const QStringList told = noticesOf(fakes.dialogs);
         ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
         EXPECT_TRUE(told.first().contains("Validadas.cds"));
         EXPECT_EQ(fakes.dialogs.count(qvtest::DialogCall::Question), 2) << "leaving asked";
@@ -725,7 +725,7 @@ TEST(LocalTables, WinnersThatCannotBeWrittenAtTheEndOfTheProgramAreTold) {
         qvtest::FileSizeLimit full(0);
         qv::destroyWindows();
     }
-    const QStringList told = warningsOf(sys.fakes.dialogs);
+    const QStringList told = noticesOf(sys.fakes.dialogs);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.first().contains("ganhadoras.cds")) << told.first().toStdString();
 }

@@ -72,7 +72,6 @@ TEST(MessageBoxes, ShowPlainTextWithTheInformationIconExceptOnQuestions) {
     bool answer = true;
     const Case cases[] = {
         {"information", [&] { dialogs.information(text, "Aviso"); }, QMessageBox::Information},
-        {"warning", [&] { dialogs.warning(text, "Aviso"); }, QMessageBox::Information},
         {"question", [&] { answer = dialogs.question(text, "Aviso", false); }, QMessageBox::Question},
     };
     for (const Case& c : cases) {

@@ -77,7 +77,7 @@ struct Fixture {
         file.start();
         vali.addUniqueIndex("c:Validadas", "Numero");
     }
-    int warnings() const { return dialogs.count(qvtest::DialogCall::Warning); }
+    int boxes() const { return dialogs.count(qvtest::DialogCall::Information); }
 
     qvtest::WorkFolder folder;
     qv::Table vali{"Validadas.cds"};
@@ -106,7 +106,7 @@ TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
         Cards memory;
         Cards disk;  // what the file holds afterwards (empty: no table)
         bool written;
-        int warnings;
+        int notices;
     };
     const Cards start = {{1, "0/0/0"}, {2, "3/0/0"}};
     const Cards with7 = {{1, "0/0/0"}, {2, "3/0/0"}, {7, "0/0/0"}};
@@ -165,13 +165,13 @@ TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
         struct stat after {};
         const bool present = ::lstat("Validadas.cds", &after) == 0;
         EXPECT_EQ(present && after.st_ino != before.st_ino, c.written) << "replaced by a new file";
-        EXPECT_EQ(f.warnings(), c.warnings);
-        if (c.warnings && f.dialogs.last()) {
+        EXPECT_EQ(f.boxes(), c.notices);
+        if (c.notices && f.dialogs.last()) {
             EXPECT_TRUE(f.dialogs.last()->text.contains("Validadas.cds"));
         }
         // What was told is not told again while it lasts.
         f.file.tell(f.file.synchronise());
-        EXPECT_EQ(f.warnings(), c.warnings);
+        EXPECT_EQ(f.boxes(), c.notices);
     }
 }
 
@@ -183,7 +183,7 @@ TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlac
     const QStringList aside = asideFiles();
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(aside.first()), "<DATAPACKET quebrado");
-    ASSERT_EQ(f.warnings(), 1);
+    ASSERT_EQ(f.boxes(), 1);
     EXPECT_EQ(f.dialogs.last()->caption, QString::fromUtf8("Arquivo ilegível"));
     EXPECT_TRUE(f.dialogs.last()->text.contains(aside.first()));
     EXPECT_TRUE(f.dialogs.last()->text.contains("foram gravadas no lugar dele"))
@@ -191,7 +191,7 @@ TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlac
     // The same garbage written again later is another event: kept aside and told again.
     otherProgramWrites("<DATAPACKET quebrado");
     f.file.tell(f.file.synchronise());
-    EXPECT_EQ(f.warnings(), 2);
+    EXPECT_EQ(f.boxes(), 2);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }
 
@@ -226,7 +226,7 @@ TEST(ValidatedFile, TheMergeKeepsOrRemovesEachCardByItsRow) {
     };
     EXPECT_EQ(cardsOf(f.vali), expected);
     EXPECT_EQ(cardsOnDisk(), expected);
-    EXPECT_EQ(f.warnings(), 0);
+    EXPECT_EQ(f.boxes(), 0);
 }
 
 TEST(ValidatedFile, ClearingCancelsTheCardsOnTheFileThenButNotAnEditThatFollows) {
@@ -260,7 +260,7 @@ TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
     const Cards expected = {{1, "3/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
     EXPECT_EQ(cardsOf(f.vali), expected);
     EXPECT_EQ(cardsOnDisk(), expected);
-    EXPECT_EQ(f.warnings(), 0);
+    EXPECT_EQ(f.boxes(), 0);
 }
 
 TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
@@ -278,7 +278,7 @@ TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
         EXPECT_FALSE(out.saved);
     }
     EXPECT_EQ(calls, qv::ValidatedFile::kAttempts);
-    ASSERT_EQ(f.warnings(), 1);
+    ASSERT_EQ(f.boxes(), 1);
     EXPECT_TRUE(f.dialogs.last()->text.contains("outro programa")) << f.dialogs.last()->text.toStdString();
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {103, "0/0/0"}})) << "its last write stands";
     // The next synchronisation, left alone, writes the operator's card with what it read last.
@@ -296,10 +296,10 @@ TEST(ValidatedFile, AFailedWriteKeepsTheCardsUnsavedUntilTheNextSynchronisation)
         f.file.tell(out);
         EXPECT_FALSE(out.saved);
         EXPECT_TRUE(out.reason.contains("Validadas.cds")) << out.reason.toStdString();
-        EXPECT_EQ(f.warnings(), 1);
+        EXPECT_EQ(f.boxes(), 1);
         EXPECT_FALSE(f.file.synchronise().saved);
     }
-    EXPECT_EQ(f.warnings(), 1) << "the same cause, lasting";
+    EXPECT_EQ(f.boxes(), 1) << "the same cause, lasting";
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
     EXPECT_TRUE(f.file.synchronise().saved);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
@@ -337,7 +337,7 @@ TEST(ValidatedFile, AFileTooBigToReadIsKeptAsideOnceWhileItCannotBeReplaced) {
         for (int i = 0; i < 3; ++i) f.file.tell(f.file.synchronise());
     }
     EXPECT_EQ(asideFiles().size(), 1);
-    EXPECT_EQ(f.warnings(), 1);
+    EXPECT_EQ(f.boxes(), 1);
     EXPECT_TRUE(f.file.synchronise().saved);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }

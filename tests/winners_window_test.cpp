@@ -298,7 +298,7 @@ TEST_F(Winners, RemovingTheOnlyWinnerKeepsItsChanceAndTheCount) {
     sys.fakes.dialogs.setNextAnswer(true);
     QTest::mouseDClick(FormVenc->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(100, 200));
     ASSERT_EQ(sys.fakes.dialogs.calls.size(), 2u);
-    EXPECT_EQ(sys.fakes.dialogs.calls[1].kind, qvtest::DialogCall::Warning);
+    EXPECT_EQ(sys.fakes.dialogs.calls[1].kind, qvtest::DialogCall::Information);
     EXPECT_FALSE(sys.fakes.dialogs.calls[1].text.isEmpty());
     EXPECT_EQ(tables().TableGanha.recordCount(), 0);
     EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 7 Chance A");

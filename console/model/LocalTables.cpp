@@ -100,7 +100,7 @@ void LocalTables::defineCart(Table& t) {
 }
 
 void LocalTables::report(const FileResult& r) {
-    if (!r.ok && dialogs_) dialogs_->warning(r.error, kFileErrorCaption);
+    if (!r.ok && dialogs_) dialogs_->information(r.error, kFileErrorCaption);
 }
 
 void LocalTables::reportWrite(const Table& t, const FileResult& r) {
@@ -126,7 +126,7 @@ void LocalTables::prepareDezRes() {
             notices_.tell(ValidatedFile::writeSubject(), cause);
             notices_.tell(TablePre.fileName().toLower() + "/write", cause);
             if (dialogs_)
-                dialogs_->warning(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
+                dialogs_->information(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
                                           "funciona, mas as cartelas validadas não serão guardadas.")
                                       .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
                                   "Pasta sem gravação");

@@ -13,11 +13,9 @@ class DialogService {
 public:
     virtual ~DialogService() = default;
     // Every box shows its text as written (plain text, never markup): messages quote file content.
-    // Modal box with the information icon and an OK button.
+    // Modal box with the information icon and an OK button: the system's one form for every notice,
+    // refusal and error it reports (a file that cannot be read or written included).
     virtual void information(const QString& text, const QString& caption) = 0;
-    // Errors the system reports itself (a file that cannot be read or written). Shown like
-    // information, the system's icon for every notice and refusal; kept apart for the tests.
-    virtual void warning(const QString& text, const QString& caption) = 0;
     // Yes/No box with the question icon; returns true on Yes.
     virtual bool question(const QString& text, const QString& caption, bool defaultYes) = 0;
     // Open-file dialog. Returns the chosen path, or `previous` when cancelled.

@@ -422,7 +422,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
 }
 
 void ValidatedFile::tell(const Outcome& outcome) {
-    if (outcome.news && dialogs_) dialogs_->warning(outcome.text, outcome.caption);
+    if (outcome.news && dialogs_) dialogs_->information(outcome.text, outcome.caption);
 }
 
 }  // namespace qv

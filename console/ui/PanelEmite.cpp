@@ -231,7 +231,7 @@ void EmissionPanel::ButtonAlteraClick() {
     int year = 0;
     for (auto [edit, value] : {std::pair{EditMes, &month}, std::pair{EditAno, &year}}) {
         if (!readWholeNumber(edit->text(), value)) {
-            dialogs.warning(QString("'%1' não é um número inteiro válido.").arg(edit->text()), "Erro");
+            dialogs.information(QString("'%1' não é um número inteiro válido.").arg(edit->text()), "Erro");
             return;
         }
     }

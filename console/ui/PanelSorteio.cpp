@@ -331,7 +331,7 @@ void DrawPanel::ButtonManualClick() {
     for (int b = 1; b <= qv::kBalls; ++b) st.PedraSorteada[size_t(b)] = false;
     for (int b = 1; b <= qv::kBalls; ++b) paintBall(b);
     main_->tables.drawOpening();
-    if (!leftOut.empty()) main_->services.dialogs->warning(qv::leftOutMessage(leftOut), qv::kLeftOutCaption);
+    if (!leftOut.empty()) main_->services.dialogs->information(qv::leftOutMessage(leftOut), qv::kLeftOutCaption);
 }
 
 void DrawPanel::ButtonReiClick() {
@@ -404,7 +404,7 @@ void DrawPanel::P1Click(QObject* sender) {
             const QImage image = reader.read();
             if (image.isNull()) {
                 // The ball stays as it was: no sound, no check.
-                main_->services.dialogs->warning(
+                main_->services.dialogs->information(
                     QString("A imagem \"%1\" não pode ser lida: %2.").arg(picture, pictureProblem(reader)),
                     "Imagem da pedra");
                 return;

@@ -30,9 +30,6 @@ void showNotice(const QString& text, const QString& caption) {
 
 void QtDialogService::information(const QString& text, const QString& caption) { showNotice(text, caption); }
 
-// The system's own notices and refusals all carry the information icon, the errors it reports too.
-void QtDialogService::warning(const QString& text, const QString& caption) { showNotice(text, caption); }
-
 bool QtDialogService::question(const QString& text, const QString& caption, bool defaultYes) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setTextFormat(Qt::PlainText);

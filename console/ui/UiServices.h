@@ -15,7 +15,6 @@ namespace qv {
 class QtDialogService : public DialogService {
 public:
     void information(const QString& text, const QString& caption) override;
-    void warning(const QString& text, const QString& caption) override;
     bool question(const QString& text, const QString& caption, bool defaultYes) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter,
                          const QString& previous) override;

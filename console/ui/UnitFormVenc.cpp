@@ -271,7 +271,7 @@ void TFormVenc::DBGrid1DblClick() {
                            false))
         return;
     const qv::FileResult r = MainForm->tables.TableGanha.deleteCurrent();
-    if (!r) dialogs->warning(r.error, "Quorvena");
+    if (!r) dialogs->information(r.error, "Quorvena");
 }
 
 void TFormVenc::ButtonRelClick() {

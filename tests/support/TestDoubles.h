@@ -14,7 +14,7 @@
 namespace qvtest {
 
 struct DialogCall {
-    enum Kind { Information, Warning, Question, OpenFile, Color } kind;
+    enum Kind { Information, Question, OpenFile, Color } kind;
     QString text;
     QString caption;
     bool defaultYes = false;
@@ -30,9 +30,6 @@ public:
 
     void information(const QString& text, const QString& caption) override {
         calls.push_back({DialogCall::Information, text, caption});
-    }
-    void warning(const QString& text, const QString& caption) override {
-        calls.push_back({DialogCall::Warning, text, caption});
     }
     bool question(const QString& text, const QString& caption, bool defaultYes) override {
         calls.push_back({DialogCall::Question, text, caption, defaultYes});
