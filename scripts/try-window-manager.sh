@@ -15,7 +15,8 @@
 #  - a message box is centred on the window the operator is looking at;
 #  - a key held down is one press: Enter held on "Sortear pedra" (HOLDS times, 1 s each) draws
 #    one ball each time, and Enter held in "Validar:" on a validated card asks "Exclusão de
-#    cartela" once and leaves the question open, unanswered by the key's repeats.
+#    cartela" once and leaves the question open, unanswered by the key's repeats; a quick Enter
+#    on "Reinicia o sorteio" asks its question, and a second quick Enter answers it.
 #
 # Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils), import and convert (imagemagick,
 # which tells the drawn balls by their red numbers); not needed by ./test:
@@ -321,6 +322,29 @@ if [ -z "$(echo $per_hold | tr -d ' 1')" ]; then
   ok "Enter segurado em \"Sortear pedra\" $holds vezes: uma pedra por vez"
 else
   fail "Enter segurado em \"Sortear pedra\" $holds vezes: pedras por vez:$per_hold"
+fi
+
+# ---- a quick Enter that asks a question (its release may come while the question takes the
+# focus) leaves the next Enter to answer it
+click "$main" "${reinicia[@]}"  # the focus goes to "Reinicia o sorteio"
+if box="$(window 'Reiniciar o sorteio')"; then
+  xdo windowactivate --sync "$box" key Escape  # No
+  sleep 0.5
+fi
+xdo windowactivate --sync "$main" key Return
+if box="$(window 'Reiniciar o sorteio')"; then
+  sleep 0.3
+  xdotool key Return  # No, the default
+  sleep 0.5
+  if shown "$box"; then
+    fail "uma segunda tecla Enter não respondeu \"Reiniciar o sorteio\""
+    xdo windowactivate --sync "$box" key Escape
+    sleep 0.5
+  else
+    ok "Enter rápido em \"Reinicia o sorteio\" pergunta, e o Enter seguinte responde"
+  fi
+else
+  fail "Enter em \"Reinicia o sorteio\" não perguntou \"Reiniciar o sorteio\""
 fi
 
 # ---- a held Enter in "Validar:" on a validated card: the question stays for a new press

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "DrawFixture.h"
+#include "HeldKeys.h"
 #include "KeyStrokes.h"
 #include "PanelAd.h"
 #include "PanelGirar.h"
@@ -206,6 +207,30 @@ TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
             << "\"Inicia validação\" answered by a held Enter, " << qvtest::repeatsName(kind);
         EXPECT_EQ(vali.recordCount(), 1) << qvtest::repeatsName(kind);
     }
+}
+
+// Qt drops the release of a quick Enter whose question blocked the window before the release came:
+// the key must not stay down for the program, or the next Enter would not answer the question.
+TEST(Keyboard, AReleaseThatNeverArrivesLeavesTheNextPressItsOwn) {
+    WithRealBoxes sys;
+    KeyStrokes keys;
+    qv::setKeyboardQuery([&keys](quint32 scanCode) { return std::optional<bool>(keys.isDown(scanCode)); });
+    struct Restore {
+        ~Restore() { qv::setKeyboardQuery({}); }
+    } restore;
+    MainForm->MenuValidacao->trigger();
+    QPushButton* zera = MainForm->PanelValidacao->ButtonInival;
+    zera->setFocus();
+    const Driven seen = drive([&] { keys.press(zera, Qt::Key_Return); }, modalBox,
+                              [&](QWidget* box) {
+                                  keys.releaseDropped(Qt::Key_Return);
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                  keys.press(box, Qt::Key_Return);
+                                  keys.release(box, Qt::Key_Return);
+                                  return box->isVisible();
+                              });
+    ASSERT_TRUE(seen.found) << "no question appeared";
+    EXPECT_FALSE(seen.stillShown) << "a new press of Enter did not answer the question";
 }
 
 // Leaving a panel left the focus on the main screen's "Confere cartela", under the next panel

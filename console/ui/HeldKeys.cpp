@@ -5,6 +5,13 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace qv {
 
@@ -14,14 +21,37 @@ namespace {
 // `b` to `a` is the shorter way round.
 bool earlier(quint64 a, quint64 b) { return qint32(quint32(a) - quint32(b)) < 0; }
 
+std::optional<bool> xServerKeyDown(quint32 scanCode) {
+#if QT_CONFIG(xcb)
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || scanCode == 0 || scanCode > 255) return std::nullopt;  // X key codes are 8-bit
+    const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
+        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr), &std::free);
+    if (!keymap) return std::nullopt;
+    return ((keymap->keys[scanCode / 8] >> (scanCode % 8)) & 1) != 0;
+#else
+    Q_UNUSED(scanCode);
+    return std::nullopt;
+#endif
+}
+
+KeyboardQuery g_query;
+
 class HeldKeys : public QObject {
 public:
     explicit HeldKeys(QObject* parent) : QObject(parent) {
-        // Keys released while another program has the keyboard are never seen released here.
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) return;
-            for (Key& k : keys_) k.down = false;
-        });
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &HeldKeys::letGoOfReleasedKeys);
+    }
+
+    // A release may have been dropped on its way (see HeldKeys.h), or have gone to another program:
+    // the keyboard tells which keys are down; without its word, keys are let go of with the focus.
+    void letGoOfReleasedKeys(QWindow* focus) {
+        for (Key& k : keys_) {
+            if (!k.down) continue;
+            const std::optional<bool> held = g_query ? g_query(k.scanCode) : xServerKeyDown(k.scanCode);
+            if (held ? !*held : !focus) k.down = false;
+        }
     }
 
     // Whether a press or release belongs to a repeat. Each event is judged once: the window hands
@@ -46,6 +76,7 @@ public:
                 k.releasedAt = at;
             }
         }
+        if (e->nativeScanCode() != 0) k.scanCode = e->nativeScanCode();
         k.event = e;
         k.type = e->type();
         k.at = at;
@@ -74,6 +105,7 @@ private:
     struct Key {
         bool down = false;
         quint64 releasedAt = 0;
+        quint32 scanCode = 0;
         // The latest event of the key and the answer it got.
         const QEvent* event = nullptr;
         QEvent::Type type = QEvent::None;
@@ -92,6 +124,8 @@ void followHeldKeys() {
     g_keys = new HeldKeys(qApp);
     qApp->installEventFilter(g_keys);
 }
+
+void setKeyboardQuery(KeyboardQuery query) { g_query = std::move(query); }
 
 bool isRepeatedPress(const QKeyEvent* event) {
     followHeldKeys();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,20 +34,30 @@ public:
 
     // Sends one event to the window of `w` (shown), which hands it to its focused control.
     void send(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
-        QKeyEvent e(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, textOf(key),
-                    autoRepeat);
+        QKeyEvent e(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, scanCodeOf(key), 0,
+                    0, textOf(key), autoRepeat);
         e.setTimestamp(now);
         QWindow* window = w->window()->windowHandle();
         if (window) QApplication::sendEvent(window, &e);
     }
     void press(QWidget* w, int key) {
         now += 300;
+        down.insert(scanCodeOf(key));
         send(w, QEvent::KeyPress, key);
     }
     void release(QWidget* w, int key) {
         now += 300;
+        down.remove(scanCodeOf(key));
         send(w, QEvent::KeyRelease, key);
     }
+    // The key goes up, but Qt drops the release: it was sent to a window that a message box had
+    // just blocked, or that had just closed.
+    void releaseDropped(int key) {
+        now += 300;
+        down.remove(scanCodeOf(key));
+    }
+    // Whether the keyboard holds the key of an X key code down.
+    bool isDown(quint32 scanCode) const { return down.contains(scanCode); }
     // What a key still held sends after its first press, `count` times.
     void repeat(QWidget* w, int key, Repeats kind, int count = 6) {
         for (int i = 0; i < count; ++i) {
@@ -66,6 +77,23 @@ public:
     static inline quint64 now = 5'000'000;
 
 private:
+    QSet<quint32> down;
+
+    // X key codes of a PC keyboard.
+    static quint32 scanCodeOf(int key) {
+        switch (key) {
+            case Qt::Key_Return:
+                return 36;
+            case Qt::Key_Enter:
+                return 104;
+            case Qt::Key_Space:
+                return 65;
+            case Qt::Key_Escape:
+                return 9;
+            default:
+                return 0;
+        }
+    }
     static QString textOf(int key) {
         switch (key) {
             case Qt::Key_Return:
