@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -72,26 +71,27 @@ struct WithRealBoxes {
     WithRealBoxes& operator=(const WithRealBoxes&) = delete;
 };
 
-// Runs `open`, which shows a modal box or a window and waits for it; `drive` acts on it meanwhile
+// Runs `open`, which shows a modal box or a window and waits for it; `act` acts on it meanwhile
 // and says whether it was still shown then. One left open is closed, so that a failure never hangs.
 struct Driven {
     bool found = false;
     bool stillShown = false;
 };
-Driven drive(const std::function<void()>& open, const std::function<QWidget*()>& find,
-             const std::function<bool(QWidget*)>& drive) {
+Driven drive(const std::function<void()>& open, const std::function<QWidget*()>& locate,
+             const std::function<bool(QWidget*)>& act) {
     Driven out;
+    QObject scope;  // no attempt outlives this call
     std::function<void(int)> attempt = [&](int triesLeft) {
-        QPointer<QWidget> w = find();
+        QPointer<QWidget> w = locate();
         if (!w) {
-            if (triesLeft > 0) QTimer::singleShot(10, [&attempt, triesLeft] { attempt(triesLeft - 1); });
+            if (triesLeft > 0) QTimer::singleShot(10, &scope, [&attempt, triesLeft] { attempt(triesLeft - 1); });
             return;
         }
         out.found = true;
-        out.stillShown = drive(w);
+        out.stillShown = act(w);
         if (w && w->isVisible()) w->close();
     };
-    QTimer::singleShot(0, [&] { attempt(100); });
+    QTimer::singleShot(0, &scope, [&] { attempt(100); });
     open();
     return out;
 }
