@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
   qt6-translations-l10n
   libpulse-dev pulseaudio pulseaudio-utils
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev

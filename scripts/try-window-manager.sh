@@ -12,10 +12,15 @@
 #    _NET_WM_STATE_HIDDEN): the winners window on new winners and on re-ticking
 #    "Apresenta cart. ganhadoras", the card check window on "Confere cartela", a report preview
 #    asked for again;
-#  - a message box is centred on the window the operator is looking at.
+#  - a message box is centred on the window the operator is looking at;
+#  - a key held down is one press: Enter held on "Sortear pedra" (HOLDS times, 1 s each) draws
+#    one ball each time, and Enter held in "Validar:" on a validated card asks "Exclusão de
+#    cartela" once and leaves the question open, unanswered by the key's repeats; a quick Enter
+#    on "Reinicia o sorteio" asks its question, and a second quick Enter answers it.
 #
-# Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils); not needed by ./test:
-#   apt-get install -y xvfb openbox xdotool x11-utils
+# Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils), import and convert (imagemagick,
+# which tells the drawn balls by their red numbers); not needed by ./test:
+#   apt-get install -y xvfb openbox xdotool x11-utils imagemagick
 # SHOTS=FOLDER keeps screenshots of the screen along the way (import, from imagemagick).
 # PROGRAM defaults to build/test/quorvena (built by ./test), else build/release/quorvena (./run).
 # Clicks are made at the controls' places in the windows (the fonts of install-deps.sh).
@@ -30,9 +35,10 @@ if [ -z "$program" ]; then
 fi
 [ -n "$program" ] && [ -x "$program" ] || { echo "Programa não encontrado: rode ./test ou ./run antes." >&2; exit 2; }
 program="$(realpath "$program")"  # the program runs from a working folder of its own
-for tool in Xvfb openbox xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "Falta $tool: apt-get install -y xvfb openbox xdotool x11-utils" >&2; exit 2; }
+for tool in Xvfb openbox xdotool xwininfo xprop import convert; do
+  command -v "$tool" >/dev/null || { echo "Falta $tool: apt-get install -y xvfb openbox xdotool x11-utils imagemagick" >&2; exit 2; }
 done
+holds="${HOLDS:-5}"
 
 screen="${SCREEN:-1280x1024}"
 screen_w="${screen%x*}"
@@ -153,6 +159,33 @@ click() {  # window x y (in the window's client area)
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.4
 }
+# How many of the 50 ball panels of the draw show a red (drawn) number.
+drawn_balls() {
+  import -window "$main" "$work/balls.png" 2>/dev/null
+  convert "$work/balls.png" -crop 660x330+14+$((menu_h + 14)) +repage -fill black +opaque 'rgb(255,0,0)' \
+    -scale '10x5!' txt:- | grep -v '^#' | grep -vc '#000000'
+}
+# Holds key $1 down for 1 s (xdotool keydown, keyup), as an operator leaning on it would.
+hold() {
+  xdotool keydown "$1"
+  sleep 1
+  xdotool keyup "$1"
+  sleep 0.3
+}
+# The different visible windows titled $1 seen while Enter is held for 1 s.
+boxes_while_holding_enter() {
+  local seen="" w
+  xdotool keydown Return
+  for _ in $(seq 20); do
+    for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      case " $seen " in *" $w "*) ;; *) seen="$seen $w" ;; esac
+    done
+    sleep 0.05
+  done
+  xdotool keyup Return
+  sleep 0.3
+  echo $seen | wc -w
+}
 # The centre of message box $1 against the centre of window $2's frame.
 check_centred() {
   local bx by bw bh mx my mw mh dx dy
@@ -181,6 +214,8 @@ sortear=($((4 + 4 + 666 + 136)) $((menu_h + 4 + 344 + 72 + 29)))
 reinicia=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 138 + 15)))
 confere=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 206 + 15)))
 apresenta=($((4 + 678 + 60)) $((menu_h + 4 + 6 + 10)))
+encerra=($((4 + 4 + 486 + 85)) $((menu_h + 4 + 344 + 172 + 15)))
+menu_validacao=(72 8)
 imprime=(402 325)    # "Imprime" of the card check window
 relatorio=(561 337)  # "Relatório do sorteio" of the winners window
 
@@ -268,6 +303,61 @@ if conf="$(window 'Confere cartela')"; then
   fi
 else
   fail "a janela \"Confere cartela\" não apareceu"
+fi
+
+# ---- a held Enter: one ball per hold on "Sortear pedra", winners window aside
+[ -n "$venc" ] && minimise "$venc"
+click "$main" "${apresenta[@]}"  # unticked: new winners leave the focus on the draw panel
+click "$main" "${sortear[@]}"    # it has the focus now
+before=$(drawn_balls)
+per_hold=""
+for _ in $(seq "$holds"); do
+  xdo windowactivate --sync "$main" >/dev/null 2>&1
+  hold Return
+  now=$(drawn_balls)
+  per_hold="$per_hold $((now - before))"
+  before=$now
+done
+if [ -z "$(echo $per_hold | tr -d ' 1')" ]; then
+  ok "Enter segurado em \"Sortear pedra\" $holds vezes: uma pedra por vez"
+else
+  fail "Enter segurado em \"Sortear pedra\" $holds vezes: pedras por vez:$per_hold"
+fi
+
+# ---- a quick Enter that asks a question (its release may come while the question takes the
+# focus) leaves the next Enter to answer it
+click "$main" "${reinicia[@]}"  # the focus goes to "Reinicia o sorteio"
+if box="$(window 'Reiniciar o sorteio')"; then
+  xdo windowactivate --sync "$box" key Escape  # No
+  sleep 0.5
+fi
+xdo windowactivate --sync "$main" key Return
+if box="$(window 'Reiniciar o sorteio')"; then
+  sleep 0.3
+  xdotool key Return  # No, the default
+  sleep 0.5
+  if shown "$box"; then
+    fail "uma segunda tecla Enter não respondeu \"Reiniciar o sorteio\""
+    xdo windowactivate --sync "$box" key Escape
+    sleep 0.5
+  else
+    ok "Enter rápido em \"Reinicia o sorteio\" pergunta, e o Enter seguinte responde"
+  fi
+else
+  fail "Enter em \"Reinicia o sorteio\" não perguntou \"Reiniciar o sorteio\""
+fi
+
+# ---- a held Enter in "Validar:" on a validated card: the question stays for a new press
+click "$main" "${encerra[@]}"
+click "$main" "${menu_validacao[@]}"
+xdo windowactivate --sync "$main" type --delay 50 "5"
+n=$(boxes_while_holding_enter 'Exclusão de cartela')
+if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/null | head -n1)" && [ -n "$box" ] && [ "$n" = 1 ]; then
+  ok "Enter segurado em \"Validar:\": \"Exclusão de cartela\" perguntou uma vez e espera resposta"
+  xdo windowactivate --sync "$box" key Escape  # No
+  sleep 0.5
+else
+  fail "Enter segurado em \"Validar:\": $n pergunta(s) \"Exclusão de cartela\", respondida pela tecla segurada"
 fi
 
 # ---- leaving: "Encerra o sorteio" is not needed, the close box works in every state

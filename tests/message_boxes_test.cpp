@@ -1,15 +1,19 @@
-// The real message boxes of the dialog service: plain text, and the icon of each kind of message.
+// The real message boxes of the dialog service: plain text, the icon of each kind of message, and
+// answers that come only from a new press of a key.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
+#include "KeyStrokes.h"
 #include "UiServices.h"
 
 namespace {
@@ -89,4 +93,58 @@ TEST(MessageBoxes, ShowPlainTextWithTheInformationIconExceptOnQuestions) {
     EXPECT_EQ(question.buttons.size(), 2);
     EXPECT_TRUE(question.buttons.contains("Sim"));
     EXPECT_TRUE(question.buttons.contains("Não"));
+}
+
+// The press that opened a box, held: under X its repeats reach the box as new presses, flagged as
+// auto-repeated or not, and they answered it (Enter and Space the default button, Esc No). Only a
+// press that comes after the key was let go answers.
+TEST(MessageBoxes, AKeyDownWhenTheBoxAppearedNeverAnswersIt) {
+    qv::QtDialogService dialogs;
+    QWidget opener;  // the window in which the key went down
+    opener.show();
+    qvtest::KeyStrokes keys;
+    struct Case {
+        const char* name;
+        std::function<bool()> show;
+        bool newPressAnswer;  // what a new press of the key answers
+    };
+    for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        const Case cases[] = {
+            {"question",
+             [&] { return dialogs.question("Quer mesmo sair do sistema?", "Sair do sistema", true); },
+             key != Qt::Key_Escape},
+            {"notice",
+             [&] {
+                 dialogs.information("Não há cartelas validadas para sortear.", "Valide cartelas");
+                 return true;
+             },
+             true},
+        };
+        for (const Case& c : cases) {
+            for (qvtest::Repeats kind : qvtest::kEveryRepeat) {
+                const QString what =
+                    QString("%1, %2, %3")
+                        .arg(c.name, QKeySequence(key).toString(), qvtest::repeatsName(kind));
+                keys.press(&opener, key);
+                bool seen = false, shownWhileHeld = false, shownAfterRelease = false;
+                QTimer::singleShot(0, [&] {
+                    QPointer<QWidget> box = QApplication::activeModalWidget();
+                    if (!box) return;
+                    seen = true;
+                    keys.repeat(box, key, kind);
+                    shownWhileHeld = box && box->isVisible();
+                    keys.release(box, key);
+                    shownAfterRelease = box && box->isVisible();
+                    keys.press(box, key);
+                    keys.release(box, key);
+                    if (box && box->isVisible()) box->close();  // a failure must not hang
+                });
+                const bool answer = c.show();
+                ASSERT_TRUE(seen) << what.toStdString();
+                EXPECT_TRUE(shownWhileHeld) << "answered by the held key: " << what.toStdString();
+                EXPECT_TRUE(shownAfterRelease) << "answered by the release: " << what.toStdString();
+                EXPECT_EQ(answer, c.newPressAnswer) << what.toStdString();
+            }
+        }
+    }
 }

@@ -4,9 +4,14 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "HeldKeys.h"
+
 namespace qv {
 
 namespace {
+
+// Shown, and not wholly covered by a panel, a picture or another opaque control laid over it.
+bool seenByOperator(const QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); }
 
 class EnterPressesButton : public QObject {
 public:
@@ -16,13 +21,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter && key->key() != Qt::Key_Space) return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled()) return false;
+        // The focus can stay on a button that a panel now covers: the key goes nowhere.
+        if (!seenByOperator(button)) return true;
         // A dialog's buttons are auto-default: Qt already presses them (or the default one).
-        if (!button || button->autoDefault() || button->isDefault() || !button->isEnabled()) return false;
-        // A held key is one press: a repeated Enter must not draw ball after ball.
-        if (!key->isAutoRepeat()) button->click();
+        if (!enter || button->autoDefault() || button->isDefault()) return false;
+        // A held key is one press: its repeats must not draw ball after ball.
+        if (!isRepeatedPress(key)) button->click();
         return true;
     }
 };
@@ -32,6 +41,7 @@ protected:
 void enterPressesFocusedButton() {
     static EnterPressesButton* filter = nullptr;
     if (filter || !qApp) return;
+    followHeldKeys();
     filter = new EnterPressesButton(qApp);
     qApp->installEventFilter(filter);
 }

@@ -83,6 +83,8 @@ void AcquisitionPanel::MenuAdClick() {
     main_->EscondeMenus();
     show();
     raise();
+    // The focus may have stayed on a control of the main screen, now under the panel.
+    ButtonModelo->setFocus();
 }
 
 void AcquisitionPanel::ButtonSaiADClick() {

@@ -190,6 +190,8 @@ void SpinPanel::MenuPremiosClick() {
     main_->EscondeMenus();
     show();
     raise();
+    // The focus may have stayed on a control of the main screen, now under the panel.
+    ButtonGS->setFocus();
 }
 
 void SpinPanel::ButtonSaiGirarClick() {
@@ -200,10 +202,16 @@ void SpinPanel::ButtonSaiGirarClick() {
 
 void SpinPanel::setSpinning(bool on) {
     spinning_ = on;
+    // A disabled control hands the focus on to the next one, which may lie under the panel: the
+    // panel keeps it while the digits turn, and "Sorteia" takes it back for the next spin.
+    const QWidget* focus = window()->focusWidget();
+    const bool focusHere = focus && (focus == this || isAncestorOf(focus));
+    if (on && focusHere) setFocus();
     for (QWidget* w : {static_cast<QWidget*>(ButtonGS), static_cast<QWidget*>(ButtonImpGS),
                        static_cast<QWidget*>(ButtonSaiGirar), static_cast<QWidget*>(ButtonLimpaGS),
                        static_cast<QWidget*>(DBGrid2)})
         w->setEnabled(!on);
+    if (!on && focusHere) ButtonGS->setFocus();
 }
 
 void SpinPanel::clearDisplays() {

@@ -317,6 +317,8 @@ void DrawPanel::ButtonOKTSorClick() {
     main_->EscondeMenus();
     show();
     raise();
+    // The focus may have stayed on a control of the main screen, now under the panel.
+    ButtonSorteia->setFocus();
     ButtonManualClick();
     if (FormVenc) FormVenc->clearWinnersCount();
     setPrizeDefaults();

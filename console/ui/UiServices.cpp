@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HeldKeys.h"
 #include "WindowActivation.h"
 
 namespace qv {
@@ -27,6 +28,8 @@ void showNotice(const QString& text, const QString& caption) {
     box.exec();
 }
 }  // namespace
+
+QtDialogService::QtDialogService() { followHeldKeys(); }
 
 void QtDialogService::information(const QString& text, const QString& caption) { showNotice(text, caption); }
 

@@ -69,6 +69,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the preview, as Close does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void paintPreview(QPrinter* printer);

@@ -1,0 +1,110 @@
+#pragma once
+// Key presses and releases handed to a window as the window system hands them over: each with a
+// time stamp of its own, so that a held key repeats as it does under X.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSet>
+#include <QWidget>
+#include <QWindow>
+
+namespace qvtest {
+
+// How a held key repeats under X: further presses alone, or each after a release of the same
+// instant; Qt flags some of either kind as auto-repeated and not others.
+enum class Repeats { PressesAlone, ReleasePressPairs, Flagged };
+inline constexpr Repeats kEveryRepeat[] = {Repeats::PressesAlone, Repeats::ReleasePressPairs,
+                                           Repeats::Flagged};
+
+inline const char* repeatsName(Repeats r) {
+    switch (r) {
+        case Repeats::PressesAlone:
+            return "presses alone";
+        case Repeats::ReleasePressPairs:
+            return "release and press pairs";
+        case Repeats::Flagged:
+            return "flagged as auto-repeated";
+    }
+    return "";
+}
+
+class KeyStrokes {
+public:
+    static constexpr quint64 kRepeatMs = 40;
+
+    // Sends one event to the window of `w` (shown), which hands it to its focused control.
+    void send(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
+        QKeyEvent e(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, scanCodeOf(key), 0,
+                    0, textOf(key), autoRepeat);
+        e.setTimestamp(now);
+        QWindow* window = w->window()->windowHandle();
+        if (window) QApplication::sendEvent(window, &e);
+    }
+    void press(QWidget* w, int key) {
+        now += 300;
+        down.insert(scanCodeOf(key));
+        send(w, QEvent::KeyPress, key);
+    }
+    void release(QWidget* w, int key) {
+        now += 300;
+        down.remove(scanCodeOf(key));
+        send(w, QEvent::KeyRelease, key);
+    }
+    // The key goes up, but Qt drops the release: it was sent to a window that a message box had
+    // just blocked, or that had just closed.
+    void releaseDropped(int key) {
+        now += 300;
+        down.remove(scanCodeOf(key));
+    }
+    // Whether the keyboard holds the key of an X key code down.
+    bool isDown(quint32 scanCode) const { return down.contains(scanCode); }
+    // What a key still held sends after its first press, `count` times.
+    void repeat(QWidget* w, int key, Repeats kind, int count = 6) {
+        for (int i = 0; i < count; ++i) {
+            now += kRepeatMs;
+            if (kind != Repeats::PressesAlone) send(w, QEvent::KeyRelease, key, kind == Repeats::Flagged);
+            send(w, QEvent::KeyPress, key, kind == Repeats::Flagged);
+        }
+    }
+    // A press, its repeats and the release.
+    void hold(QWidget* w, int key, Repeats kind) {
+        press(w, key);
+        repeat(w, key, kind);
+        release(w, key);
+    }
+
+    // Milliseconds, as X counts them: one clock for the whole run, which never goes back.
+    static inline quint64 now = 5'000'000;
+
+private:
+    QSet<quint32> down;
+
+    // X key codes of a PC keyboard.
+    static quint32 scanCodeOf(int key) {
+        switch (key) {
+            case Qt::Key_Return:
+                return 36;
+            case Qt::Key_Enter:
+                return 104;
+            case Qt::Key_Space:
+                return 65;
+            case Qt::Key_Escape:
+                return 9;
+            default:
+                return 0;
+        }
+    }
+    static QString textOf(int key) {
+        switch (key) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                return "\r";
+            case Qt::Key_Escape:
+                return "\x1b";
+            default:
+                return key >= 0x20 && key < 0x7f ? QString(QChar(key)) : QString();
+        }
+    }
+};
+
+}  // namespace qvtest
