@@ -15,6 +15,7 @@
 #include "SystemFixture.h"
 #include "UnitConf.h"
 #include "UnitRelConf.h"
+#include "ValidatedPacket.h"
 #include "report/ReportPreview.h"
 
 using qvtest::find;
@@ -31,15 +32,6 @@ void putKnownCard(int n) {
     for (int i = 1; i <= 50; ++i) digits += QByteArray::number(i).rightJustified(2, '0');
     std::memcpy(BaseCartelas[n].text, digits.constData(), 100);
     BaseCartelas[n].len = 100;
-}
-
-void validate(qv::Table& vali, int n) {
-    vali.insert();
-    vali.setValue("Numero", n);
-    vali.setValue("Lote", 0);
-    vali.setValue("Lan", 0);
-    vali.setValue("Regional", 0);
-    ASSERT_TRUE(vali.post());
 }
 
 class CardCheck : public ::testing::Test {
@@ -86,9 +78,9 @@ TEST_F(CardCheck, OpeningShowsThePanelEmptyWithFocusInTheField) {
 }
 
 TEST_F(CardCheck, ValidatedCardShowsItsNumbersWithExactlyTheDrawnOnesRedAndMarked) {
-    validate(sys.tables().TableVali, 3);
-    validate(sys.tables().TableVali, 7);
-    validate(sys.tables().TableVali, 9);
+    qvtest::validateCard(sys.tables().TableVali, 3);
+    qvtest::validateCard(sys.tables().TableVali, 7);
+    qvtest::validateCard(sys.tables().TableVali, 9);
     sys.tables().TableVali.first();
     auto& draw = sys.main()->draw;
     for (int b : {3, 30, 50}) draw.PedraSorteada[b] = true;

@@ -26,15 +26,6 @@ void writeFile(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
-void validate(qv::Table& t, int numero, int lote = 0) {
-    t.insert();
-    t.setValue("Numero", numero);
-    t.setValue("Lote", lote);
-    t.setValue("Lan", 0);
-    t.setValue("Regional", 0);
-    ASSERT_TRUE(t.post().ok);
-}
-
 QStringList filesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 QByteArray readAll(const QString& path) {
@@ -97,8 +88,8 @@ TEST(LocalTables, ValidatedCardsSurviveARestartAndSpinRowsDoNot) {
     {
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
-        validate(MainForm->tables.TableVali, 42);
-        validate(MainForm->tables.TableVali, 7);
+        qvtest::validateCard(MainForm->tables.TableVali, 42);
+        qvtest::validateCard(MainForm->tables.TableVali, 7);
         auto& rod = MainForm->tables.TableRod;
         rod.insert();
         rod.setValue("PremioRod", 1);
@@ -268,7 +259,7 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
         qv::Table t("Validadas.cds");
         qv::LocalTables::defineVali(t);
         t.createDataSet();
-        for (int n : {5, 5, 0, 100000, 9, 12}) validate(t, n);
+        for (int n : {5, 5, 0, 100000, 9, 12}) qvtest::validateCard(t, n);
         ASSERT_TRUE(t.close().ok);
         // A batch number that is not a number costs its row only.
         QByteArray bytes = readAll(folder.file("Validadas.cds"));
@@ -334,9 +325,9 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
 TEST(LocalTables, ActivationCountsBatchRowsAndLeavesTheFirstRowCurrent) {
     qvtest::System sys;
     auto& vali = sys.tables().TableVali;
-    validate(vali, 30, 0);
-    validate(vali, 10, 3);
-    validate(vali, 20, 0);
+    qvtest::validateCard(vali, 30, 0);
+    qvtest::validateCard(vali, 10, 3);
+    qvtest::validateCard(vali, 20, 0);
     EXPECT_EQ(sys.tables().activationBatchCount(), 1);
     EXPECT_TRUE(vali.isOpen());
     EXPECT_EQ(vali.recordCount(), 3);
@@ -352,7 +343,7 @@ TEST(LocalTables, ACardListedTwiceInAFileEditedDuringTheRunIsLeftOutAtActivation
         qv::Table t("other.cds");
         qv::LocalTables::defineVali(t);
         t.createDataSet();
-        for (int n : {5, 5, 9}) validate(t, n, 2);
+        for (int n : {5, 5, 9}) qvtest::validateCard(t, n, 2);
         ASSERT_TRUE(t.close().ok);
         QFile::remove(sys.folder.file("Validadas.cds"));
         ASSERT_TRUE(QFile::rename(sys.folder.file("other.cds"), sys.folder.file("Validadas.cds")));
@@ -394,7 +385,7 @@ TEST(LocalTables, ARepairCutShortLeavesTheOriginalFileInPlace) {
         qv::Table t("Validadas.cds");
         qv::LocalTables::defineVali(t);
         t.createDataSet();
-        for (int n : {3, 3, 8, 21}) validate(t, n);
+        for (int n : {3, 3, 8, 21}) qvtest::validateCard(t, n);
         ASSERT_TRUE(t.close().ok);
     }
     const QByteArray original = readAll(folder.file("Validadas.cds"));
@@ -448,7 +439,7 @@ TEST(LocalTables, ABatchNumberWrittenByAnotherProgramSurvivesTheNextEntry) {
 TEST(LocalTables, ACardRemovedByTheOperatorStaysRemovedWhenTheFileChangedMeanwhile) {
     qvtest::System sys;
     auto& t = sys.tables();
-    for (int n : {4, 8}) validate(t.TableVali, n);
+    for (int n : {4, 8}) qvtest::validateCard(t.TableVali, n);
     ASSERT_TRUE(t.saveValidated());
     QByteArray bytes = readAll(sys.folder.file("Validadas.cds"));
     bytes.replace("<ROW Numero=\"8\" Lote=\"0\"", "<ROW Numero=\"8\" Lote=\"2\"");
@@ -468,7 +459,7 @@ TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
         MainForm->FormActivate();
-        validate(MainForm->tables.TableVali, 12);
+        qvtest::validateCard(MainForm->tables.TableVali, 12);
         EXPECT_FALSE(MainForm->tables.saveValidated());
         MainForm->tables.drawOpening();
         fakes.dialogs.setNextAnswer(true);  // leave
@@ -515,7 +506,7 @@ TEST(LocalTables, AnUnreadableFileNeverCostsTheCardsInMemoryWhateverThePath) {
         SCOPED_TRACE(what);
         qvtest::System sys;
         sys.main()->FormActivate();
-        for (int n = 1; n <= 5; ++n) validate(sys.tables().TableVali, n);
+        for (int n = 1; n <= 5; ++n) qvtest::validateCard(sys.tables().TableVali, n);
         ASSERT_TRUE(sys.tables().saveValidated());
         writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET garbage");
         sys.fakes.dialogs.clear();
@@ -535,13 +526,13 @@ TEST(LocalTables, AnUnreadableFileNeverCostsTheCardsInMemoryWhateverThePath) {
 TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
     qvtest::System sys;
     auto& t = sys.tables();
-    for (int n = 1; n <= 5; ++n) validate(t.TableVali, n);
+    for (int n = 1; n <= 5; ++n) qvtest::validateCard(t.TableVali, n);
     ASSERT_TRUE(t.saveValidated());
     // The other program removes card 4 and adds card 50 with its batch numbers.
     writeFile(
         sys.folder.file("Validadas.cds"),
         qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}, {50, 7, 1, 1}}));
-    validate(t.TableVali, 20);
+    qvtest::validateCard(t.TableVali, 20);
     {
         qvtest::FileSizeLimit full(64);  // the disk is full
         EXPECT_FALSE(t.saveValidated());
@@ -550,7 +541,7 @@ TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
     // Space is freed; the other program removes card 50 again.
     writeFile(sys.folder.file("Validadas.cds"),
               qvtest::validatedPacket({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {5, 0, 0, 0}}));
-    validate(t.TableVali, 21);
+    qvtest::validateCard(t.TableVali, 21);
     EXPECT_TRUE(t.saveValidated());
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {20, 0}, {21, 0}}));
 }
@@ -566,14 +557,14 @@ TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
     }
     ASSERT_EQ(noticesOf(fakes.dialogs).size(), 1) << "the folder, once";
     auto& t = MainForm->tables;
-    validate(t.TableVali, 20);
+    qvtest::validateCard(t.TableVali, 20);
     EXPECT_TRUE(t.saveValidated()) << "space was freed";
     {
         qvtest::FileSizeLimit full(0);
-        validate(t.TableVali, 21);
+        qvtest::validateCard(t.TableVali, 21);
         EXPECT_FALSE(t.saveValidated());
         EXPECT_EQ(noticesOf(fakes.dialogs).size(), 2) << "the disk filled again: told";
-        validate(t.TableVali, 22);
+        qvtest::validateCard(t.TableVali, 22);
         EXPECT_FALSE(t.saveValidated());
         MainForm->FormActivate();
         EXPECT_EQ(noticesOf(fakes.dialogs).size(), 2) << "the same cause, lasting";
@@ -645,7 +636,7 @@ TEST(LocalTables, AReadOnlyFolderWithAnUnreadableFileGivesOneMessagePerCauseAndL
 TEST(LocalTables, ClearingOverAnUnreadableFileKeepsACopyOfItFirst) {
     qvtest::System sys;
     auto& t = sys.tables();
-    for (int n = 1; n <= 5; ++n) validate(t.TableVali, n);
+    for (int n = 1; n <= 5; ++n) qvtest::validateCard(t.TableVali, n);
     ASSERT_TRUE(t.saveValidated());
     writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET garbage");
     EXPECT_TRUE(t.clearValidated());
@@ -691,7 +682,7 @@ TEST(LocalTables, AValidatedFileThatIsNoRegularFileIsLeftUntouched) {
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
-        validate(MainForm->tables.TableVali, 5);
+        qvtest::validateCard(MainForm->tables.TableVali, 5);
         EXPECT_FALSE(MainForm->tables.saveValidated());
         MainForm->FormActivate();
         fakes.dialogs.setNextAnswer(true);  // "Quer mesmo sair do sistema?"

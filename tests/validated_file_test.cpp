@@ -55,15 +55,6 @@ QStringList asideFiles() {
     return QDir::current().entryList({"Validadas.cds.ilegivel-*"}, QDir::Files, QDir::Name);
 }
 
-void add(qv::Table& t, int numero) {
-    t.insert();
-    t.setValue("Numero", numero);
-    t.setValue("Lote", 0);
-    t.setValue("Lan", 0);
-    t.setValue("Regional", 0);
-    ASSERT_TRUE(t.post().ok);
-}
-
 void remove(qv::Table& t, int numero) {
     ASSERT_TRUE(t.locate("Numero", numero));
     ASSERT_TRUE(t.deleteCurrent().ok);
@@ -152,7 +143,7 @@ TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
         SCOPED_TRACE(c.row);
         Fixture f(&initial);
         ASSERT_EQ(cardsOf(f.vali), start);
-        if (c.operatorAdds7) add(f.vali, 7);
+        if (c.operatorAdds7) qvtest::validateCard(f.vali, 7);
         c.fileBecomes();
         struct stat before {};
         ::lstat("Validadas.cds", &before);
@@ -202,10 +193,10 @@ TEST(ValidatedFile, TheMergeKeepsOrRemovesEachCardByItsRow) {
     Fixture f(&base);
     // M: the operator adds 10 and 30, gives 41 back its zeros (removed and validated again),
     // removes 50 and 70.
-    add(f.vali, 10);
-    add(f.vali, 30);
+    qvtest::validateCard(f.vali, 10);
+    qvtest::validateCard(f.vali, 30);
     remove(f.vali, 41);
-    add(f.vali, 41);
+    qvtest::validateCard(f.vali, 41);
     remove(f.vali, 50);
     remove(f.vali, 70);
     // D: the other program adds 20 and 30, changes the batch numbers of 40 and 50, removes 60 and 70.
@@ -250,7 +241,7 @@ TEST(ValidatedFile, ClearingCancelsTheCardsOnTheFileThenButNotAnEditThatFollows)
 TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
-    add(f.vali, 5);
+    qvtest::validateCard(f.vali, 5);
     int calls = 0;
     BeforeReplace late([&] {
         if (calls++ == 0) otherProgramWrites(packet({{1, 3, 0, 0}, {77, 2, 0, 0}}));
@@ -266,7 +257,7 @@ TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
 TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
-    add(f.vali, 5);
+    qvtest::validateCard(f.vali, 5);
     int calls = 0;
     {
         BeforeReplace busy([&] {
@@ -289,7 +280,7 @@ TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
 TEST(ValidatedFile, AFailedWriteKeepsTheCardsUnsavedUntilTheNextSynchronisation) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
-    add(f.vali, 5);
+    qvtest::validateCard(f.vali, 5);
     {
         qvtest::FileSizeLimit full(64);
         const qv::ValidatedFile::Outcome out = f.file.synchronise();

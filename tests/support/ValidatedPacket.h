@@ -1,10 +1,15 @@
 #pragma once
-// "Validadas.cds" as another program writes it, in the XML data packet form.
+// "Validadas.cds" as another program writes it, in the XML data packet form, and the validated
+// cards as the operator's entries leave them in memory.
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <vector>
+
+#include "Table.h"
 
 namespace qvtest {
 
@@ -23,6 +28,16 @@ inline QByteArray validatedPacket(const std::vector<std::array<int, 4>>& rows) {
                    .arg(r[3])
                    .toUtf8();
     return out + "</ROWDATA></DATAPACKET>";
+}
+
+// A card validated in `t` as an entry does it; batch numbers come later through the file.
+inline void validateCard(qv::Table& t, int numero, int lote = 0) {
+    t.insert();
+    t.setValue("Numero", numero);
+    t.setValue("Lote", lote);
+    t.setValue("Lan", 0);
+    t.setValue("Regional", 0);
+    ASSERT_TRUE(t.post().ok);
 }
 
 }  // namespace qvtest
