@@ -10,6 +10,7 @@
 #include "FileSizeLimit.h"
 #include "Table.h"
 #include "TestDoubles.h"
+#include "ValidatedPacket.h"
 
 using qv::FieldType;
 using qv::Table;
@@ -56,15 +57,6 @@ void addGanha(Table& t, int numero, const char* chance, const char* tipo, int pe
 void defineVali(Table& t) {
     t.clearFields();
     for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) t.addField(f, FieldType::Integer);
-}
-
-void addVali(Table& t, int numero, int lote = 0) {
-    t.insert();
-    t.setValue("Numero", numero);
-    t.setValue("Lote", lote);
-    t.setValue("Lan", 0);
-    t.setValue("Regional", 0);
-    ASSERT_TRUE(t.post().ok);
 }
 
 QStringList walk(Table& t, const QStringList& fields) {
@@ -247,8 +239,8 @@ TEST(Tables, EventsFireWhereThePlatformFiredThem) {
     t.setValue("Numero", 20);
     ASSERT_TRUE(t.post().ok);
     EXPECT_EQ(log.take(), QStringList({"post"})) << "post runs after-post only";
-    addVali(t, 10);
-    addVali(t, 30);
+    qvtest::validateCard(t, 10);
+    qvtest::validateCard(t, 30);
     log.take();
 
     t.first();
@@ -293,7 +285,7 @@ TEST(Tables, DeleteAllRemovesFromTheFirstWithAScrollPerDeletion) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    for (int n : {3, 1, 2}) addVali(t, n);
+    for (int n : {3, 1, 2}) qvtest::validateCard(t, n);
     int resets = 0;
     QObject::connect(&t, &Table::layoutReset, [&] { ++resets; });
     EventLog log(t);
@@ -321,8 +313,8 @@ TEST(Tables, UniqueIndexRefusesASecondRowWithTheSameKey) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    addVali(t, 7);
-    addVali(t, 8);
+    qvtest::validateCard(t, 7);
+    qvtest::validateCard(t, 8);
     ASSERT_TRUE(t.addUniqueIndex("c:Validadas", "Numero").ok);
     int posts = 0;
     QObject::connect(&t, &Table::afterPost, [&] { ++posts; });
@@ -362,7 +354,7 @@ TEST(Tables, EditingAKeyMovesTheRowToItsPlace) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    for (int n : {1, 2, 3}) addVali(t, n);
+    for (int n : {1, 2, 3}) qvtest::validateCard(t, n);
     t.first();
     t.edit();
     t.setValue("Numero", 5);
@@ -405,7 +397,7 @@ TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
     ASSERT_TRUE(QFileInfo::exists(path)) << "a missing file is written even without rows";
 
     ASSERT_TRUE(t.open().ok);
-    addVali(t, 4);
+    qvtest::validateCard(t, 4);
     ASSERT_TRUE(t.close().ok);
     const QByteArray written = readAll(path);
     EXPECT_TRUE(written.contains("<ROW Numero=\"4\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>"));
@@ -446,7 +438,7 @@ TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
     EXPECT_FALSE(QFileInfo::exists(path));
     ASSERT_TRUE(t.close().ok);  // written back by its owner
     ASSERT_TRUE(view.open().ok);
-    addVali(view, 9);
+    qvtest::validateCard(view, 9);
     ASSERT_TRUE(view.close().ok);
     EXPECT_EQ(readAll(path), written);
 }
@@ -457,7 +449,7 @@ TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    addVali(t, 1);
+    qvtest::validateCard(t, 1);
     ASSERT_TRUE(t.close().ok);
     ASSERT_TRUE(t.open().ok);
     ASSERT_TRUE(t.close().ok);
@@ -498,7 +490,7 @@ TEST(Tables, FilterHidesRowsButEveryRowIsKept) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    for (int n = 1; n <= 6; ++n) addVali(t, n, n % 3 == 0 ? 7 : 0);
+    for (int n = 1; n <= 6; ++n) qvtest::validateCard(t, n, n % 3 == 0 ? 7 : 0);
     ASSERT_TRUE(t.close().ok);
 
     t.setFilter([](const Table& tb, int row) { return tb.valueAt(row, tb.fieldIndex("Lote")).toInt() > 0; });
@@ -523,7 +515,7 @@ TEST(Tables, AFailedWriteKeepsTheOldFileAndTheRows) {
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
-    addVali(t, 5);
+    qvtest::validateCard(t, 5);
     qv::FileResult r = t.close();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("Bloqueado.cds")) << r.error.toStdString();
@@ -545,12 +537,12 @@ TEST(Tables, AWriteThatFailsAtItsEndKeepsTheOldFileWholeAndTheRowsUnsaved) {
         defineVali(t);
         t.setIndexFieldNames("Numero");
         t.createDataSet();
-        for (int n = 1; n <= rows; ++n) addVali(t, n);
+        for (int n = 1; n <= rows; ++n) qvtest::validateCard(t, n);
         ASSERT_TRUE(t.close().ok);
         const QByteArray old = readAll(path);
 
         ASSERT_TRUE(t.open().ok);
-        addVali(t, rows + 1);
+        qvtest::validateCard(t, rows + 1);
         qv::FileResult r;
         {
             qvtest::FileSizeLimit limit(rlim_t(old.size()));  // the new file is one row longer
@@ -722,7 +714,7 @@ TEST(Tables, OnlyARegularFileIsReadOrWrittenOver) {
         Table t("Validadas.cds");
         defineVali(t);
         t.createDataSet();
-        addVali(t, 5);
+        qvtest::validateCard(t, 5);
         qv::FileResult written = t.save();
         EXPECT_FALSE(written.ok);
         EXPECT_TRUE(written.error.contains("Validadas.cds")) << written.error.toStdString();
