@@ -104,6 +104,7 @@ TEST(GeraCodigoBarras, AnyCharacterOtherThanADigitGivesNoPicture) {
 
 #include <QFile>
 
+#include "CardBarCode.h"
 #include "CardPrint.h"
 #include "Table.h"
 #include "TestDoubles.h"

@@ -1,21 +1,5 @@
 #include "CardPrint.h"
 
-#include "GeraCodigoBarras.h"
-#include "UnitRel4porFolha.h"
-#include "UnitRelCarA5.h"
-
-void TableCartAfterScroll(const QVariant& numero, TForm4porFolha* form4porFolha, TFormCarA5* formCarA5) {
-    try {
-        if (numero.isNull() || !numero.isValid()) return;
-        const std::optional<QImage> picture = GeraCodigoBarras(qv::cardprint::cardNumberText(numero));
-        if (!picture) return;
-        if (form4porFolha && form4porFolha->ImBarra) form4porFolha->ImBarra->image = *picture;
-        if (formCarA5 && formCarA5->ImB1) formCarA5->ImB1->image = *picture;
-    } catch (...) {
-        // The pictures keep what they had.
-    }
-}
-
 namespace qv::cardprint {
 
 QString cardNumberText(const QVariant& numero) {

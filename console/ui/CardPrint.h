@@ -1,7 +1,6 @@
 #pragma once
 // What the two card-print layouts share: the chance grids, the stub's small copies of the
-// chances, the five-digit card number, and the card table's after-scroll handler that puts
-// the card number's bar code into both layouts.
+// chances and the five-digit card number.
 
 #include <QColor>
 #include <QFont>
@@ -10,21 +9,6 @@
 #include <QVariant>
 
 #include "report/Report.h"
-
-class TForm4porFolha;
-class TFormCarA5;
-
-namespace qv {
-class Table;
-}
-
-// After-scroll of the card-print table `TableCart`: for a row with a card number, draws its
-// bar code (five-digit text) into `ImBarra` of the four-per-sheet layout and `ImB1` of the A5
-// layout. A null number does nothing; a number that gives no bar code, or any failure, leaves
-// both pictures as they were. Either layout may be null.
-void TableCartAfterScroll(const qv::Table& tableCart, TForm4porFolha* form4porFolha, TFormCarA5* formCarA5);
-// The same from the current row's `Numero` value.
-void TableCartAfterScroll(const QVariant& numero, TForm4porFolha* form4porFolha, TFormCarA5* formCarA5);
 
 namespace qv::cardprint {
 

@@ -1,6 +1,6 @@
 #include "Forms.h"
 
-#include "CardPrint.h"
+#include "CardBarCode.h"
 #include "UnitConf.h"
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
@@ -19,11 +19,11 @@ namespace qv {
 bool createWindows(const Services& services) {
     // The main window's creation sequence runs to its end before any other window exists.
     new TMainForm(services);
-    FormVenc = new TFormVenc();
-    FormConf = new TFormConf();
-    FormRelConf = new TFormRelConf();
-    FormRelGiro = new TFormRelGiro();
-    FormSantinho = new TFormSantinho();
+    FormVenc = new TFormVenc(MainForm->state);
+    FormConf = new TFormConf(MainForm->state);
+    FormRelConf = new TFormRelConf(MainForm->state);
+    FormRelGiro = new TFormRelGiro(MainForm->state);
+    FormSantinho = new TFormSantinho(MainForm->state);
     Form4porFolha = new TForm4porFolha();
     FormCarA5 = new TFormCarA5();
     // The card-print table is never opened by any command; were it opened and moved, each

@@ -8,8 +8,9 @@
 #include <QPushButton>
 
 #include "Palette.h"
+#include "PanelHost.h"
 #include "Pictures.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 
 namespace {
 const char* const kAcquisitionText =
@@ -26,7 +27,8 @@ constexpr QSize kA4Size(610, 193);  // the pictures' own sizes
 constexpr QSize kA5Size(391, 521);
 }  // namespace
 
-AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+AcquisitionPanel::AcquisitionPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelAd", {1052, 555}, QColor(Qt::white), true);
     QPalette pal = palette();
 
@@ -73,14 +75,13 @@ AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(pa
         w->installEventFilter(this);
     PanelImagemCartela->hide();
 
-    connect(main->MenuAd, &QAction::triggered, this, &AcquisitionPanel::MenuAdClick);
     connect(ButtonSaiAD, &QPushButton::clicked, this, &AcquisitionPanel::ButtonSaiADClick);
     connect(ButtonModelo, &QPushButton::clicked, this, &AcquisitionPanel::ButtonModeloClick);
     hide();
 }
 
 void AcquisitionPanel::MenuAdClick() {
-    main_->EscondeMenus();
+    host_.EscondeMenus();
     show();
     raise();
     // The focus may have stayed on a control of the main screen, now under the panel.
@@ -88,7 +89,7 @@ void AcquisitionPanel::MenuAdClick() {
 }
 
 void AcquisitionPanel::ButtonSaiADClick() {
-    main_->MostraMenus();
+    host_.MostraMenus();
     hide();
 }
 

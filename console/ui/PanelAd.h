@@ -6,12 +6,15 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 class AcquisitionPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit AcquisitionPanel(TMainForm* main, QWidget* parent);
+    AcquisitionPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
 
     void MenuAdClick();
     void ButtonSaiADClick();
@@ -29,5 +32,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
 };

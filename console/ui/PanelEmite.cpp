@@ -10,9 +10,9 @@
 
 #include "FontMap.h"
 #include "Palette.h"
-#include "PanelFundo.h"
+#include "PanelHost.h"
 #include "Pictures.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ void ColourFrame::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(1.5, 1.5, width() - 3, height() - 3));
 }
 
-EmissionPanel::EmissionPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+EmissionPanel::EmissionPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelEmite", {742, 540}, qv::kSilver, true);
     setFont(qv::fontPx("MS Sans Serif", 13));
 
@@ -148,7 +149,7 @@ int EmissionPanel::bgrFromColour(const QColor& c) {
 }
 
 void EmissionPanel::loadColoursFromSettings() {
-    qv::Table& pre = main_->tables.TablePre;
+    qv::Table& pre = state_.tables.TablePre;
     if (!pre.isOpen() || pre.recordCount() == 0) return;
     setSampleFontColour(pre.asInteger("CorDezena"));
     setSampleBackground(pre.asInteger("CorFundo"));
@@ -173,7 +174,7 @@ void EmissionPanel::setSampleBackground(int bgr) {
 }
 
 void EmissionPanel::storeSetting(const QString& field, const QVariant& value) {
-    qv::Table& pre = main_->tables.TablePre;
+    qv::Table& pre = state_.tables.TablePre;
     if (!pre.isOpen() || pre.recordCount() == 0) return;
     pre.edit();
     pre.setValue(field, value);
@@ -184,7 +185,7 @@ void EmissionPanel::RB4porfolhaClick() { resize(RB4porfolha->isChecked() ? 374 :
 
 void EmissionPanel::ButtonCorDezenaClick() {
     // The dialog opens on the current colour, so a Cancel stores that same colour again.
-    int chosen = int(main_->services.dialogs->chooseColor(quint32(fontColour_)));
+    int chosen = int(state_.services.dialogs->chooseColor(quint32(fontColour_)));
     setSampleFontColour(chosen);
     storeSetting("CorDezena", chosen);
 }
@@ -207,7 +208,7 @@ void EmissionPanel::RBTransClick() {
 }
 
 void EmissionPanel::RBDefCorClick() {
-    int chosen = int(main_->services.dialogs->chooseColor(quint32(fillColour_)));
+    int chosen = int(state_.services.dialogs->chooseColor(quint32(fillColour_)));
     setSampleBackground(chosen);
     storeSetting("CorFundo", chosen);
     PanelTans->hide();
@@ -215,7 +216,7 @@ void EmissionPanel::RBDefCorClick() {
 
 void EmissionPanel::ButtonCancelaClick() {
     hide();
-    qv::Table& pre = main_->tables.TablePre;
+    qv::Table& pre = state_.tables.TablePre;
     if (!pre.isOpen() || pre.recordCount() == 0) return;
     pre.edit();
     pre.setValue("ChanceALeft", BQuadro1->x());
@@ -226,7 +227,7 @@ void EmissionPanel::ButtonCancelaClick() {
 }
 
 void EmissionPanel::ButtonAlteraClick() {
-    qv::DialogService& dialogs = *main_->services.dialogs;
+    qv::DialogService& dialogs = *state_.services.dialogs;
     int month = 0;
     int year = 0;
     for (auto [edit, value] : {std::pair{EditMes, &month}, std::pair{EditAno, &year}}) {
@@ -235,17 +236,14 @@ void EmissionPanel::ButtonAlteraClick() {
             return;
         }
     }
-    if (!SelecionaBase(month, year))
+    if (!host_.SelecionaBase(month, year))
         dialogs.information("O Sistema não conseguiu carregar a base de dados.", "Ops!");
-    const QString period = main_->LabelBaseMenu->text();
+    const QString period = state_.period;
     EditMes->setText(period.mid(0, 2));
     EditAno->setText(period.mid(3, 4));
 }
 
-void EmissionPanel::ButtonFundoClick() {
-    main_->PanelFundo->show();
-    main_->PanelFundo->raise();
-}
+void EmissionPanel::ButtonFundoClick() { host_.showBackgroundPanel(); }
 
 void EmissionPanel::BQuadro1MouseDown(QPushButton* sender, Qt::MouseButton, int x, int y) {
     // Any mouse button starts a drag.

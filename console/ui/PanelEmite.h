@@ -12,7 +12,10 @@ class QLineEdit;
 class QMouseEvent;
 class QPushButton;
 class QRadioButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 // Colours kept in the settings row use the 0x00BBGGRR layout; this value means "no colour".
 inline constexpr int kNoColour = 0x1FFFFFFF;
@@ -36,7 +39,7 @@ private:
 class EmissionPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit EmissionPanel(TMainForm* main, QWidget* parent);
+    EmissionPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
     // Sets the colour sample from the settings row (start-up).
     void loadColoursFromSettings();
 
@@ -99,7 +102,8 @@ private:
     void setSampleBackground(int bgr);
     void moveDragged(int x, int y);
 
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
     QPushButton* dragged_ = nullptr;
     int fontColour_ = 255;
     int fillColour_ = 0xFFFFFF;

@@ -10,7 +10,8 @@
 
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ QString pictureFolder() {
 
 }  // namespace
 
-BackgroundPanel::BackgroundPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+BackgroundPanel::BackgroundPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelFundo", {440, 590}, qv::kSilver, true);
     setFont(qv::fontPx("MS Sans Serif", 13));
 
@@ -76,7 +78,7 @@ bool BackgroundPanel::loadPicture(const QString& path) {
 }
 
 void BackgroundPanel::storeBackground(const QString& path) {
-    qv::Table& pre = main_->tables.TablePre;
+    qv::Table& pre = state_.tables.TablePre;
     if (!pre.isOpen() || pre.recordCount() == 0) return;
     pre.edit();
     pre.setValue("CFundo", path);
@@ -84,12 +86,12 @@ void BackgroundPanel::storeBackground(const QString& path) {
 }
 
 void BackgroundPanel::ButtonFilesFundoClick() {
-    dialogFileName_ = main_->services.dialogs->openFileName("Selecionar arquivo de imagem", pictureFolder(),
+    dialogFileName_ = state_.services.dialogs->openFileName("Selecionar arquivo de imagem", pictureFolder(),
                                                             "Arquivos JPEG|*.jpg", dialogFileName_);
     EditImagemFundo->setText(dialogFileName_);
     // A longer path would be cut short in the settings row and point nowhere at the next start.
     if (dialogFileName_.size() > kMaxPathLength) {
-        main_->services.dialogs->information(
+        state_.services.dialogs->information(
             QString("O caminho do arquivo de imagem tem mais de %1 caracteres. Coloque a imagem numa "
                     "pasta de caminho mais curto.")
                 .arg(kMaxPathLength),
@@ -97,7 +99,7 @@ void BackgroundPanel::ButtonFilesFundoClick() {
         return;
     }
     if (!loadPicture(dialogFileName_)) {
-        main_->services.dialogs->information("O arquivo de imagem não é compatível com o sistema.",
+        state_.services.dialogs->information("O arquivo de imagem não é compatível com o sistema.",
                                              "Imagem inválida");
         return;
     }
@@ -113,7 +115,7 @@ void BackgroundPanel::ButtonLimpaFundoClick() {
 void BackgroundPanel::ButtonSaiFundoClick() { hide(); }
 
 void BackgroundPanel::ActivationLoadBackground() {
-    qv::Table& pre = main_->tables.TablePre;
+    qv::Table& pre = state_.tables.TablePre;
     const QString path = pre.isOpen() && pre.recordCount() > 0 ? pre.asString("CFundo") : QString();
     EditImagemFundo->setText(path);
     // "Nenhum", a missing file or one that is not a picture: an empty picture, no message.

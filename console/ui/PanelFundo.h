@@ -7,12 +7,15 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 class BackgroundPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit BackgroundPanel(TMainForm* main, QWidget* parent);
+    BackgroundPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
     // Last step of the main window's activation: loads CFundo into ImageFundo silently.
     void ActivationLoadBackground();
 
@@ -33,6 +36,7 @@ private:
     bool loadPicture(const QString& path);
     void storeBackground(const QString& path);
 
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
     QString dialogFileName_;  // what the file dialog holds: its last choice, empty at first
 };

@@ -12,7 +12,8 @@
 #include "Espera.h"
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 #include "UnitRelGiro.h"
 
 namespace {
@@ -96,7 +97,8 @@ QString fiveDigits(int number) { return QString("%1").arg(number, 5, 10, QChar('
 
 }  // namespace
 
-SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+SpinPanel::SpinPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelGirar", {674, 557}, qv::kSilver, false);
 
     Label29 = new QLabel("Giro da sorte", this);
@@ -148,7 +150,7 @@ SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(m
         LabelS[i] = l;
     }
 
-    qv::Table& rod = main->tables.TableRod;
+    qv::Table& rod = state_.tables.TableRod;
     DBGrid2 = new DBGrid(&rod, this);
     DBGrid2->setObjectName("DBGrid2");
     DBGrid2->setGeometry(236, 190, 386, 314);
@@ -168,14 +170,13 @@ SpinPanel::SpinPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(m
          col("Numero", "Cartela", 77, Qt::AlignRight, true), col("Lote", "Lote", 64, Qt::AlignRight, false),
          col("Lan", "Lan", 64, Qt::AlignRight, false), col("Regional", "Reg", 64, Qt::AlignRight, false)});
 
-    connect(main->MenuPremios, &QAction::triggered, this, &SpinPanel::MenuPremiosClick);
     connect(ButtonSaiGirar, &QPushButton::clicked, this, &SpinPanel::ButtonSaiGirarClick);
     connect(ButtonGS, &QPushButton::clicked, this, &SpinPanel::ButtonGSClick);
     connect(ButtonLimpaGS, &QPushButton::clicked, this, &SpinPanel::ButtonLimpaGSClick);
     connect(ButtonImpGS, &QPushButton::clicked, this, &SpinPanel::ButtonImpGSClick);
     connect(DBGrid2, &DBGrid::cellClicked, this, &SpinPanel::DBGrid2CellClick);
     // Closing the main window while the digits turn waits for the spin's end (see eventFilter).
-    main->installEventFilter(this);
+    window()->installEventFilter(this);
     hide();
 }
 
@@ -187,7 +188,7 @@ void SpinPanel::showBatchColumns() {
 }
 
 void SpinPanel::MenuPremiosClick() {
-    main_->EscondeMenus();
+    host_.EscondeMenus();
     show();
     raise();
     // The focus may have stayed on a control of the main screen, now under the panel.
@@ -196,7 +197,7 @@ void SpinPanel::MenuPremiosClick() {
 
 void SpinPanel::ButtonSaiGirarClick() {
     if (spinning_) return;
-    main_->MostraMenus();
+    host_.MostraMenus();
     hide();
 }
 
@@ -222,9 +223,9 @@ void SpinPanel::clearDisplays() {
 void SpinPanel::ButtonGSClick() {
     // One spin at a time: the digits, the card and the prize number belong to this spin only.
     if (spinning_) return;
-    qv::Table& vali = main_->tables.TableVali;
-    qv::Table& rod = main_->tables.TableRod;
-    qv::DialogService& dialogs = *main_->services.dialogs;
+    qv::Table& vali = state_.tables.TableVali;
+    qv::Table& rod = state_.tables.TableRod;
+    qv::DialogService& dialogs = *state_.services.dialogs;
     const int n = vali.isOpen() ? vali.recordCount() : 0;
     if (n == 0) {
         dialogs.information("Não há cartelas validadas para sortear.", "Valide cartelas");
@@ -235,7 +236,7 @@ void SpinPanel::ButtonGSClick() {
     for (;;) {
         // Only the counts are compared: a list as long as the validated cards ends the spins.
         if (rod.recordCount() >= n) return;
-        const int p = main_->services.random->uniform(1, n);
+        const int p = state_.services.random->uniform(1, n);
         vali.first();
         vali.moveBy(p - 1);
         card = fiveDigits(vali.asInteger("Numero"));
@@ -282,7 +283,7 @@ void SpinPanel::answerCloseRequest() {
     // The row is written: a close asked for while the digits turned is answered now.
     if (!closeRequested_) return;
     closeRequested_ = false;
-    main_->close();
+    window()->close();
 }
 
 bool SpinPanel::GiraCartela() {
@@ -294,13 +295,13 @@ bool SpinPanel::GiraCartela() {
 
 bool SpinPanel::GiraDigito(int d) {
     QPointer<SpinPanel> alive(this);
-    main_->services.sound->play("cem.wav");
-    auto* label = main_->findChild<QLabel*>(QString("LabelS%1").arg(d));
+    state_.services.sound->play("cem.wav");
+    auto* label = window()->findChild<QLabel*>(QString("LabelS%1").arg(d));
     for (int turn = 0; turn < kDigitTurns; ++turn) {
-        qv::Espera(*main_->services.clock, kTurnMs);
+        qv::Espera(*state_.services.clock, kTurnMs);
         // Other windows' handlers run during the wait; this panel may be gone after it.
         if (!alive) return false;
-        label->setText(QString::number(main_->services.random->uniform(0, 9)));
+        label->setText(QString::number(state_.services.random->uniform(0, 9)));
     }
     label->setText(QString(digits_[d - 1]));
     return true;
@@ -308,7 +309,7 @@ bool SpinPanel::GiraDigito(int d) {
 
 void SpinPanel::DBGrid2CellClick() {
     if (spinning_) return;
-    qv::Table& rod = main_->tables.TableRod;
+    qv::Table& rod = state_.tables.TableRod;
     if (!rod.isOpen() || rod.recordCount() == 0 || rod.recNo() == 0) return;
     ButtonNo->setText(QString::number(rod.asInteger("PremioRod")) + QChar(0x00B0));
     for (int i = 0; i < 5; ++i) LabelS[i]->setText(rod.asString(QString("S%1").arg(i + 1)));
@@ -316,10 +317,10 @@ void SpinPanel::DBGrid2CellClick() {
 
 void SpinPanel::ButtonLimpaGSClick() {
     if (spinning_) return;
-    if (!main_->services.dialogs->question("Limpa mesmo o arquivo de cartelas sorteadas no giro da sorte?",
+    if (!state_.services.dialogs->question("Limpa mesmo o arquivo de cartelas sorteadas no giro da sorte?",
                                            "Giro da sorte", false))
         return;
-    main_->tables.TableRod.deleteAll();
+    state_.tables.TableRod.deleteAll();
     clearDisplays();
 }
 
@@ -329,7 +330,7 @@ void SpinPanel::ButtonImpGSClick() {
 }
 
 bool SpinPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == main_ && event->type() == QEvent::Close && spinning_) {
+    if (watched == window() && event->type() == QEvent::Close && spinning_) {
         // The spin writes its row when the digits settle; leaving under it would lose it. The
         // request is kept and the leaving question asked once the spin has ended.
         closeRequested_ = true;

@@ -8,12 +8,15 @@
 class DBGrid;
 class QLabel;
 class QPushButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 class SpinPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit SpinPanel(TMainForm* main, QWidget* parent);
+    SpinPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
     // Shows the Lote, Lan and Regional columns of the grid (batch-column rule).
     void showBatchColumns();
 
@@ -52,7 +55,8 @@ private:
     void answerCloseRequest();
     void clearDisplays();
 
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
     QString digits_;
     bool spinning_ = false;
     bool closeRequested_ = false;  // the operator asked to leave while the digits turned

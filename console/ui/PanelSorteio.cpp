@@ -13,8 +13,9 @@
 #include "DrawWidgets.h"
 #include "FontMap.h"
 #include "Palette.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 #include "UnitFormVenc.h"
-#include "UnitMenu.h"
 #include "WindowActivation.h"
 
 namespace {
@@ -74,7 +75,8 @@ constexpr int kCircle[10][2] = {{120, 100}, {90, 67}, {75, 56}, {65, 48}, {58, 4
 
 }  // namespace
 
-DrawPanel::DrawPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+DrawPanel::DrawPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelSorteio", {954, 638}, qv::kSkyBlue, false);
 
     buildBalls();
@@ -83,7 +85,6 @@ DrawPanel::DrawPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(m
     buildPrizeBoxes();
     buildPicturePanel();
 
-    connect(main->MenuSorteio, &QAction::triggered, this, &DrawPanel::ButtonOKTSorClick);
     hide();
 }
 
@@ -221,7 +222,7 @@ void DrawPanel::buildFollowUp() {
     ButtonConf = button("ButtonConf", "Confere cartela", 206);
     connect(ButtonRei, &QPushButton::clicked, this, &DrawPanel::ButtonReiClick);
     connect(ButtonFim, &QPushButton::clicked, this, &DrawPanel::ButtonFimClick);
-    connect(ButtonConf, &QPushButton::clicked, this, [this] { main_->ButtonConfClick(); });
+    connect(ButtonConf, &QPushButton::clicked, this, [this] { host_.ButtonConfClick(); });
 
     CheckSom = new QCheckBox("Som", PanelAcompanha);
     CheckSom->setObjectName("CheckSom");
@@ -298,7 +299,7 @@ void DrawPanel::buildPrizeBoxes() {
 }
 
 void DrawPanel::buildPicturePanel() {
-    PanelImagem = new QFrame(main_->client);
+    PanelImagem = new QFrame(parentWidget());
     PanelImagem->setObjectName("PanelImagem");
     PanelImagem->setGeometry(4, 4, 958, 611);
     qv::setBackground(PanelImagem, Qt::black);
@@ -314,7 +315,7 @@ void DrawPanel::buildPicturePanel() {
 // ---- opening, restart, end
 
 void DrawPanel::ButtonOKTSorClick() {
-    main_->EscondeMenus();
+    host_.EscondeMenus();
     show();
     raise();
     // The focus may have stayed on a control of the main screen, now under the panel.
@@ -325,33 +326,34 @@ void DrawPanel::ButtonOKTSorClick() {
 }
 
 void DrawPanel::ButtonManualClick() {
-    qv::DrawState& st = main_->draw;
+    qv::DrawState& st = state_.draw;
     const std::vector<qv::ValidatedCard> leftOut =
-        qv::buildDrawRecords(qv::readValidatedCards(main_->tables.TableVali), st);
+        qv::buildDrawRecords(qv::readValidatedCards(state_.tables.TableVali), st);
     st.QtdeSorteadas = 0;
     clearDisplays();
     for (int b = 1; b <= qv::kBalls; ++b) st.PedraSorteada[size_t(b)] = false;
     for (int b = 1; b <= qv::kBalls; ++b) paintBall(b);
-    main_->tables.drawOpening();
-    if (!leftOut.empty()) main_->services.dialogs->information(qv::leftOutMessage(leftOut), qv::kLeftOutCaption);
+    state_.tables.drawOpening();
+    if (!leftOut.empty())
+        state_.services.dialogs->information(qv::leftOutMessage(leftOut), qv::kLeftOutCaption);
 }
 
 void DrawPanel::ButtonReiClick() {
-    if (!main_->services.dialogs->question(kRestartQuestion, kRestartCaption, false)) return;
-    qv::DrawState& st = main_->draw;
+    if (!state_.services.dialogs->question(kRestartQuestion, kRestartCaption, false)) return;
+    qv::DrawState& st = state_.draw;
     qv::clearBalls(st);
     setPrizeDefaults();
     clearDisplays();
     for (int b = 1; b <= qv::kBalls; ++b) paintBall(b);
-    main_->tables.drawRestart();
+    state_.tables.drawRestart();
     if (FormVenc) FormVenc->clearWinnersCount();
 }
 
 void DrawPanel::ButtonFimClick() {
-    main_->tables.drawEnd();
+    state_.tables.drawEnd();
     hide();
     LabelOrdem->hide();
-    main_->MostraMenus();
+    host_.MostraMenus();
 }
 
 void DrawPanel::setPrizeDefaults() {
@@ -364,6 +366,7 @@ void DrawPanel::setPrizeDefaults() {
 void DrawPanel::clearDisplays() {
     refreshCounters();
     LabelUltima->clear();
+    state_.lastBall.clear();
     for (BallCircle* l : LabelsAI) l->clear();
     Memo1->setPlainText(QString());
     LabelOrdem->setText(kOrderStart);
@@ -373,22 +376,23 @@ void DrawPanel::clearDisplays() {
 // ---- the ball toggle
 
 void DrawPanel::paintBall(int ball) {
-    setTextColour(P[size_t(ball)], main_->draw.drawn(ball) ? kRed : kNavy);
+    setTextColour(P[size_t(ball)], state_.draw.drawn(ball) ? kRed : kNavy);
 }
 
 void DrawPanel::refreshCounters() {
-    LabelSorteadas->setText(QString::number(main_->draw.QtdeSorteadas));
-    LabelRestam->setText(QString::number(qv::kBalls - main_->draw.QtdeSorteadas));
+    LabelSorteadas->setText(QString::number(state_.draw.QtdeSorteadas));
+    LabelRestam->setText(QString::number(qv::kBalls - state_.draw.QtdeSorteadas));
 }
 
 void DrawPanel::refreshLastTen() {
-    const QStringList latest = qv::latestBalls(main_->tables.TableOrd, 10);
+    const QStringList latest = qv::latestBalls(state_.tables.TableOrd, 10);
     LabelUltima->setText(latest.value(0));
+    state_.lastBall = LabelUltima->text();
     for (int i = 0; i < 9; ++i) LabelsAI[size_t(i)]->setText(latest.value(i + 1));
 }
 
 void DrawPanel::P1Click(QObject* sender) {
-    qv::DrawState& st = main_->draw;
+    qv::DrawState& st = state_.draw;
     int ball = 0;
     for (int b = 1; b <= qv::kBalls && !ball; ++b)
         if (P[size_t(b)] == sender) ball = b;
@@ -406,7 +410,7 @@ void DrawPanel::P1Click(QObject* sender) {
             const QImage image = reader.read();
             if (image.isNull()) {
                 // The ball stays as it was: no sound, no check.
-                main_->services.dialogs->information(
+                state_.services.dialogs->information(
                     QString("A imagem \"%1\" não pode ser lida: %2.").arg(picture, pictureProblem(reader)),
                     "Imagem da pedra");
                 return;
@@ -416,23 +420,23 @@ void DrawPanel::P1Click(QObject* sender) {
         }
         if (CheckSom->isChecked()) {
             const QString own = "sp" + caption + ".wav";
-            main_->services.sound->play(fileExists(own) ? own : QString("sompedra.wav"));
+            state_.services.sound->play(fileExists(own) ? own : QString("sompedra.wav"));
         }
     }
 
     qv::toggleBall(st, ball);
     paintBall(ball);
     if (marking)
-        qv::addHistoryRow(main_->tables.TableOrd, caption, main_->services.clock->now());
+        qv::addHistoryRow(state_.tables.TableOrd, caption, state_.services.clock->now());
     else
-        qv::removeHistoryRow(main_->tables.TableOrd, caption);
+        qv::removeHistoryRow(state_.tables.TableOrd, caption);
     refreshCounters();
     refreshLastTen();
     LabelOrdem->setText(LabelOrdem->text() + (marking ? "" : "-") + caption + " ");
 
     if (showPicture) {
         PanelImagem->raise();
-        main_->services.clock->pauseWithoutDispatch(kPicturePauseMs);
+        state_.services.clock->pauseWithoutDispatch(kPicturePauseMs);
         PanelImagem->setGeometry(4, 4, 958, 611);
         PanelImagem->show();
     }
@@ -440,11 +444,11 @@ void DrawPanel::P1Click(QObject* sender) {
 }
 
 void DrawPanel::ButtonSorteiaClick() {
-    qv::DrawState& st = main_->draw;
+    qv::DrawState& st = state_.draw;
     // With every ball drawn there is nothing left to pick.
     if (st.QtdeSorteadas >= qv::kBalls) return;
-    main_->services.random->reseedFromClock();
-    const int k = main_->services.random->uniform(1, qv::kBalls - st.QtdeSorteadas);
+    state_.services.random->reseedFromClock();
+    const int k = state_.services.random->uniform(1, qv::kBalls - st.QtdeSorteadas);
     const int ball = qv::kthUndrawnBall(st, k);
     if (!ball) return;
     st.PedraEscolhida = ball;
@@ -460,14 +464,14 @@ void DrawPanel::ImagemClick() { PanelImagem->hide(); }
 
 void DrawPanel::ButtonBaixaImagensClick() {
     if (!CheckImagem->isChecked() || fileExists("im10.jpg")) return;
-    if (main_->services.dialogs->question(kPicturesQuestion, kPicturesCaption, false))
-        main_->services.browser->open(qv::kPicturesArchiveUrl);
+    if (state_.services.dialogs->question(kPicturesQuestion, kPicturesCaption, false))
+        state_.services.browser->open(qv::kPicturesArchiveUrl);
 }
 
 void DrawPanel::ButtonBaixaSonsClick() {
     if (!CheckSom->isChecked() || fileExists("sp10.wav")) return;
-    if (main_->services.dialogs->question(kSoundsQuestion, kSoundsCaption, false))
-        main_->services.browser->open(qv::kSoundsArchiveUrl);
+    if (state_.services.dialogs->question(kSoundsQuestion, kSoundsCaption, false))
+        state_.services.browser->open(qv::kSoundsArchiveUrl);
 }
 
 // ---- prize boxes
@@ -490,7 +494,7 @@ void DrawPanel::CheckCVClick() {
     if (!CheckCV->isChecked()) return;
     // Any failure ends the handler silently.
     try {
-        qv::Table& ganha = main_->tables.TableGanha;
+        qv::Table& ganha = state_.tables.TableGanha;
         if (!ganha.isOpen() || !FormVenc) return;
         ganha.last();
         qv::bringToFront(FormVenc);
@@ -516,12 +520,12 @@ void DrawPanel::setPrizeBoxes(const qv::PrizeBoxes& b) {
 
 bool DrawPanel::RegistraGanhadora(int numero, const QString& chance, const QString& tipo, int lote, int lan,
                                   int regional) {
-    return qv::registraGanhadora(main_->tables.TableGanha, main_->draw, numero, chance, tipo, lote, lan,
+    return qv::registraGanhadora(state_.tables.TableGanha, state_.draw, numero, chance, tipo, lote, lan,
                                  regional);
 }
 
 void DrawPanel::ConfereGanhadoras() {
-    qv::DrawState& st = main_->draw;
+    qv::DrawState& st = state_.draw;
     st.NovaGanhadora = false;
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, kMemoYellow);
@@ -530,7 +534,7 @@ void DrawPanel::ConfereGanhadoras() {
         Memo1->setPlainText(QString());
         return;
     }
-    main_->tables.winnerCheckRecreateSor();
+    state_.tables.winnerCheckRecreateSor();
 
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
@@ -542,7 +546,7 @@ void DrawPanel::ConfereGanhadoras() {
     const size_t count = outcome_.winners.size();
     const bool many = count > kManyWinners;
     QSet<quint64> known;
-    if (many) known = qv::recordedWinners(main_->tables.TableGanha);
+    if (many) known = qv::recordedWinners(state_.tables.TableGanha);
     for (size_t i = 0; i < count; ++i) {
         const qv::WinningChance& w = outcome_.winners[i];
         const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
@@ -550,7 +554,7 @@ void DrawPanel::ConfereGanhadoras() {
         if (many) {
             const quint64 key = qv::winnerKey(v.numero, w.chance, w.prize);
             if (!known.contains(key)) {
-                qv::insertGanhadora(main_->tables.TableGanha, st, v.numero, chance, qv::tipoText(w.prize),
+                qv::insertGanhadora(state_.tables.TableGanha, st, v.numero, chance, qv::tipoText(w.prize),
                                     v.lote, v.lan, v.regional);
                 known.insert(key);
                 continue;

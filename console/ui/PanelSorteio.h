@@ -8,6 +8,12 @@
 
 #include "WinnerCheck.h"
 
+namespace qv {
+// The download archives of the ball pictures and sounds, opened in the default browser.
+inline const char* const kPicturesArchiveUrl = "https://downloads.quorvena.com.br/Imagens50.zip";
+inline const char* const kSoundsArchiveUrl = "https://downloads.quorvena.com.br/Sons50.zip";
+}  // namespace qv
+
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -15,12 +21,15 @@ class QPushButton;
 class ClickLabel;
 class BallCircle;
 
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 class DrawPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit DrawPanel(TMainForm* main, QWidget* parent);
+    DrawPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
 
     QLabel* LabelBaseSorteio = nullptr;  // period of the card base
 
@@ -97,6 +106,7 @@ private:
     void refreshLastTen();
     void paintBall(int ball);
 
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
     qv::CheckOutcome outcome_;  // reused between checks
 };

@@ -6,9 +6,11 @@
 
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 
-TextExportPanel::TextExportPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+TextExportPanel::TextExportPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelTexto", {479, 304}, qv::kSilver, false);
     setFont(qv::fontPx("MS Sans Serif", 13));
 

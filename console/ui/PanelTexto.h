@@ -6,12 +6,15 @@
 
 class QLineEdit;
 class QPushButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 class TextExportPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit TextExportPanel(TMainForm* main, QWidget* parent);
+    TextExportPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
 
     void ButtonGeraClick() {}
     void ButtonSaiGClick();
@@ -23,5 +26,6 @@ public:
     QPushButton* ButtonSaiG = nullptr;
 
 private:
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
 };

@@ -11,7 +11,8 @@
 #include "DBGrid.h"
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 #include "Validation.h"
 
 namespace {
@@ -31,7 +32,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 }  // namespace
 
-ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(parent), main_(main) {
+ValidationPanel::ValidationPanel(qv::SystemState& state, PanelHost& host, QWidget* parent)
+    : QFrame(parent), state_(state), host_(host) {
     qv::setupPanel(this, "PanelValidacao", {624, 439}, qv::kSilver, true);
 
     const QFont plain = qv::fontPx("Arial", 13);
@@ -89,10 +91,9 @@ ValidationPanel::ValidationPanel(TMainForm* main, QWidget* parent) : QFrame(pare
         return c;
     };
     // The batch columns stay hidden until some validated card carries a Lote.
-    DBGrid1->bind(&main->tables.TableVali, {column("Numero", 59, true), column("Lote", 64, false),
-                                            column("Lan", 64, false), column("Regional", 64, false)});
+    DBGrid1->bind(&state_.tables.TableVali, {column("Numero", 59, true), column("Lote", 64, false),
+                                             column("Lan", 64, false), column("Regional", 64, false)});
 
-    connect(main->MenuValidacao, &QAction::triggered, this, &ValidationPanel::MenuDiretaClick);
     connect(ButtonInival, &QPushButton::clicked, this, &ValidationPanel::ButtonInivalClick);
     connect(ButtonSaiVal, &QPushButton::clicked, this, &ValidationPanel::ButtonSaiValClick);
     hide();
@@ -107,21 +108,21 @@ void ValidationPanel::showBatchColumns() {
 }
 
 void ValidationPanel::showCount() {
-    LabelValidadas->setText(QString::number(main_->tables.TableVali.recordCount()));
+    LabelValidadas->setText(QString::number(state_.tables.TableVali.recordCount()));
 }
 
 void ValidationPanel::MenuDiretaClick() {
-    main_->EscondeMenus();
+    host_.EscondeMenus();
     show();
     raise();
     EditVal->setFocus();
-    main_->tables.TableVali.last();
+    state_.tables.TableVali.last();
     showCount();
 }
 
 void ValidationPanel::SaiEnter(char16_t key) {
     if (key != u'\r') return;
-    qv::Table& vali = main_->tables.TableVali;
+    qv::Table& vali = state_.tables.TableVali;
     const QString text = EditVal->text();
     std::optional<qv::ValidationEntry> entry = qv::parseValidationEntry(text);
     qv::ValidationOutcome out;
@@ -131,14 +132,14 @@ void ValidationPanel::SaiEnter(char16_t key) {
         // nothing else runs while the grid is away.
         const QVector<GridColumn> columns = DBGrid1->gridModel()->columns();
         DBGrid1->bind(nullptr, columns);
-        out = qv::applyValidationEntry(vali, *main_->services.dialogs, text);
+        out = qv::applyValidationEntry(vali, *state_.services.dialogs, text);
         DBGrid1->bind(&vali, columns);
     } else {
-        out = qv::applyValidationEntry(vali, *main_->services.dialogs, text);
+        out = qv::applyValidationEntry(vali, *state_.services.dialogs, text);
     }
     if (!out.handled) return;
     // The validated cards reach the disk at once: a crash never loses an acknowledged entry.
-    if (out.changed()) main_->tables.saveValidated();
+    if (out.changed()) state_.tables.saveValidated();
     LabelUltval->setText(QString::number(out.lastAdded));
     vali.last();
     showCount();
@@ -146,17 +147,17 @@ void ValidationPanel::SaiEnter(char16_t key) {
 }
 
 void ValidationPanel::ButtonInivalClick() {
-    if (!main_->services.dialogs->question(
+    if (!state_.services.dialogs->question(
             "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação",
             false))
         return;
-    main_->tables.clearValidated();
+    state_.tables.clearValidated();
     LabelValidadas->setText("0");
     LabelUltval->clear();
 }
 
 void ValidationPanel::ButtonSaiValClick() {
-    main_->MostraMenus();
+    host_.MostraMenus();
     hide();
 }
 

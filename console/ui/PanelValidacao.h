@@ -8,13 +8,16 @@ class DBGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMainForm;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
 
 // Validation panel: validated cards, ranges, removal and clearing.
 class ValidationPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit ValidationPanel(TMainForm* main, QWidget* parent);
+    ValidationPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
     // Shows the Lote, Lan and Regional columns of the grid (batch-column rule).
     void showBatchColumns();
 
@@ -46,5 +49,6 @@ protected:
 private:
     void showCount();
 
-    TMainForm* main_;
+    qv::SystemState& state_;
+    PanelHost& host_;
 };

@@ -9,7 +9,7 @@
 #include "BaseCartelas.h"
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 #include "UnitRelConf.h"
 #include "WindowActivation.h"
 
@@ -67,7 +67,7 @@ QString trimmedCardText(const QString& text) {
 
 }  // namespace
 
-TFormConf::TFormConf(QWidget* parent) : QWidget(parent) {
+TFormConf::TFormConf(qv::SystemState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("FormConf");
     qv::followWindowActivation();
     setWindowTitle("Confere cartela");
@@ -175,14 +175,14 @@ void TFormConf::checkCard() {
     if (!ok || n < 1 || n > kCardCount) return;
 
     const RegistroCartela& record = BaseCartelas[n];
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = state_.tables.TableVali;
     const bool validated = vali.isOpen() && vali.locate("Numero", n);
     LabelVal->setText(validated ? "Cartela concorrendo" : "Cartela NÃO validada");
 
     FormRelConf->setCardLine(typed);
     for (int i = 1; i <= 50; ++i) {
         const QString s = QString::fromLatin1(record.text + 2 * (i - 1), 2);
-        const bool drawn = MainForm->draw.drawn(s.toInt());
+        const bool drawn = state_.draw.drawn(s.toInt());
         QLabel* c = cells_[i - 1];
         c->setText(s);
         QPalette p = c->palette();

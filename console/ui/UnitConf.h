@@ -3,6 +3,10 @@
 
 #include <QWidget>
 
+namespace qv {
+struct SystemState;
+}
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -11,7 +15,7 @@ class QPushButton;
 class TFormConf : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormConf(QWidget* parent = nullptr);
+    explicit TFormConf(qv::SystemState& state, QWidget* parent = nullptr);
 
     QFrame* PanelConf = nullptr;
     QLabel* Label1 = nullptr;
@@ -42,4 +46,8 @@ private:
     void checkCard();
 
     QLabel* cells_[50] = {};
+    qv::SystemState& state_;
 };
+
+// The one instance, made with the other windows.
+extern TFormConf* FormConf;

@@ -11,7 +11,7 @@
 #include "DBGrid.h"
 #include "FontMap.h"
 #include "Palette.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 #include "UnitSantinho.h"
 #include "WindowActivation.h"
 
@@ -57,14 +57,9 @@ GridColumn gridColumn(const QString& field, const QString& title, Qt::Alignment 
     return c;
 }
 
-QString lastBallText() {
-    const auto* label = MainForm ? MainForm->findChild<QLabel*>("LabelUltima") : nullptr;
-    return label ? label->text() : QString();
-}
-
 }  // namespace
 
-TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
+TFormVenc::TFormVenc(qv::SystemState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("FormVenc");
     qv::followWindowActivation();
     setWindowTitle("Cartelas ganhadoras");
@@ -72,7 +67,7 @@ TFormVenc::TFormVenc(QWidget* parent) : QWidget(parent) {
     resize(728, 367);
     move(618, 278);
 
-    qv::Table& ganha = MainForm->tables.TableGanha;
+    qv::Table& ganha = state_.tables.TableGanha;
 
     DBGrid1 = new DBGrid(&ganha, this);
     DBGrid1->setObjectName("DBGrid1");
@@ -210,15 +205,15 @@ void TFormVenc::clearCardDisplay() {
 
 void TFormVenc::FormActivate() {
     clearCardDisplay();
-    qv::Table& ganha = MainForm->tables.TableGanha;
+    qv::Table& ganha = state_.tables.TableGanha;
     if (!ganha.isOpen()) return;
     ganha.first();
     ganha.last();
 }
 
 void TFormVenc::TableGanhaAfterScroll() {
-    qv::Table& ganha = MainForm->tables.TableGanha;
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& ganha = state_.tables.TableGanha;
+    qv::Table& vali = state_.tables.TableVali;
     // A winner is shown only while its card is validated; otherwise the display stays as it was
     // (also for the empty row of an insertion, which has no card number yet).
     if (!ganha.isOpen() || ganha.recordCount() == 0 || ganha.isNull("Numero") || !vali.isOpen()) return;
@@ -230,13 +225,13 @@ void TFormVenc::TableGanhaAfterScroll() {
     const int offset = chance == "A" ? 0 : 25;
     LabelCart->setText("Cartela " + QString::number(n) + " Chance " + chance);
 
-    const QString last = lastBallText();
+    const QString last = state_.lastBall;
     const RegistroCartela& record = BaseCartelas[n];
     for (int i = 1; i <= 25; ++i) {
         const QString t = QString::fromLatin1(record.text + 2 * (offset + i - 1), 2);
         QLabel* c = cells_[i - 1];
         c->setText(t);
-        if (!MainForm->draw.drawn(t.toInt())) {
+        if (!state_.draw.drawn(t.toInt())) {
             qv::setTextColour(c, kNavy);
             setBackground(c, kLight);
         } else if (t == last) {
@@ -260,22 +255,22 @@ void TFormVenc::markCompleteColumns() {
 }
 
 void TFormVenc::TableGanhaAfterPost() {
-    LabelColuna->setText(QString::number(MainForm->tables.TableGanha.recordCount()));
+    LabelColuna->setText(QString::number(state_.tables.TableGanha.recordCount()));
 }
 
 void TFormVenc::TableGanhaAfterClose() { clearCardDisplay(); }
 
 void TFormVenc::DBGrid1DblClick() {
-    qv::DialogService* dialogs = MainForm->services.dialogs;
+    qv::DialogService* dialogs = state_.services.dialogs;
     if (!dialogs->question("Deleta esta cartelas lista das ganhadoras?", "Deleção de cartela ganhadora",
                            false))
         return;
-    const qv::FileResult r = MainForm->tables.TableGanha.deleteCurrent();
+    const qv::FileResult r = state_.tables.TableGanha.deleteCurrent();
     if (!r) dialogs->information(r.error, "Quorvena");
 }
 
 void TFormVenc::ButtonRelClick() {
-    qv::LocalTables& tables = MainForm->tables;
+    qv::LocalTables& tables = state_.tables;
     // Writes the winners file and reopens the window's table, then opens the report's table on
     // that file; false when it could not (the operator has been told).
     if (!tables.reportOpen()) {

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+namespace qv {
+struct SystemState;
+}
+
 class DBGrid;
 class QFrame;
 class QLabel;
@@ -12,7 +16,7 @@ class QPushButton;
 class TFormVenc : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormVenc(QWidget* parent = nullptr);
+    explicit TFormVenc(qv::SystemState& state, QWidget* parent = nullptr);
 
     DBGrid* DBGrid1 = nullptr;
     QFrame* PanelConf = nullptr;
@@ -49,4 +53,8 @@ private:
     void markCompleteColumns();
 
     QLabel* cells_[25] = {};
+    qv::SystemState& state_;
 };
+
+// The one instance, made with the other windows.
+extern TFormVenc* FormVenc;

@@ -25,16 +25,7 @@
 
 TMainForm* MainForm = nullptr;
 
-bool SelecionaBase(int mes, int ano) {
-    QString period;
-    if (!qv::selecionaBase(mes, ano, *MainForm->services.dialogs, &period)) return false;
-    MainForm->LabelBaseMenu->setText(period);
-    MainForm->PanelSorteio->LabelBaseSorteio->setText(MainForm->LabelBaseMenu->text());
-    return true;
-}
-
-TMainForm::TMainForm(const qv::Services& s, QWidget* parent)
-    : QMainWindow(parent), services(s), tables(s.dialogs) {
+TMainForm::TMainForm(const qv::Services& s, QWidget* parent) : QMainWindow(parent), state(s) {
     MainForm = this;
     setObjectName("MainForm");
     qv::followWindowActivation();
@@ -52,13 +43,17 @@ TMainForm::TMainForm(const qv::Services& s, QWidget* parent)
     buildMenu();
 
     // Panels lie over the main screen; all are hidden at start.
-    PanelSorteio = new DrawPanel(this, client);
-    PanelGirar = new SpinPanel(this, client);
-    PanelAd = new AcquisitionPanel(this, client);
-    PanelTexto = new TextExportPanel(this, client);
-    PanelValidacao = new ValidationPanel(this, client);
-    PanelEmite = new EmissionPanel(this, client);
-    PanelFundo = new BackgroundPanel(this, client);
+    PanelSorteio = new DrawPanel(state, *this, client);
+    PanelGirar = new SpinPanel(state, *this, client);
+    PanelAd = new AcquisitionPanel(state, *this, client);
+    PanelTexto = new TextExportPanel(state, *this, client);
+    PanelValidacao = new ValidationPanel(state, *this, client);
+    PanelEmite = new EmissionPanel(state, *this, client);
+    PanelFundo = new BackgroundPanel(state, *this, client);
+    connect(MenuSorteio, &QAction::triggered, PanelSorteio, &DrawPanel::ButtonOKTSorClick);
+    connect(MenuPremios, &QAction::triggered, PanelGirar, &SpinPanel::MenuPremiosClick);
+    connect(MenuAd, &QAction::triggered, PanelAd, &AcquisitionPanel::MenuAdClick);
+    connect(MenuValidacao, &QAction::triggered, PanelValidacao, &ValidationPanel::MenuDiretaClick);
 
     FormCreate();
 }
@@ -160,6 +155,20 @@ void TMainForm::FormCreate() {
     tables.prepareRod();                         // 8
     QDate today = services.clock->now().date();  // 9
     baseSelected = SelecionaBase(today.month(), today.year());
+}
+
+bool TMainForm::SelecionaBase(int mes, int ano) {
+    QString period;
+    if (!qv::selecionaBase(mes, ano, *services.dialogs, &period)) return false;
+    state.period = period;
+    LabelBaseMenu->setText(period);
+    PanelSorteio->LabelBaseSorteio->setText(period);
+    return true;
+}
+
+void TMainForm::showBackgroundPanel() {
+    PanelFundo->show();
+    PanelFundo->raise();
 }
 
 void TMainForm::EscondeMenus() {

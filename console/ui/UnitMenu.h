@@ -3,10 +3,8 @@
 
 #include <QMainWindow>
 
-#include "DrawState.h"
-#include "Forms.h"
-#include "LocalTables.h"
-#include "Services.h"
+#include "PanelHost.h"
+#include "SystemState.h"
 
 class QAction;
 class QLabel;
@@ -21,24 +19,24 @@ class EmissionPanel;
 class BackgroundPanel;
 
 namespace qv {
-// The tutorial videos and the download archives, opened in the default browser.
+// The tutorial videos, opened in the default browser.
 inline const char* const kTutorialSystemUrl = "https://videos.quorvena.com.br/tutorial-quorvena";
 inline const char* const kTutorialBatchUrl = "https://videos.quorvena.com.br/tutorial-validacao-por-lotes";
 inline const char* const kTutorialAssistantUrl = "https://videos.quorvena.com.br/tutorial-auxiliar-validacao";
-inline const char* const kPicturesArchiveUrl = "https://downloads.quorvena.com.br/Imagens50.zip";
-inline const char* const kSoundsArchiveUrl = "https://downloads.quorvena.com.br/Sons50.zip";
 }  // namespace qv
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public PanelHost {
     Q_OBJECT
 public:
     explicit TMainForm(const qv::Services& services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Shared state of the system (the main window's fields).
-    qv::Services services;
-    qv::LocalTables tables;
-    qv::DrawState draw;
+    // Shared state of the system, handed to every panel and window; the three names below are
+    // its parts as the main window's own fields.
+    qv::SystemState state;
+    qv::Services& services = state.services;
+    qv::LocalTables& tables = state.tables;
+    qv::DrawState& draw = state.draw;
     bool baseSelected = false;  // the creation sequence selected the current period
 
     // Main screen.
@@ -71,8 +69,11 @@ public:
     EmissionPanel* PanelEmite = nullptr;
     BackgroundPanel* PanelFundo = nullptr;
 
-    void EscondeMenus();
-    void MostraMenus();
+    void EscondeMenus() override;
+    void MostraMenus() override;
+    // Selects the card base of a period and shows it in both period labels.
+    bool SelecionaBase(int mes, int ano) override;
+    void showBackgroundPanel() override;
     // Each activation: the batch-column rule, then the card background.
     void FormActivate();
     // Leaving the system; returns true when the program is to end.
@@ -84,7 +85,7 @@ public:
     void MenuTutLoteClick();
     void MenuTutAuxClick();
     // "Confere cartela" on the main screen and on the draw panel.
-    void ButtonConfClick();
+    void ButtonConfClick() override;
 
     // Batch columns, once shown, stay shown for the run.
     bool batchColumnsShown() const { return batchColumnsShown_; }
@@ -105,5 +106,5 @@ private:
     bool activatedOnce_ = false;
 };
 
-// Selects the card base of a period and shows it in both period labels.
-bool SelecionaBase(int mes, int ano);
+// The one main window, made first of all the windows.
+extern TMainForm* MainForm;

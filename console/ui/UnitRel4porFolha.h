@@ -22,3 +22,6 @@ public:
     qv::report::Element* LabelMesAno1 = nullptr;  // "Mes/Ano" on the card
     qv::report::Element* LabelMesAno2 = nullptr;  // "Mes/Ano" on the stub
 };
+
+// The one instance, made with the other windows.
+extern TForm4porFolha* Form4porFolha;

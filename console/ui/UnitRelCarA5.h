@@ -23,3 +23,6 @@ public:
     qv::report::Element* LabelMesAno1 = nullptr;  // "Mes/Ano" on the stub
     qv::report::Element* LabelMesAno2 = nullptr;  // "Mes/Ano" on the card
 };
+
+// The one instance, made with the other windows.
+extern TFormCarA5* FormCarA5;

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "FontMap.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 
 TFormRelConf* FormRelConf = nullptr;
 
@@ -28,7 +28,7 @@ QString TFormRelConf::placeName(int i) {
 
 QString TFormRelConf::markName(int i) { return i <= 25 ? QString("x%1").arg(i) : QString("Y%1").arg(i - 25); }
 
-TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
+TFormRelConf::TFormRelConf(qv::SystemState& state, QObject* parent) : QObject(parent), state_(state) {
     setObjectName("FormRelConf");
     using namespace qv::report;
     QuickRep1.page = PageSetup::custom(169.6, 120.9, 10);
@@ -73,12 +73,7 @@ TFormRelConf::TFormRelConf(QObject* parent) : QObject(parent) {
     }
     // The period in use, read when the sheet is laid out, as the main screen shows it.
     band.addValue(
-        "LabelNome", 3.4, 90.5,
-        [] {
-            const QString period =
-                MainForm && MainForm->LabelBaseMenu ? MainForm->LabelBaseMenu->text() : QString();
-            return "Usando a base de dados de " + period;
-        },
+        "LabelNome", 3.4, 90.5, [this] { return "Usando a base de dados de " + state_.period; },
         qv::fontPt("Arial", 12));
 }
 

@@ -6,10 +6,14 @@
 
 #include "report/Report.h"
 
+namespace qv {
+struct SystemState;
+}
+
 class TFormRelConf : public QObject {
     Q_OBJECT
 public:
-    explicit TFormRelConf(QObject* parent = nullptr);
+    explicit TFormRelConf(qv::SystemState& state, QObject* parent = nullptr);
 
     // The sheet. Elements by name: LabelCart, LabelNome, n1..n25 / M1..M25 (number places),
     // x1..x25 / Y1..Y25 (marks). Until the first check they hold the layout's own texts.
@@ -30,4 +34,10 @@ public:
     // Names of the place and mark of position i (1..50): "n7", "M7", "x7", "Y7".
     static QString placeName(int i);
     static QString markName(int i);
+
+private:
+    qv::SystemState& state_;
 };
+
+// The one instance, made with the other windows.
+extern TFormRelConf* FormRelConf;

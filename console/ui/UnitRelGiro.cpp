@@ -1,17 +1,17 @@
 #include "UnitRelGiro.h"
 
 #include "FontMap.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 #include "report/TableSource.h"
 
 TFormRelGiro* FormRelGiro = nullptr;
 
-TFormRelGiro::TFormRelGiro(QObject* parent) : QObject(parent) {
+TFormRelGiro::TFormRelGiro(qv::SystemState& state, QObject* parent) : QObject(parent), state_(state) {
     setObjectName("FormRelGiro");
     using namespace qv::report;
     QuickRep1.page = PageSetup::letter(10);
     QuickRep1.previewMode = PreviewMode::Standard;
-    QuickRep1.today = [] { return MainForm ? MainForm->services.clock->now().date() : QDate::currentDate(); };
+    QuickRep1.today = [this] { return state_.services.clock->now().date(); };
 
     const QFont listFont = qv::fontPt("Consolas", 18, true);
     Band& head = QuickRep1.pageHeader(32.0);
@@ -32,11 +32,9 @@ TFormRelGiro::TFormRelGiro(QObject* parent) : QObject(parent) {
     detail.addField("QRDBText6", 22.0, 1.6, "Numero", listFont).box(28.0, 0, Qt::AlignLeft);
     detail.addLabel("LabelLote", 53.7, 1.6, QString(), listFont);
 
-    if (MainForm) {
-        qv::Table& rod = MainForm->tables.TableRod;
-        QuickRep1.source = qv::report::tableSource(rod);
-        connect(&rod, &qv::Table::afterScroll, this, &TFormRelGiro::TableRodAfterScroll);
-    }
+    qv::Table& rod = state_.tables.TableRod;
+    QuickRep1.source = qv::report::tableSource(rod);
+    connect(&rod, &qv::Table::afterScroll, this, &TFormRelGiro::TableRodAfterScroll);
 }
 
 QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
@@ -45,8 +43,7 @@ QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
 }
 
 void TFormRelGiro::TableRodAfterScroll() {
-    if (!MainForm) return;
-    qv::Table& rod = MainForm->tables.TableRod;
+    qv::Table& rod = state_.tables.TableRod;
     const bool hasRow = rod.isOpen() && rod.recordCount() > 0 && rod.recNo() > 0;
     QuickRep1.element("LabelLote")->text =
         hasRow ? batchLine(rod.asInteger("Lote"), rod.asInteger("Lan"), rod.asInteger("Regional"))

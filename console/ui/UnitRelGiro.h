@@ -7,11 +7,15 @@
 
 #include "report/Report.h"
 
+namespace qv {
+struct SystemState;
+}
+
 class TFormRelGiro : public QObject {
     Q_OBJECT
 public:
     // Needs the main window (its TableRod) to exist already.
-    explicit TFormRelGiro(QObject* parent = nullptr);
+    explicit TFormRelGiro(qv::SystemState& state, QObject* parent = nullptr);
 
     // Elements by name: page header ColumnHeaderBand1 with QRShape1, LabelNome, QRSysData1
     // ("Emissão:" + date), QRShape2, QRLabel1, QRLabel2; detail DetailBand1 with QRDBText1
@@ -25,4 +29,10 @@ public:
 
     // Shows the report in the standard preview; returns when the preview is closed.
     void preview();
+
+private:
+    qv::SystemState& state_;
 };
+
+// The one instance, made with the other windows.
+extern TFormRelGiro* FormRelGiro;

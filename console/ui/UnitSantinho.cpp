@@ -1,11 +1,11 @@
 #include "UnitSantinho.h"
 
 #include "FontMap.h"
-#include "UnitMenu.h"
+#include "SystemState.h"
 
 TFormSantinho* FormSantinho = nullptr;
 
-TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
+TFormSantinho::TFormSantinho(qv::SystemState& state, QObject* parent) : QObject(parent), state_(state) {
     setObjectName("FormSantinho");
     using namespace qv::report;
     QuickRep1.page = PageSetup::letter(10);
@@ -15,7 +15,7 @@ TFormSantinho::TFormSantinho(QObject* parent) : QObject(parent) {
         TableGanhaAfterScroll();
     });
     // The date printed is the operator's today, from the system's clock.
-    QuickRep1.today = [] { return MainForm->services.clock->now().date(); };
+    QuickRep1.today = [this] { return state_.services.clock->now().date(); };
 
     Band& head = QuickRep1.pageHeader(30.2);
     head.name = "PageHeaderBand1";

@@ -8,13 +8,17 @@
 #include "report/TableSource.h"
 
 namespace qv {
+struct SystemState;
+}
+
+namespace qv {
 class Table;
 }
 
 class TFormSantinho : public QObject {
     Q_OBJECT
 public:
-    explicit TFormSantinho(QObject* parent = nullptr);
+    explicit TFormSantinho(qv::SystemState& state, QObject* parent = nullptr);
 
     // The report over the winners that the main window's TableGanhaRel read (takeRows). Elements
     // by name: LabelTitulo, QRSysData1 (date), QRDBText1..3 (Pedras, Numero, Tipo), LabelLote,
@@ -35,4 +39,8 @@ public:
 private:
     qv::report::TableRows rows_;
     int current_ = -1;
+    qv::SystemState& state_;
 };
+
+// The one instance, made with the other windows.
+extern TFormSantinho* FormSantinho;
