@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "HeldKeys.h"
 #include "KeyStrokes.h"
@@ -19,6 +22,7 @@
 #include "PanelValidacao.h"
 #include "UiServices.h"
 #include "UnitConf.h"
+#include "UnitFormVenc.h"
 #include "report/ReportPreview.h"
 
 using drawtest::Draw;
@@ -489,5 +493,121 @@ TEST(Keyboard, AnEnterAfterABoxAnsweredWithEnterIsNeverLost) {
         keys.press(panel->EditVal, c.key);
         keys.release(panel->EditVal, c.key);
         EXPECT_TRUE(vali.locate("Numero", c.next)) << "the " << keyName(c.key) << " after the box was lost";
+    }
+}
+
+// One Tab put the focus on the main screen's "Confere cartela" under the draw panel; the winners
+// list took typing and kept Tab, and the grids kept Tab and Shift+Tab among their rows, so
+// "Relatório do sorteio" was never reached by keyboard.
+TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
+    Draw d;
+    d.setCard(1, drawtest::straightCard());
+    for (int n : {1, 2, 3}) d.validate(n);
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    d.open();
+    DrawPanel* p = d.panel;
+    p->CheckCV->setChecked(false);
+
+    // Around the draw panel both ways: never the hidden button, and Tab leaves the winners list.
+    for (int key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        p->ButtonSorteia->setFocus();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            QTest::keyClick(MainForm, Qt::Key(key));
+            ASSERT_NE(QApplication::focusWidget(), MainForm->BitBtn2)
+                << "Tab reached the hidden \"Confere cartela\"";
+            EXPECT_FALSE(before == p->Memo1 && QApplication::focusWidget() == p->Memo1)
+                << "the winners list kept Tab";
+        }
+    }
+    d.ballRange(1, 5);
+    const QString winners = d.memo();
+    ASSERT_FALSE(winners.isEmpty());
+    p->Memo1->setFocus();
+    QTest::keyClicks(p->Memo1, "abc 123");
+    EXPECT_EQ(d.memo(), winners) << "the winners list took typing";
+    p->ButtonFimClick();
+
+    MainForm->MenuAd->trigger();
+    QPlainTextEdit* text = MainForm->PanelAd->MemoAd;
+    const QString fixed = text->toPlainText();
+    text->setFocus();
+    QTest::keyClicks(text, "abc 123");
+    EXPECT_EQ(text->toPlainText(), fixed) << "the acquisition text took typing";
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), text) << "the acquisition text kept Tab";
+    MainForm->PanelAd->ButtonSaiADClick();
+
+    // Grids with rows: Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab leave them.
+    MainForm->MenuValidacao->trigger();
+    QWidget* grid = MainForm->PanelValidacao->DBGrid1;
+    struct Stroke {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+        const char* name;
+    };
+    const Stroke strokes[] = {{Qt::Key_Tab, Qt::NoModifier, "Tab"},
+                              {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+                              {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
+                              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"}};
+    for (const Stroke& s : strokes) {
+        grid->setFocus();
+        QTest::keyClick(grid, s.key, s.held);
+        EXPECT_NE(QApplication::focusWidget(), grid) << "the validated cards grid kept " << s.name;
+    }
+
+    // From the winners window's grid, Tab reaches "Relatório do sorteio".
+    ASSERT_NE(FormVenc, nullptr);
+    FormVenc->show();
+    FormVenc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormVenc));
+    ASSERT_GT(d.ganha().recordCount(), 0);
+    auto* report = find<QPushButton>(FormVenc, "ButtonRel");
+    FormVenc->DBGrid1->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 5 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == report;
+    }
+    EXPECT_TRUE(reached) << "Tab never reached \"Relatório do sorteio\"";
+}
+
+// Shift+Enter and Ctrl+Enter answered "Sim" in a question box, while they did nothing on a button.
+// Only a plain Enter acts: a modified one does nothing anywhere.
+TEST(Keyboard, AModifiedEnterActsNowhere) {
+    WithRealBoxes sys;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    qv::Table& vali = MainForm->tables.TableVali;
+    KeyStrokes keys;
+    MainForm->MenuValidacao->trigger();
+    ValidationPanel* panel = MainForm->PanelValidacao;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers held :
+             {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const std::string what =
+                std::string(held & Qt::ShiftModifier ? "Shift+" : "Ctrl+") + keyName(key);
+            // A question box ("Zera as cartelas validadas?", No by default: Yes focused).
+            const Driven seen =
+                drive([&] { panel->ButtonInival->click(); }, modalBox,
+                      [&](QWidget* box) {
+                          EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                          if (auto* yes = qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes))
+                              yes->setFocus();
+                          keys.tapWith(box, key, held);
+                          return box->isVisible();
+                      });
+            ASSERT_TRUE(seen.found);
+            EXPECT_TRUE(seen.stillShown) << what << " answered the question";
+
+            // "Validar:" and a button.
+            panel->EditVal->setFocus();
+            panel->EditVal->setText("7");
+            keys.tapWith(MainForm, key, held);
+            EXPECT_EQ(vali.recordCount(), 0) << what << " validated a card";
+            panel->ButtonSaiVal->setFocus();
+            keys.tapWith(MainForm, key, held);
+            EXPECT_FALSE(panel->isHidden()) << what << " pressed \"Sai da validação\"";
+        }
     }
 }
