@@ -515,7 +515,7 @@ TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
         for (int i = 0; i < 40; ++i) {
             QWidget* before = QApplication::focusWidget();
             QTest::keyClick(MainForm, Qt::Key(key));
-            ASSERT_NE(QApplication::focusWidget(), MainForm->BitBtn2)
+            EXPECT_NE(QApplication::focusWidget(), MainForm->BitBtn2)
                 << "Tab reached the hidden \"Confere cartela\"";
             EXPECT_FALSE(before == p->Memo1 && QApplication::focusWidget() == p->Memo1)
                 << "the winners list kept Tab";
