@@ -67,7 +67,8 @@ protected:
         auto* w = qobject_cast<QWidget*>(watched);
         // Judged once, where the window hands the key to its focused control.
         if (!w || w != w->window()->focusWidget()) return enterOnButton(watched, key, enter);
-        if (!seenByOperator(w)) {
+        // (A window not shown, as in tests that drive one unseen, keeps every key.)
+        if (w->isVisible() && !seenByOperator(w)) {
             if (reachable(w) && pressUnderCover(w, key, enter)) return true;
             // The focus stayed on a control that a panel or a picture now covers: the key goes
             // to what the operator sees there.
