@@ -32,6 +32,8 @@ LocalTables::LocalTables(DialogService* dialogs)
     // when ordering by the time of day would put the later balls first).
     TableOrd.setIndexFieldNames(QString());
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
+    // Whether a chance already won a prize is asked for every chance a check finds.
+    TableGanha.setLookupFields("Numero;Chance;Tipo");
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
     TableRod.setIndexFieldNames("PremioRod");
@@ -126,10 +128,11 @@ void LocalTables::prepareDezRes() {
             notices_.tell(ValidatedFile::writeSubject(), cause);
             notices_.tell(TablePre.fileName().toLower() + "/write", cause);
             if (dialogs_)
-                dialogs_->information(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
-                                          "funciona, mas as cartelas validadas não serão guardadas.")
-                                      .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
-                                  "Pasta sem gravação");
+                dialogs_->information(
+                    QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
+                            "funciona, mas as cartelas validadas não serão guardadas.")
+                        .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
+                    "Pasta sem gravação");
         }
     }
     if (!TableDezRes.open()) TableDezRes.createDataSet();
