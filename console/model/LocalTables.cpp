@@ -1,6 +1,9 @@
 #include "LocalTables.h"
 
 #include <QDir>
+#include <algorithm>
+
+#include "TableFile.h"
 
 namespace qv {
 
@@ -35,6 +38,10 @@ LocalTables::LocalTables(DialogService* dialogs)
     // Whether a chance already won a prize is asked for every chance a check finds.
     TableGanha.setLookupFields("Numero;Chance;Tipo");
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
+    // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
+    const qint64 winnersCap = std::max(kMaxTableFileBytes, largestDataPacket(ganhaFields(), kMostWinnerRows));
+    TableGanha.setFileSizeCap(winnersCap);
+    TableGanhaRel.setFileSizeCap(winnersCap);
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
     TableRod.setIndexFieldNames("PremioRod");
     TableSor.setIndexFieldNames("decres");
@@ -53,17 +60,15 @@ void LocalTables::defineOrd(Table& t) {
     t.addField("Dezena", FieldType::Text, 2);
 }
 
+QVector<FieldDef> LocalTables::ganhaFields() {
+    return {{"Numero", FieldType::Integer}, {"Chance", FieldType::Text, 1}, {"Tipo", FieldType::Text, 14},
+            {"Pedras", FieldType::Integer}, {"Pedra", FieldType::Integer},  {"PedraDec", FieldType::Integer},
+            {"Lote", FieldType::Integer},   {"Lan", FieldType::Integer},    {"Regional", FieldType::Integer}};
+}
+
 void LocalTables::defineGanha(Table& t) {
     t.clearFields();
-    t.addField("Numero", FieldType::Integer);
-    t.addField("Chance", FieldType::Text, 1);
-    t.addField("Tipo", FieldType::Text, 14);
-    t.addField("Pedras", FieldType::Integer);
-    t.addField("Pedra", FieldType::Integer);
-    t.addField("PedraDec", FieldType::Integer);
-    t.addField("Lote", FieldType::Integer);
-    t.addField("Lan", FieldType::Integer);
-    t.addField("Regional", FieldType::Integer);
+    for (const FieldDef& f : ganhaFields()) t.addField(f.name, f.type, f.size);
 }
 
 void LocalTables::defineRod(Table& t) {

@@ -94,6 +94,7 @@ struct Table::Impl {
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
+    qint64 fileSizeCap = kMaxTableFileBytes;
 
     bool isOpen = false;
     bool modified = false;
@@ -596,6 +597,8 @@ void Table::setLookupFields(const QString& fieldNames) {
     d->lookupDrop();
 }
 
+void Table::setFileSizeCap(qint64 bytes) { d->fileSizeCap = bytes; }
+
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
@@ -639,7 +642,7 @@ FileResult Table::open() {
     if (!keepUnsaved) {
         const FileStamp stamp = stampOf(path);
         if (!(d->haveRows && stamp.regular && stamp == d->diskSig)) {
-            const FileContent content = readWholeFile(path);
+            const FileContent content = readWholeFile(path, d->fileSizeCap);
             if (content.status != FileContent::Read) {
                 d->dropData();
                 if (content.status == FileContent::Missing)

@@ -57,6 +57,10 @@ public:
     // kept up to date with every change, instead of walking the rows ("Numero;Chance;Tipo").
     void setLookupFields(const QString& fieldNames);
 
+    // The biggest file open() reads (kMaxTableFileBytes unless set): a table whose rows may take
+    // more sets the size of the largest file they allow, so that no file it writes is refused.
+    void setFileSizeCap(qint64 bytes);
+
     // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
     void setRequiredFields(const QString& fieldNames);
     // When set, a value in the file that does not fit its field leaves that field empty and is
