@@ -3,6 +3,7 @@
 // reads from the recording which tones sounded, and in which order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -164,6 +165,17 @@ public:
         }
         why_ = "pulseaudio did not answer on " + socket_;
         return false;
+    }
+    // Stops the server where it stands, as a server that stops answering for a while, and lets
+    // it go on.
+    void pause() { ::kill(pid_t(daemon_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(daemon_.processId()), SIGCONT); }
+    // How many playback streams the server holds, or -1 when it does not say.
+    int streams() const {
+        QProcess info;
+        info.start("pactl", {"list", "short", "sink-inputs"});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0) return -1;
+        return int(info.readAllStandardOutput().count('\n'));
     }
     // Ends the server at once, without a word to its clients.
     void kill() {
@@ -477,6 +489,33 @@ TEST_F(RealSound, SoundComesBackWhenTheServerDoesAndIsLostWithOneLineOnTheStanda
 
     EXPECT_EQ(markHeard(d, 3, 7, "after.raw"), QStringList({"sp03", "sp04", "sp05", "sp06", "sp07"}));
     EXPECT_EQ(d.panel->LabelSorteadas->text(), "7");
+}
+
+TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenItResumes) {
+    HangGuard guard("marking balls while the sound server does not answer");
+    SoundDraw d;
+    for (int b = 1; b <= 7; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    std::vector<Tone> tones{kDefault};
+    for (int b = 1; b <= 7; ++b) tones.push_back(ballTone(b));
+    Recording rec(recordingPath());
+    d.mark(1);
+    EXPECT_EQ(server->streams(), 0) << "a sound that played out leaves nothing";
+
+    // Balls drawn while the server does not answer: each one's sound is given up for the next.
+    server->pause();
+    for (int b = 2; b <= 5; ++b) d.mark(b, 1200);
+    server->resume();
+    QTest::qWait(1500);
+    EXPECT_EQ(server->streams(), 0) << "streams left on the server by the balls of the stall";
+
+    // A stall shorter than that: the sound is heard once the server answers.
+    server->pause();
+    d.mark(6, 200);
+    server->resume();
+    QTest::qWait(700);
+    d.mark(7);
+    EXPECT_EQ(names(listen(rec.stop(), tones)), QStringList({"sp01", "sp06", "sp07"}));
+    EXPECT_EQ(server->streams(), 0);
 }
 
 TEST_F(RealSound, SoundStartsWhenTheServerAppearsAfterTheProgram) {
