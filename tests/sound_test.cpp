@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -307,10 +309,10 @@ const Heard* stretch(const std::vector<Heard>& heard, const QString& name, int o
 // failure with a reason instead of a hung test. The limit is far above any normal run.
 class HangGuard {
 public:
-    explicit HangGuard(const char* what) {
-        thread_ = std::thread([this, what] {
+    explicit HangGuard(const char* what, std::chrono::seconds limit = std::chrono::seconds(120)) {
+        thread_ = std::thread([this, what, limit] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!done_cv_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) {
+            if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
                 std::fprintf(stderr, "FAILED: the UI thread is stuck: %s\n", what);
                 std::fflush(stderr);
                 std::_Exit(1);
@@ -516,6 +518,59 @@ TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenI
     d.mark(7);
     EXPECT_EQ(names(listen(rec.stop(), tones)), QStringList({"sp01", "sp06", "sp07"}));
     EXPECT_EQ(server->streams(), 0);
+}
+
+TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 2000}}));
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "the server is gone" : "the server does not answer");
+        auto player = std::make_unique<qv::PulseSoundPlayer>();
+        player->play("sp01.wav");
+        QTest::qWait(300);
+        gone ? server->kill() : server->pause();
+        // Asked for meanwhile: a connection made again, or a stream the server is making.
+        player->play("sp01.wav");
+        QTest::qWait(1500);
+        {
+            HangGuard guard(
+                gone ? "leaving without a sound server" : "leaving while the sound server is stopped",
+                std::chrono::seconds(10));
+            player.reset();
+        }
+        if (gone)
+            ASSERT_TRUE(server->start()) << server->why().toStdString();
+        else
+            server->resume();
+    }
+}
+
+TEST_F(RealSound, ASoundFileSwappedForAFifoDoesNotHoldThePlayer) {
+    HangGuard guard("asking for a sound file that a FIFO takes the place of");
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 300}}));
+    ASSERT_EQ(::mkfifo("swap", 0600), 0);
+    qv::PulseSoundPlayer player;
+    // The name is a regular file and a FIFO by turns while the sound is asked for again and again:
+    // some requests find a regular file when they look and the FIFO when they open it.
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        while (swapping) ::renameat2(AT_FDCWD, "sp01.wav", AT_FDCWD, "swap", RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        player.play("sp01.wav");
+        QThread::usleep(500);
+    }
+    swapping = false;
+    swapper.join();
+    QTest::qWait(500);
+
+    // A reader waiting on the FIFO lets a writer open it without waiting (and is let go by it).
+    struct stat st;
+    const char* fifo = ::lstat("swap", &st) == 0 && S_ISFIFO(st.st_mode) ? "swap" : "sp01.wav";
+    const int writer = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    EXPECT_LT(writer, 0) << "the player's thread was waiting on the FIFO";
 }
 
 TEST_F(RealSound, SoundStartsWhenTheServerAppearsAfterTheProgram) {
