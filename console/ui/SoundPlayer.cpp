@@ -241,8 +241,8 @@ private:
     void stopSound() {
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
-            // None is left behind while the stream given up last waits: no other is made meanwhile.
-            if (pa_stream_get_state(stream_) == PA_STREAM_CREATING && !leaving_) {
+            // There is none leaving already: none is made while one is.
+            if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
                 leaving_ = stream_;
             } else {
                 if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
