@@ -24,6 +24,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -550,6 +551,8 @@ TEST_F(RealSound, ASoundFileSwappedForAFifoDoesNotHoldThePlayer) {
     qvtest::WorkFolder folder;
     writeFile("sp01.wav", toneWav({{600, 300}}));
     ASSERT_EQ(::mkfifo("swap", 0600), 0);
+    if (::renameat2(AT_FDCWD, "sp01.wav", AT_FDCWD, "swap", RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the temporary folder cannot swap two names: " << std::strerror(errno);
     qv::PulseSoundPlayer player;
     // The name is a regular file and a FIFO by turns while the sound is asked for again and again:
     // some requests find a regular file when they look and the FIFO when they open it.
