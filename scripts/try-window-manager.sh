@@ -15,8 +15,13 @@
 #  - a message box is centred on the window the operator is looking at;
 #  - a key held down is one press: Enter held on "Sortear pedra" (HOLDS times, 1 s each) draws
 #    one ball each time, and Enter held in "Validar:" on a validated card asks "Exclusão de
-#    cartela" once and leaves the question open, unanswered by the key's repeats; a quick Enter
-#    on "Reinicia o sorteio" asks its question, and a second quick Enter answers it.
+#    cartela" once and leaves the question open, unanswered by the key's repeats (the keypad's
+#    Enter as well); a quick Enter on "Reinicia o sorteio" asks its question, and a second quick
+#    Enter answers it;
+#  - Enter held on "Sortear pedra", let go in another program's window, then tapped back in the
+#    program draws two balls (the tap is not lost);
+#  - with "Imagem" ticked, Enter held on "Sortear pedra" under the last ball's picture draws one
+#    ball each time, its picture up; Esc closes the picture.
 #
 # Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils), import and convert (imagemagick,
 # which tells the drawn balls by their red numbers); not needed by ./test:
@@ -71,6 +76,9 @@ chmod 700 "$work/runtime"
   seq 1 99999 | awk '{ printf "<ROW Numero=\"%d\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>\n", $1 }'
   printf '</ROWDATA>\n</DATAPACKET>\n'
 } >"$work/folder/Validadas.cds"
+# Ball pictures: plain red, so that a picture up reads as fifty red balls.
+convert -size 8x8 xc:red "$work/red.jpg"
+for b in $(seq -w 1 50); do cp "$work/red.jpg" "$work/folder/im$b.jpg"; done
 
 (cd "$work/folder" && XDG_RUNTIME_DIR="$work/runtime" exec "$program") >"$work/program.log" 2>&1 &
 app=$!
@@ -172,17 +180,17 @@ hold() {
   xdotool keyup "$1"
   sleep 0.3
 }
-# The different visible windows titled $1 seen while Enter is held for 1 s.
+# The different visible windows titled $1 seen while Enter (or key $2) is held for 1 s.
 boxes_while_holding_enter() {
-  local seen="" w
-  xdotool keydown Return
+  local seen="" w key="${2:-Return}"
+  xdotool keydown "$key"
   for _ in $(seq 20); do
     for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
       case " $seen " in *" $w "*) ;; *) seen="$seen $w" ;; esac
     done
     sleep 0.05
   done
-  xdotool keyup Return
+  xdotool keyup "$key"
   sleep 0.3
   echo $seen | wc -w
 }
@@ -324,6 +332,57 @@ else
   fail "Enter segurado em \"Sortear pedra\" $holds vezes: pedras por vez:$per_hold"
 fi
 
+# ---- Enter held on "Sortear pedra", let go in another program's window, tapped back here
+xmessage -geometry +1000+800 "outro programa" >/dev/null 2>&1 &
+pids+=($!)
+if other="$(window 'xmessage')"; then
+  xdo windowactivate --sync "$main" >/dev/null 2>&1
+  before=$(drawn_balls)
+  xdotool keydown Return
+  sleep 1
+  xdo windowactivate --sync "$other" >/dev/null 2>&1
+  xdotool keyup Return
+  sleep 0.3
+  xdo windowactivate --sync "$main" >/dev/null 2>&1
+  sleep 0.3
+  xdotool key Return
+  sleep 0.5
+  n=$(($(drawn_balls) - before))
+  if [ "$n" = 2 ]; then
+    ok "Enter segurado, solto em outra janela, e tocado de novo: duas pedras"
+  else
+    fail "Enter segurado, solto em outra janela, e tocado de novo: $n pedra(s), não 2"
+  fi
+else
+  fail "a janela de outro programa (xmessage) não apareceu"
+fi
+
+# ---- "Imagem" ticked: a held Enter on "Sortear pedra" under the picture draws one ball
+imagem=($((4 + 4 + 566 + 45)) $((menu_h + 4 + 344 + 242 + 11)))
+click "$main" "${imagem[@]}"
+click "$main" "${sortear[@]}"  # a ball, its picture up over the button, which keeps the focus
+xdo windowactivate --sync "$main" key Escape
+sleep 0.3
+before=$(drawn_balls)
+per_hold=""
+pictures=""
+for _ in $(seq "$holds"); do
+  xdo windowactivate --sync "$main" >/dev/null 2>&1
+  hold Return
+  pictures="$pictures $(drawn_balls)"  # 50: the red picture covers the balls
+  xdotool key Escape
+  sleep 0.3
+  now=$(drawn_balls)
+  per_hold="$per_hold $((now - before))"
+  before=$now
+done
+if [ -z "$(echo $per_hold | tr -d ' 1')" ] && [ -z "$(echo $pictures | tr -d ' 50')" ]; then
+  ok "Enter segurado em \"Sortear pedra\" com \"Imagem\" $holds vezes: uma pedra por vez, com a imagem; Esc a fecha"
+else
+  fail "Enter segurado em \"Sortear pedra\" com \"Imagem\": pedras por vez:$per_hold; imagem (50 = à vista):$pictures"
+fi
+click "$main" "${imagem[@]}"  # unticked
+
 # ---- a quick Enter that asks a question (its release may come while the question takes the
 # focus) leaves the next Enter to answer it
 click "$main" "${reinicia[@]}"  # the focus goes to "Reinicia o sorteio"
@@ -358,6 +417,15 @@ if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/nu
   sleep 0.5
 else
   fail "Enter segurado em \"Validar:\": $n pergunta(s) \"Exclusão de cartela\", respondida pela tecla segurada"
+fi
+xdo windowactivate --sync "$main" type --delay 50 "5"
+n=$(boxes_while_holding_enter 'Exclusão de cartela' KP_Enter)
+if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/null | head -n1)" && [ -n "$box" ] && [ "$n" = 1 ]; then
+  ok "Enter do teclado numérico segurado em \"Validar:\": \"Exclusão de cartela\" perguntou uma vez e espera resposta"
+  xdo windowactivate --sync "$box" key Escape  # No
+  sleep 0.5
+else
+  fail "Enter do teclado numérico segurado em \"Validar:\": $n pergunta(s), respondida pela tecla segurada"
 fi
 
 # ---- leaving: "Encerra o sorteio" is not needed, the close box works in every state

@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "HeldKeys.h"
 #include "KeyStrokes.h"
@@ -19,6 +22,7 @@
 #include "PanelValidacao.h"
 #include "UiServices.h"
 #include "UnitConf.h"
+#include "UnitFormVenc.h"
 #include "report/ReportPreview.h"
 
 using drawtest::Draw;
@@ -84,7 +88,8 @@ Driven drive(const std::function<void()>& open, const std::function<QWidget*()>&
     std::function<void(int)> attempt = [&](int triesLeft) {
         QPointer<QWidget> w = locate();
         if (!w) {
-            if (triesLeft > 0) QTimer::singleShot(10, &scope, [&attempt, triesLeft] { attempt(triesLeft - 1); });
+            if (triesLeft > 0)
+                QTimer::singleShot(10, &scope, [&attempt, triesLeft] { attempt(triesLeft - 1); });
             return;
         }
         out.found = true;
@@ -167,7 +172,10 @@ TEST(Keyboard, AHeldKeyPressesAButtonOncePerPress) {
 }
 
 // A held Enter opened the removal question of "Validar:" and its repeats answered Yes; on
-// "Zera as cartelas validadas" they answered the question the same key had opened.
+// "Zera as cartelas validadas" they answered the question the same key had opened. The keypad's
+// Enter, which ends card numbers typed on the keypad, is held as well. The repeats come once the
+// box is active, as under X (about half a second after its first press), so the box's own focus
+// change has asked the keyboard whether the key is still down.
 TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
     WithRealBoxes sys;
     qv::Table& vali = MainForm->tables.TableVali;
@@ -180,13 +188,15 @@ TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;
     KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard(keys);
 
     // Held, then a new press of the key that answers (Esc: No; Enter: the default button).
-    auto holdOn = [&](QWidget* target, Repeats kind, int answer) {
-        const Driven seen = drive([&] { keys.press(target, Qt::Key_Return); }, modalBox,
+    auto holdOn = [&](QWidget* target, int held, Repeats kind, int answer) {
+        const Driven seen = drive([&] { keys.press(target, held); }, modalBox,
                                   [&](QWidget* box) {
-                                      keys.repeat(box, Qt::Key_Return, kind);
-                                      keys.release(box, Qt::Key_Return);
+                                      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                      keys.repeat(box, held, kind);
+                                      keys.release(box, held);
                                       const bool shown = box->isVisible();
                                       keys.press(box, answer);
                                       keys.release(box, answer);
@@ -195,17 +205,20 @@ TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
         EXPECT_TRUE(seen.found) << "no question appeared";
         return seen.stillShown;
     };
-    for (Repeats kind : qvtest::kEveryRepeat) {
-        panel->EditVal->setText("5");
-        panel->EditVal->setFocus();
-        EXPECT_TRUE(holdOn(panel->EditVal, kind, Qt::Key_Escape))
-            << "\"Exclusão de cartela\" answered by a held Enter, " << qvtest::repeatsName(kind);
-        EXPECT_TRUE(vali.locate("Numero", 5)) << qvtest::repeatsName(kind);
+    for (int held : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Repeats kind : qvtest::kEveryRepeat) {
+            const std::string what = std::string(keyName(held)) + ", " + qvtest::repeatsName(kind);
+            panel->EditVal->setText("5");
+            panel->EditVal->setFocus();
+            EXPECT_TRUE(holdOn(panel->EditVal, held, kind, Qt::Key_Escape))
+                << "\"Exclusão de cartela\" answered by a held " << what;
+            EXPECT_TRUE(vali.locate("Numero", 5)) << what;
 
-        panel->ButtonInival->setFocus();
-        EXPECT_TRUE(holdOn(panel->ButtonInival, kind, Qt::Key_Return))
-            << "\"Inicia validação\" answered by a held Enter, " << qvtest::repeatsName(kind);
-        EXPECT_EQ(vali.recordCount(), 1) << qvtest::repeatsName(kind);
+            panel->ButtonInival->setFocus();
+            EXPECT_TRUE(holdOn(panel->ButtonInival, held, kind, held))
+                << "\"Inicia validação\" answered by a held " << what;
+            EXPECT_EQ(vali.recordCount(), 1) << what;
+        }
     }
 }
 
@@ -214,10 +227,7 @@ TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
 TEST(Keyboard, AReleaseThatNeverArrivesLeavesTheNextPressItsOwn) {
     WithRealBoxes sys;
     KeyStrokes keys;
-    qv::setKeyboardQuery([&keys](quint32 scanCode) { return std::optional<bool>(keys.isDown(scanCode)); });
-    struct Restore {
-        ~Restore() { qv::setKeyboardQuery({}); }
-    } restore;
+    qvtest::AskedKeyboard keyboard(keys);
     MainForm->MenuValidacao->trigger();
     QPushButton* zera = MainForm->PanelValidacao->ButtonInival;
     zera->setFocus();
@@ -305,4 +315,299 @@ TEST(Keyboard, EscClosesAReportPreview) {
     ASSERT_TRUE(seen.found) << "no preview appeared";
     EXPECT_FALSE(seen.stillShown) << "Esc left the preview open";
     EXPECT_TRUE(FormConf->isVisible());
+}
+
+namespace {
+
+void writePictures() {
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int b = 1; b <= qv::kBalls; ++b)
+        ASSERT_TRUE(img.save(QString("im%1.jpg").arg(b, 2, 10, QChar('0')), "JPG"));
+}
+
+}  // namespace
+
+// With "Imagem" ticked the ball's picture covers the draw panel until the next ball: Enter on
+// "Sortear pedra" stopped drawing it, while a prize box under the picture still took Space. Esc
+// and Enter close the picture and the card models, as a click does.
+TEST(Keyboard, UnderAPictureOnlySortearPedraTakesKeysAndEscOrEnterCloseIt) {
+    Draw d;
+    writePictures();
+    MainForm->show();
+    d.open();
+    DrawPanel* p = d.panel;
+    p->CheckCV->setChecked(false);
+    p->CheckImagem->setChecked(true);
+    KeyStrokes keys;
+    auto tap = [&](int key) {
+        keys.press(MainForm, key);
+        keys.release(MainForm, key);
+    };
+
+    p->ButtonSorteia->setFocus();
+    tap(Qt::Key_Return);
+    ASSERT_FALSE(p->PanelImagem->isHidden());
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (Repeats kind : qvtest::kEveryRepeat) {
+            const int before = d.state().QtdeSorteadas;
+            keys.hold(p->ButtonSorteia, key, kind);
+            EXPECT_EQ(d.state().QtdeSorteadas, before + 1)
+                << keyName(key) << " held under the picture, " << qvtest::repeatsName(kind);
+            EXPECT_FALSE(p->PanelImagem->isHidden()) << "the new ball's picture";
+        }
+    }
+
+    // A prize box left with the focus under the picture: Space does not change it; Esc or Enter
+    // closes the picture and changes nothing under it.
+    const qv::PrizeBoxes boxes = p->prizeBoxes();
+    for (int closing : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        for (QCheckBox* box : {p->CBQualquer, p->CBColuna[1]}) {
+            p->ButtonSorteia->click();
+            ASSERT_FALSE(p->PanelImagem->isHidden());
+            box->setFocus();
+            tap(Qt::Key_Space);
+            EXPECT_TRUE(p->prizeBoxes() == boxes)
+                << "Space changed the hidden \"" << box->text().toStdString() << "\"";
+            EXPECT_FALSE(p->PanelImagem->isHidden());
+            const int before = d.state().QtdeSorteadas;
+            tap(closing);
+            EXPECT_TRUE(p->PanelImagem->isHidden()) << keyName(closing) << " left the picture up";
+            EXPECT_TRUE(p->prizeBoxes() == boxes);
+            EXPECT_EQ(d.state().QtdeSorteadas, before);
+        }
+    }
+    p->ButtonFimClick();
+
+    // The card models cover "Modelos da cartela" and "Sair": a key closes them and leaves nothing.
+    MainForm->MenuAd->trigger();
+    AcquisitionPanel* ad = MainForm->PanelAd;
+    for (int closing : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        for (QPushButton* under : {ad->ButtonModelo, ad->ButtonSaiAD}) {
+            ad->ButtonModeloClick();
+            under->setFocus();
+            tap(closing);
+            EXPECT_TRUE(ad->PanelImagemCartela->isHidden())
+                << keyName(closing) << " left the card models up over \"" << under->text().toStdString()
+                << "\"";
+            EXPECT_FALSE(ad->isHidden()) << keyName(closing) << " on the covered \"Sair\" left the panel";
+        }
+    }
+}
+
+// Held on "Sortear pedra", Enter was let go in another program's window; back in the program,
+// the next tap drew no ball. Qt flags that press as auto-repeated; and when the focus comes back
+// within about 0.1 s the program never hears that it left, so the key stayed down for it.
+TEST(Keyboard, APressAfterItsKeyWentUpInAnotherWindowIsANewPress) {
+    Draw d;
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    d.open();
+    d.panel->CheckCV->setChecked(false);
+    QPushButton* sorteia = d.panel->ButtonSorteia;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard(keys);
+    QWidget other;  // another program's window, as far as keys go
+    other.setWindowTitle("outro programa");
+
+    for (bool focusSeenLeaving : {true, false}) {
+        for (bool flagged : {true, false}) {
+            const std::string what =
+                std::string(focusSeenLeaving ? "focus change seen" : "no focus change seen") +
+                (flagged ? ", new press flagged" : ", new press not flagged");
+            sorteia->setFocus();
+            const int before = d.state().QtdeSorteadas;
+            keys.press(sorteia, Qt::Key_Return);
+            QTest::qWait(300);  // held: the keyboard still says so
+            keys.repeat(sorteia, Qt::Key_Return, Repeats::ReleasePressPairs);
+            EXPECT_EQ(d.state().QtdeSorteadas, before + 1) << what;
+            if (focusSeenLeaving) {
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            }
+            keys.releaseDropped(Qt::Key_Return);
+            if (focusSeenLeaving) {
+                MainForm->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+                sorteia->setFocus();
+                other.hide();
+            } else {
+                QTest::qWait(300);
+            }
+            if (flagged)
+                keys.pressFlagged(sorteia, Qt::Key_Return);
+            else
+                keys.press(sorteia, Qt::Key_Return);
+            keys.release(sorteia, Qt::Key_Return);
+            EXPECT_EQ(d.state().QtdeSorteadas, before + 2) << "the tap after the hold was lost, " << what;
+        }
+    }
+}
+
+// Without a window manager, with the card check window open: "Exclui da validação?" answered with
+// Enter, the next Enter in "Validar:" was lost. The box closed on the press; its release never
+// reached the program, and the focus had come back while the key was still down.
+TEST(Keyboard, AnEnterAfterABoxAnsweredWithEnterIsNeverLost) {
+    WithRealBoxes sys;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard(keys);
+    qv::Table& vali = MainForm->tables.TableVali;
+    struct Case {
+        int key;
+        int validated;  // asked about, removed by the answer
+        int next;       // typed after the box
+    };
+    const Case cases[] = {{Qt::Key_Return, 5, 6}, {Qt::Key_Enter, 15, 16}};
+    for (const Case& c : cases) {
+        vali.insert();
+        vali.setValue("Numero", c.validated);
+        vali.setValue("Lote", 0);
+        vali.setValue("Lan", 0);
+        vali.setValue("Regional", 0);
+        ASSERT_TRUE(vali.post().ok);
+    }
+    MainForm->MenuValidacao->trigger();
+    ValidationPanel* panel = MainForm->PanelValidacao;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        panel->EditVal->setFocus();
+        panel->EditVal->setText(QString::number(c.validated));
+        const Driven seen = drive([&] { keys.press(panel->EditVal, c.key); }, modalBox,
+                                  [&](QWidget* box) {
+                                      keys.release(box, c.key);
+                                      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                      keys.press(box, c.key);  // Yes, the default
+                                      return box->isVisible();
+                                  });
+        ASSERT_TRUE(seen.found) << keyName(c.key);
+        EXPECT_FALSE(vali.locate("Numero", c.validated)) << keyName(c.key);
+        // The focus comes back while the key is down; then it goes up unheard.
+        MainForm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        keys.releaseDropped(c.key);
+        QTest::qWait(300);
+
+        panel->EditVal->setFocus();
+        panel->EditVal->setText(QString::number(c.next));
+        keys.press(panel->EditVal, c.key);
+        keys.release(panel->EditVal, c.key);
+        EXPECT_TRUE(vali.locate("Numero", c.next)) << "the " << keyName(c.key) << " after the box was lost";
+    }
+}
+
+// One Tab put the focus on the main screen's "Confere cartela" under the draw panel; the winners
+// list took typing and kept Tab, and the grids kept Tab and Shift+Tab among their rows, so
+// "Relatório do sorteio" was never reached by keyboard.
+TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
+    Draw d;
+    d.setCard(1, drawtest::straightCard());
+    for (int n : {1, 2, 3}) d.validate(n);
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    d.open();
+    DrawPanel* p = d.panel;
+    p->CheckCV->setChecked(false);
+
+    // Around the draw panel both ways: never the hidden button, and Tab leaves the winners list.
+    for (int key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        p->ButtonSorteia->setFocus();
+        for (int i = 0; i < 40; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            QTest::keyClick(MainForm, Qt::Key(key));
+            EXPECT_NE(QApplication::focusWidget(), MainForm->BitBtn2)
+                << "Tab reached the hidden \"Confere cartela\"";
+            EXPECT_FALSE(before == p->Memo1 && QApplication::focusWidget() == p->Memo1)
+                << "the winners list kept Tab";
+        }
+    }
+    d.ballRange(1, 5);
+    const QString winners = d.memo();
+    ASSERT_FALSE(winners.isEmpty());
+    p->Memo1->setFocus();
+    QTest::keyClicks(p->Memo1, "abc 123");
+    EXPECT_EQ(d.memo(), winners) << "the winners list took typing";
+    p->ButtonFimClick();
+
+    MainForm->MenuAd->trigger();
+    QPlainTextEdit* text = MainForm->PanelAd->MemoAd;
+    const QString fixed = text->toPlainText();
+    text->setFocus();
+    QTest::keyClicks(text, "abc 123");
+    EXPECT_EQ(text->toPlainText(), fixed) << "the acquisition text took typing";
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), text) << "the acquisition text kept Tab";
+    MainForm->PanelAd->ButtonSaiADClick();
+
+    // Grids with rows: Tab, Shift+Tab, Ctrl+Tab and Ctrl+Shift+Tab leave them.
+    MainForm->MenuValidacao->trigger();
+    QWidget* grid = MainForm->PanelValidacao->DBGrid1;
+    struct Stroke {
+        Qt::Key key;
+        Qt::KeyboardModifiers held;
+        const char* name;
+    };
+    const Stroke strokes[] = {{Qt::Key_Tab, Qt::NoModifier, "Tab"},
+                              {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+                              {Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab"},
+                              {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Tab"}};
+    for (const Stroke& s : strokes) {
+        grid->setFocus();
+        QTest::keyClick(grid, s.key, s.held);
+        EXPECT_NE(QApplication::focusWidget(), grid) << "the validated cards grid kept " << s.name;
+    }
+
+    // From the winners window's grid, Tab reaches "Relatório do sorteio".
+    ASSERT_NE(FormVenc, nullptr);
+    FormVenc->show();
+    FormVenc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormVenc));
+    ASSERT_GT(d.ganha().recordCount(), 0);
+    auto* report = find<QPushButton>(FormVenc, "ButtonRel");
+    FormVenc->DBGrid1->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 5 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == report;
+    }
+    EXPECT_TRUE(reached) << "Tab never reached \"Relatório do sorteio\"";
+}
+
+// Shift+Enter and Ctrl+Enter answered "Sim" in a question box, while they did nothing on a button.
+// Only a plain Enter acts: a modified one does nothing anywhere.
+TEST(Keyboard, AModifiedEnterActsNowhere) {
+    WithRealBoxes sys;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    qv::Table& vali = MainForm->tables.TableVali;
+    KeyStrokes keys;
+    MainForm->MenuValidacao->trigger();
+    ValidationPanel* panel = MainForm->PanelValidacao;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers held :
+             {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            const std::string what =
+                std::string(held & Qt::ShiftModifier ? "Shift+" : "Ctrl+") + keyName(key);
+            // A question box ("Zera as cartelas validadas?", No by default: Yes focused).
+            const Driven seen =
+                drive([&] { panel->ButtonInival->click(); }, modalBox,
+                      [&](QWidget* box) {
+                          EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                          if (auto* yes = qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes))
+                              yes->setFocus();
+                          keys.tapWith(box, key, held);
+                          return box->isVisible();
+                      });
+            ASSERT_TRUE(seen.found);
+            EXPECT_TRUE(seen.stillShown) << what << " answered the question";
+
+            // "Validar:" and a button.
+            panel->EditVal->setFocus();
+            panel->EditVal->setText("7");
+            keys.tapWith(MainForm, key, held);
+            EXPECT_EQ(vali.recordCount(), 0) << what << " validated a card";
+            panel->ButtonSaiVal->setFocus();
+            keys.tapWith(MainForm, key, held);
+            EXPECT_FALSE(panel->isHidden()) << what << " pressed \"Sai da validação\"";
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -96,19 +97,21 @@ TEST(MessageBoxes, ShowPlainTextWithTheInformationIconExceptOnQuestions) {
 }
 
 // The press that opened a box, held: under X its repeats reach the box as new presses, flagged as
-// auto-repeated or not, and they answered it (Enter and Space the default button, Esc No). Only a
-// press that comes after the key was let go answers.
+// auto-repeated or not, and they answered it (Enter, the keypad's Enter and Space the default
+// button, Esc No). Only a press that comes after the key was let go answers. The repeats come
+// once the box is active, as a real X server hands them over.
 TEST(MessageBoxes, AKeyDownWhenTheBoxAppearedNeverAnswersIt) {
     qv::QtDialogService dialogs;
     QWidget opener;  // the window in which the key went down
     opener.show();
     qvtest::KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard(keys);
     struct Case {
         const char* name;
         std::function<bool()> show;
         bool newPressAnswer;  // what a new press of the key answers
     };
-    for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
         const Case cases[] = {
             {"question",
              [&] { return dialogs.question("Quer mesmo sair do sistema?", "Sair do sistema", true); },
@@ -131,6 +134,7 @@ TEST(MessageBoxes, AKeyDownWhenTheBoxAppearedNeverAnswersIt) {
                     QPointer<QWidget> box = QApplication::activeModalWidget();
                     if (!box) return;
                     seen = true;
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(box));
                     keys.repeat(box, key, kind);
                     shownWhileHeld = box && box->isVisible();
                     keys.release(box, key);

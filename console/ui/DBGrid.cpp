@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 #include "Table.h"
 
@@ -123,6 +124,8 @@ DBGrid::DBGrid(qv::Table* table, QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
+    // Tab leaves the grid for the next control, as in a list; the arrows move between rows.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -251,4 +254,15 @@ void DBGrid::changeEvent(QEvent* event) {
         model_->setBaseFont(font());
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the grid too, as they leave other lists and texts.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -1,13 +1,24 @@
 #pragma once
 // Enter and the keypad's Enter press the focused push button, as Space does, once per press; and
-// neither key reaches a button that the operator cannot see.
+// keys reach only what the operator sees.
+
+class QWidget;
 
 namespace qv {
 
-// Installs, once for the application, the rule for every push button of every window. Buttons
-// of dialogs keep Qt's own handling (Enter presses the default button); entry fields and every
-// other control keep their own Enter handling. A held key is one press (HeldKeys.h). A button
-// that lies under a panel or a picture shown over it takes neither Enter nor Space.
+// Installs, once for the application, the keyboard rules of every window:
+//  - Enter presses the focused push button. Buttons of dialogs keep Qt's own handling (Enter
+//    presses the default button); entry fields and every other control keep their own Enter.
+//    A held key is one press (HeldKeys.h).
+//  - A control that lies wholly under a panel or a picture shown over it takes no key: the key
+//    goes to what covers it (Esc or Enter there closes a picture that closes on a click).
+//  - Tab and Shift+Tab pass over such controls.
+//  - Enter with Shift, Ctrl, Alt or Meta held does nothing anywhere, message boxes included:
+//    only a plain Enter acts.
 void enterPressesFocusedButton();
+
+// `control` keeps its keys while `cover` lies over it, because a press of it takes the cover
+// away ("Sortear pedra" under the ball picture it put up). Enter and Space press it.
+void keysReachUnder(QWidget* control, QWidget* cover);
 
 }  // namespace qv

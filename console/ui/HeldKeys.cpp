@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,13 @@ namespace {
 // X time stamps are milliseconds on 32 bits and wrap: `a` is earlier than `b` when going back from
 // `b` to `a` is the shorter way round.
 bool earlier(quint64 a, quint64 b) { return qint32(quint32(a) - quint32(b)) < 0; }
+
+// A key that is down and sends nothing for this long may have been let go of where the program
+// does not see it (in another program's window): the keyboard is asked then.
+constexpr int kQuietMs = 150;
+// Repeats come at most this far apart; a press closer than this to the key's previous event was
+// on its way while the key was held, even if the keyboard says the key is up by now.
+constexpr quint64 kRepeatGapMs = 200;
 
 std::optional<bool> xServerKeyDown(quint32 scanCode) {
 #if QT_CONFIG(xcb)
@@ -42,16 +50,28 @@ class HeldKeys : public QObject {
 public:
     explicit HeldKeys(QObject* parent) : QObject(parent) {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &HeldKeys::letGoOfReleasedKeys);
+        quiet_.setSingleShot(true);
+        quiet_.setInterval(kQuietMs);
+        connect(&quiet_, &QTimer::timeout, this,
+                [this] { letGoOfReleasedKeys(QGuiApplication::focusWindow()); });
     }
 
-    // A release may have been dropped on its way (see HeldKeys.h), or have gone to another program:
-    // the keyboard tells which keys are down; without its word, keys are let go of with the focus.
+    // A release may have been dropped on its way (see HeldKeys.h), or have gone to another program
+    // (the focus may even come back before the program hears of its going): the keyboard tells
+    // which keys are down; without its word, keys are let go of with the focus.
     void letGoOfReleasedKeys(QWindow* focus) {
+        bool stillDown = false;
         for (Key& k : keys_) {
             if (!k.down) continue;
             const std::optional<bool> held = g_query ? g_query(k.scanCode) : xServerKeyDown(k.scanCode);
-            if (held ? !*held : !focus) k.down = false;
+            if (held ? !*held : !focus) {
+                k.down = false;
+                k.letGo = true;
+                k.letGoUnseen = true;
+            }
+            stillDown = stillDown || (held && *held);
         }
+        if (stillDown) quiet_.start();
     }
 
     // Whether a press or release belongs to a repeat. Each event is judged once: the window hands
@@ -65,14 +85,25 @@ public:
         if (at != 0 && k.at != 0 && earlier(at, k.at)) return false;
         bool repeat;
         if (e->type() == QEvent::KeyPress) {
-            repeat = e->isAutoRepeat() || k.down || (at != 0 && at == k.releasedAt);
+            if (k.down || (at != 0 && at == k.releasedAt))
+                repeat = true;
+            else if (k.letGoUnseen && at != 0 && k.at != 0)
+                repeat = !earlier(k.at + kRepeatGapMs, at);
+            else
+                // Qt flags the first press after a release that went to another window as a
+                // repeat: the flag counts only for a key not known to have gone up since.
+                repeat = e->isAutoRepeat() && !k.letGo;
             k.down = true;
+            k.letGo = false;
+            k.letGoUnseen = false;
         } else {
             // A release flagged as auto-repeated leaves the key down; any other may be the first
             // half of a repeat, which the press of the same instant then shows.
             repeat = e->isAutoRepeat();
             if (!repeat) {
                 k.down = false;
+                k.letGo = true;
+                k.letGoUnseen = false;
                 k.releasedAt = at;
             }
         }
@@ -81,6 +112,7 @@ public:
         k.type = e->type();
         k.at = at;
         k.repeat = repeat;
+        if (k.down) quiet_.start();
         return repeat;
     }
 
@@ -104,6 +136,8 @@ protected:
 private:
     struct Key {
         bool down = false;
+        bool letGo = false;        // known to have gone up since its last press
+        bool letGoUnseen = false;  // and only because the keyboard said so
         quint64 releasedAt = 0;
         quint32 scanCode = 0;
         // The latest event of the key and the answer it got.
@@ -113,6 +147,7 @@ private:
         bool repeat = false;
     };
     QHash<int, Key> keys_;
+    QTimer quiet_;
 };
 
 QPointer<HeldKeys> g_keys;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -34,6 +35,9 @@ AcquisitionPanel::AcquisitionPanel(TMainForm* main, QWidget* parent) : QFrame(pa
     MemoAd->setObjectName("MemoAd");
     MemoAd->setGeometry(140, 107, 489, 228);
     MemoAd->setPlainText(kAcquisitionText);
+    // A fixed text to read: nothing typed into it would be kept, and Tab moves on.
+    MemoAd->setReadOnly(true);
+    MemoAd->setTabChangesFocus(true);
 
     ButtonModelo = new QPushButton("Modelos da cartela", this);
     ButtonModelo->setObjectName("ButtonModelo");
@@ -103,6 +107,15 @@ bool AcquisitionPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         ImageCartelaClick();
         return true;
+    }
+    // Keys meant for the controls under the models come to them (EnterKey.h): Esc and Enter
+    // close them, as a click does.
+    if (event->type() == QEvent::KeyPress && watched == PanelImagemCartela) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ImageCartelaClick();
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

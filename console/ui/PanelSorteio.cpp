@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "DrawRecords.h"
 #include "DrawWidgets.h"
+#include "EnterKey.h"
 #include "FontMap.h"
 #include "Palette.h"
 #include "UnitFormVenc.h"
@@ -126,6 +128,9 @@ void DrawPanel::buildWinnersList() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The operator reads the winners here; typing would only hide them, and Tab moves on.
+    Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, kMemoYellow);
     pal.setColor(QPalette::Text, Qt::black);
@@ -307,7 +312,12 @@ void DrawPanel::buildPicturePanel() {
     picture->setScaledContents(true);
     connect(picture, &ClickLabel::clicked, this, &DrawPanel::ImagemClick);
     Imagem = picture;
+    PanelImagem->installEventFilter(this);
+    Imagem->installEventFilter(this);
     PanelImagem->hide();
+    // The picture stays until the next ball, which a press of "Sortear pedra" draws: from the
+    // keyboard too, while the picture covers it.
+    qv::keysReachUnder(ButtonSorteia, PanelImagem);
 }
 
 // ---- opening, restart, end
@@ -457,6 +467,19 @@ void DrawPanel::LabelMostraOrdemClick() {
 }
 
 void DrawPanel::ImagemClick() { PanelImagem->hide(); }
+
+// Keys meant for the controls under the picture come to it (EnterKey.h): Esc and Enter close it,
+// as a click does.
+bool DrawPanel::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == PanelImagem || watched == Imagem) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ImagemClick();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
 
 void DrawPanel::ButtonBaixaImagensClick() {
     if (!CheckImagem->isChecked() || fileExists("im10.jpg")) return;

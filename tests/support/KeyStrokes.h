@@ -7,6 +7,9 @@
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
+#include <optional>
+
+#include "HeldKeys.h"
 
 namespace qvtest {
 
@@ -33,9 +36,10 @@ public:
     static constexpr quint64 kRepeatMs = 40;
 
     // Sends one event to the window of `w` (shown), which hands it to its focused control.
-    void send(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
-        QKeyEvent e(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, scanCodeOf(key), 0,
-                    0, textOf(key), autoRepeat);
+    void send(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false,
+              Qt::KeyboardModifiers held = Qt::NoModifier) {
+        if (key == Qt::Key_Enter) held |= Qt::KeypadModifier;
+        QKeyEvent e(type, key, held, scanCodeOf(key), 0, 0, textOf(key), autoRepeat);
         e.setTimestamp(now);
         QWindow* window = w->window()->windowHandle();
         if (window) QApplication::sendEvent(window, &e);
@@ -45,13 +49,28 @@ public:
         down.insert(scanCodeOf(key));
         send(w, QEvent::KeyPress, key);
     }
+    // A new press that Qt flags as auto-repeated: the first one after a release of the key in
+    // another window.
+    void pressFlagged(QWidget* w, int key) {
+        now += 300;
+        down.insert(scanCodeOf(key));
+        send(w, QEvent::KeyPress, key, true);
+    }
+    // A press and its release with Shift, Ctrl... held.
+    void tapWith(QWidget* w, int key, Qt::KeyboardModifiers held) {
+        now += 300;
+        send(w, QEvent::KeyPress, key, false, held);
+        now += 100;
+        send(w, QEvent::KeyRelease, key, false, held);
+    }
     void release(QWidget* w, int key) {
         now += 300;
         down.remove(scanCodeOf(key));
         send(w, QEvent::KeyRelease, key);
     }
-    // The key goes up, but Qt drops the release: it was sent to a window that a message box had
-    // just blocked, or that had just closed.
+    // The key goes up, but the program never hears of it: Qt dropped the release (sent to a
+    // window that a message box had just blocked, or that had just closed), or the release went
+    // to another program's window.
     void releaseDropped(int key) {
         now += 300;
         down.remove(scanCodeOf(key));
@@ -105,6 +124,18 @@ private:
                 return key >= 0x20 && key < 0x7f ? QString(QChar(key)) : QString();
         }
     }
+};
+
+// While it lives, the program asks `keys` which keys are down, as it asks the X server's keymap.
+class AskedKeyboard {
+public:
+    explicit AskedKeyboard(const KeyStrokes& keys) {
+        qv::setKeyboardQuery(
+            [&keys](quint32 scanCode) { return std::optional<bool>(keys.isDown(scanCode)); });
+    }
+    ~AskedKeyboard() { qv::setKeyboardQuery({}); }
+    AskedKeyboard(const AskedKeyboard&) = delete;
+    AskedKeyboard& operator=(const AskedKeyboard&) = delete;
 };
 
 }  // namespace qvtest
