@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <array>
@@ -16,7 +17,9 @@
 
 #include "FileSizeLimit.h"
 #include "SystemFixture.h"
+#include "TableFile.h"
 #include "ValidatedPacket.h"
+#include "WinnerCheck.h"
 
 namespace {
 
@@ -320,6 +323,52 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
     EXPECT_TRUE(t.TableGanha.isOpen());
     EXPECT_EQ(t.TableGanha.recordCount(), 0);
     EXPECT_EQ(t.TableGanha.fieldIndex("Tipo"), 2);
+}
+
+// Every card, both chances, every prize, with the widest values a draw records: the draw report
+// reads back the file the program wrote, and only a file beyond that is refused.
+TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
+    qvtest::WorkFolder folder;
+    qvtest::FakeDialogs dialogs;
+    qv::LocalTables t(&dialogs);
+    t.drawOpening();
+    qv::Table& g = t.TableGanha;
+    g.beginBulkInsert();
+    for (int n = 1; n <= 99999; ++n) {
+        for (const char* chance : {"A", "B"}) {
+            for (int p = int(qv::Prize::Coluna1); p <= int(qv::Prize::Cheia); ++p) {
+                g.insert();
+                g.setValue("Numero", n);
+                g.setValue("Chance", chance);
+                g.setValue("Tipo", qv::tipoText(qv::Prize(p)));
+                g.setValue("Pedras", 50);
+                g.setValue("Lote", 9999);
+                g.setValue("Lan", 999);
+                g.setValue("Regional", 999);
+                g.post();
+            }
+        }
+    }
+    g.endBulkInsert();
+    ASSERT_EQ(g.recordCount(), qv::LocalTables::kMostWinnerRows);
+
+    ASSERT_TRUE(t.reportOpen()) << (dialogs.calls.empty() ? "" : dialogs.calls.back().text.toStdString());
+    EXPECT_GT(QFileInfo(folder.file("ganhadoras.cds")).size(), qv::kMaxTableFileBytes);
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), qv::LocalTables::kMostWinnerRows);
+    t.TableGanhaRel.last();
+    EXPECT_EQ(t.TableGanhaRel.asInteger("Numero"), 99999);
+    EXPECT_EQ(t.TableGanhaRel.asString("Tipo"), "Coluna 5");
+    t.reportClose();
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    // Past the largest file its rows allow (here a sparse file, nothing to read) it is refused.
+    ASSERT_TRUE(QFile::resize(
+        folder.file("ganhadoras.cds"),
+        qv::largestDataPacket(qv::LocalTables::ganhaFields(), qv::LocalTables::kMostWinnerRows) + 1));
+    EXPECT_FALSE(t.reportOpen());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.contains("passa de")) << dialogs.calls[0].text.toStdString();
+    t.reportClose();
 }
 
 TEST(LocalTables, ActivationCountsBatchRowsAndLeavesTheFirstRowCurrent) {

@@ -3,7 +3,9 @@
 // reads from the recording which tones sounded, and in which order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -17,10 +19,12 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -165,6 +169,17 @@ public:
         why_ = "pulseaudio did not answer on " + socket_;
         return false;
     }
+    // Stops the server where it stands, as a server that stops answering for a while, and lets
+    // it go on.
+    void pause() { ::kill(pid_t(daemon_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(daemon_.processId()), SIGCONT); }
+    // How many playback streams the server holds, or -1 when it does not say.
+    int streams() const {
+        QProcess info;
+        info.start("pactl", {"list", "short", "sink-inputs"});
+        if (!info.waitForFinished(10000) || info.exitCode() != 0) return -1;
+        return int(info.readAllStandardOutput().count('\n'));
+    }
     // Ends the server at once, without a word to its clients.
     void kill() {
         if (daemon_.state() == QProcess::NotRunning) return;
@@ -295,10 +310,10 @@ const Heard* stretch(const std::vector<Heard>& heard, const QString& name, int o
 // failure with a reason instead of a hung test. The limit is far above any normal run.
 class HangGuard {
 public:
-    explicit HangGuard(const char* what) {
-        thread_ = std::thread([this, what] {
+    explicit HangGuard(const char* what, std::chrono::seconds limit = std::chrono::seconds(120)) {
+        thread_ = std::thread([this, what, limit] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!done_cv_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) {
+            if (!done_cv_.wait_for(lock, limit, [this] { return done_; })) {
                 std::fprintf(stderr, "FAILED: the UI thread is stuck: %s\n", what);
                 std::fflush(stderr);
                 std::_Exit(1);
@@ -477,6 +492,88 @@ TEST_F(RealSound, SoundComesBackWhenTheServerDoesAndIsLostWithOneLineOnTheStanda
 
     EXPECT_EQ(markHeard(d, 3, 7, "after.raw"), QStringList({"sp03", "sp04", "sp05", "sp06", "sp07"}));
     EXPECT_EQ(d.panel->LabelSorteadas->text(), "7");
+}
+
+TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenItResumes) {
+    HangGuard guard("marking balls while the sound server does not answer");
+    SoundDraw d;
+    for (int b = 1; b <= 7; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    std::vector<Tone> tones{kDefault};
+    for (int b = 1; b <= 7; ++b) tones.push_back(ballTone(b));
+    Recording rec(recordingPath());
+    d.mark(1);
+    EXPECT_EQ(server->streams(), 0) << "a sound that played out leaves nothing";
+
+    // Balls drawn while the server does not answer: each one's sound is given up for the next.
+    server->pause();
+    for (int b = 2; b <= 5; ++b) d.mark(b, 1200);
+    server->resume();
+    QTest::qWait(1500);
+    EXPECT_EQ(server->streams(), 0) << "streams left on the server by the balls of the stall";
+
+    // A stall shorter than that: the sound is heard once the server answers.
+    server->pause();
+    d.mark(6, 200);
+    server->resume();
+    QTest::qWait(700);
+    d.mark(7);
+    EXPECT_EQ(names(listen(rec.stop(), tones)), QStringList({"sp01", "sp06", "sp07"}));
+    EXPECT_EQ(server->streams(), 0);
+}
+
+TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 2000}}));
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "the server is gone" : "the server does not answer");
+        auto player = std::make_unique<qv::PulseSoundPlayer>();
+        player->play("sp01.wav");
+        QTest::qWait(300);
+        gone ? server->kill() : server->pause();
+        // Asked for meanwhile: a connection made again, or a stream the server is making.
+        player->play("sp01.wav");
+        QTest::qWait(1500);
+        {
+            HangGuard guard(
+                gone ? "leaving without a sound server" : "leaving while the sound server is stopped",
+                std::chrono::seconds(10));
+            player.reset();
+        }
+        if (gone)
+            ASSERT_TRUE(server->start()) << server->why().toStdString();
+        else
+            server->resume();
+    }
+}
+
+TEST_F(RealSound, ASoundFileSwappedForAFifoDoesNotHoldThePlayer) {
+    HangGuard guard("asking for a sound file that a FIFO takes the place of");
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 300}}));
+    ASSERT_EQ(::mkfifo("swap", 0600), 0);
+    if (::renameat2(AT_FDCWD, "sp01.wav", AT_FDCWD, "swap", RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the temporary folder cannot swap two names: " << std::strerror(errno);
+    qv::PulseSoundPlayer player;
+    // The name is a regular file and a FIFO by turns while the sound is asked for again and again:
+    // some requests find a regular file when they look and the FIFO when they open it.
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        while (swapping) ::renameat2(AT_FDCWD, "sp01.wav", AT_FDCWD, "swap", RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        player.play("sp01.wav");
+        QThread::usleep(500);
+    }
+    swapping = false;
+    swapper.join();
+    QTest::qWait(500);
+
+    // A reader waiting on the FIFO lets a writer open it without waiting (and is let go by it).
+    struct stat st;
+    const char* fifo = ::lstat("swap", &st) == 0 && S_ISFIFO(st.st_mode) ? "swap" : "sp01.wav";
+    const int writer = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    EXPECT_LT(writer, 0) << "the player's thread was waiting on the FIFO";
 }
 
 TEST_F(RealSound, SoundStartsWhenTheServerAppearsAfterTheProgram) {

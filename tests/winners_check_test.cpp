@@ -2,8 +2,11 @@
 // winners rows, prizes switched off, and the winners window brought forward.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QLabel>
 #include <QPushButton>
 
+#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "DrawRecords.h"
 #include "Table.h"
@@ -405,4 +408,32 @@ TEST(WinnerCheck, ManyWinnersAtOneCheckAreRecordedOnceEach) {
     EXPECT_EQ(g.asInteger("Numero"), 80);
     EXPECT_TRUE(FormVenc->isHidden());
     EXPECT_FALSE(d.panel->CBColuna[1]->isChecked());
+}
+
+// With the winners window in view, the new rows of a check reach its grid together, in index order,
+// the last winner selected; rows already recorded are found without placing anything again.
+TEST(WinnerCheck, ManyNewWinnersReachTheShownGridAsOneInsertion) {
+    Draw d;
+    for (int n = 1; n <= 80; ++n) {
+        d.setCard(n, drawtest::straightCard());
+        d.validate(n);
+    }
+    d.open();
+    d.ballRange(1, 4);
+    FormVenc->show();
+    QAbstractItemModel* model = FormVenc->DBGrid1->model();
+    int insertions = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [&] { ++insertions; });
+    d.ball(5);
+    EXPECT_EQ(insertions, 1);
+    ASSERT_EQ(model->rowCount(), 80);
+    const QStringList rows = d.winners();
+    for (int n = 1; n <= 80; ++n) EXPECT_EQ(rows[n - 1], QString("%1 A Coluna 1 5").arg(n));
+    EXPECT_EQ(FormVenc->DBGrid1->currentIndex().row(), 79);
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "80");
+
+    d.panel->CBColuna[1]->setChecked(true);
+    d.ball(6);
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(d.ganha().recordCount(), 80);
 }

@@ -1,6 +1,9 @@
 #include "LocalTables.h"
 
 #include <QDir>
+#include <algorithm>
+
+#include "TableFile.h"
 
 namespace qv {
 
@@ -32,7 +35,13 @@ LocalTables::LocalTables(DialogService* dialogs)
     // when ordering by the time of day would put the later balls first).
     TableOrd.setIndexFieldNames(QString());
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
+    // Whether a chance already won a prize is asked for every chance a check finds.
+    TableGanha.setLookupFields("Numero;Chance;Tipo");
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
+    // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
+    const qint64 winnersCap = std::max(kMaxTableFileBytes, largestDataPacket(ganhaFields(), kMostWinnerRows));
+    TableGanha.setFileSizeCap(winnersCap);
+    TableGanhaRel.setFileSizeCap(winnersCap);
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
     TableRod.setIndexFieldNames("PremioRod");
     TableSor.setIndexFieldNames("decres");
@@ -51,17 +60,15 @@ void LocalTables::defineOrd(Table& t) {
     t.addField("Dezena", FieldType::Text, 2);
 }
 
+QVector<FieldDef> LocalTables::ganhaFields() {
+    return {{"Numero", FieldType::Integer}, {"Chance", FieldType::Text, 1}, {"Tipo", FieldType::Text, 14},
+            {"Pedras", FieldType::Integer}, {"Pedra", FieldType::Integer},  {"PedraDec", FieldType::Integer},
+            {"Lote", FieldType::Integer},   {"Lan", FieldType::Integer},    {"Regional", FieldType::Integer}};
+}
+
 void LocalTables::defineGanha(Table& t) {
     t.clearFields();
-    t.addField("Numero", FieldType::Integer);
-    t.addField("Chance", FieldType::Text, 1);
-    t.addField("Tipo", FieldType::Text, 14);
-    t.addField("Pedras", FieldType::Integer);
-    t.addField("Pedra", FieldType::Integer);
-    t.addField("PedraDec", FieldType::Integer);
-    t.addField("Lote", FieldType::Integer);
-    t.addField("Lan", FieldType::Integer);
-    t.addField("Regional", FieldType::Integer);
+    for (const FieldDef& f : ganhaFields()) t.addField(f.name, f.type, f.size);
 }
 
 void LocalTables::defineRod(Table& t) {
@@ -126,10 +133,11 @@ void LocalTables::prepareDezRes() {
             notices_.tell(ValidatedFile::writeSubject(), cause);
             notices_.tell(TablePre.fileName().toLower() + "/write", cause);
             if (dialogs_)
-                dialogs_->information(QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
-                                          "funciona, mas as cartelas validadas não serão guardadas.")
-                                      .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
-                                  "Pasta sem gravação");
+                dialogs_->information(
+                    QString("Não é possível gravar na pasta de trabalho \"%1\": %2.\nO sistema "
+                            "funciona, mas as cartelas validadas não serão guardadas.")
+                        .arg(QDir::toNativeSeparators(QDir::currentPath()), cause),
+                    "Pasta sem gravação");
         }
     }
     if (!TableDezRes.open()) TableDezRes.createDataSet();

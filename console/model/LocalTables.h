@@ -74,6 +74,9 @@ public:
     static void defineVali(Table& t);
     static void defineOrd(Table& t);
     static void defineGanha(Table& t);
+    // The most winners rows a draw records: every card, both chances, every prize.
+    static constexpr qint64 kMostWinnerRows = qint64(ValidatedFile::kLastCard) * 2 * 9;
+    static QVector<FieldDef> ganhaFields();
     static void defineRod(Table& t);
     static void definePre(Table& t);
     static void defineSor(Table& t);

@@ -23,7 +23,8 @@ struct FileResult {
     explicit operator bool() const { return ok; }
 };
 
-// A validated-cards file of 99,999 rows takes about 5 MB; no table file comes near this.
+// A validated-cards file of 99,999 rows takes about 5 MB; only a table whose rows may take more
+// (the winners of a draw) reads with a bigger cap of its own.
 constexpr qint64 kMaxTableFileBytes = qint64(64) << 20;
 
 struct FileContent {

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <tuple>
 
 #include "TableFile.h"
 
@@ -92,6 +94,7 @@ struct Table::Impl {
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
+    qint64 fileSizeCap = kMaxTableFileBytes;
 
     bool isOpen = false;
     bool modified = false;
@@ -103,6 +106,16 @@ struct Table::Impl {
     int editSlot = -1;
     bool filterMode = false;
     bool batch = false;
+    bool bulk = false;
+    std::vector<int> bulkSlots;  // posted in the bulk insertion, in the order of posting
+
+    // The lookup hash: open addressing with linear probing over slot numbers (slot + 1; 0 is empty),
+    // built at the first lookup and then kept up to date with every change of the rows.
+    QStringList lookupNames;
+    std::vector<int> lookupFields;
+    std::vector<int> buckets;
+    size_t lookupUsed = 0;
+    bool lookupBuilt = false;
 
     const QVector<FieldDef>& fields() const { return isOpen ? store.fields : defs; }
     int count() const { return int(filtered ? visible.size() : order.size()); }
@@ -148,6 +161,122 @@ struct Table::Impl {
         for (int f : fieldNos)
             if (a[f].kind != b[f].kind || (a[f].kind != Cell::Null && a[f].v != b[f].v)) return false;
         return true;
+    }
+
+    static quint64 mix(quint64 h, const Cell& c) {
+        h ^= (quint64(c.kind) << 32) | quint32(c.kind == Cell::Null ? 0 : c.v);
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+    // Hash of the lookup fields' values: of a row's cells, or of values given in lookup order.
+    quint64 rowHash(const Cell* cells) const {
+        quint64 h = 0;
+        for (int f : lookupFields) h = mix(h, cells[f]);
+        return h;
+    }
+    static quint64 valuesHash(const std::vector<Cell>& values) {
+        quint64 h = 0;
+        for (const Cell& c : values) h = mix(h, c);
+        return h;
+    }
+    bool rowHolds(int slot, const std::vector<Cell>& values) const {
+        const Cell* c = store.slot(slot);
+        for (size_t k = 0; k < lookupFields.size(); ++k) {
+            const Cell& a = c[lookupFields[k]];
+            if (a.kind != values[k].kind || (a.kind != Cell::Null && a.v != values[k].v)) return false;
+        }
+        return true;
+    }
+
+    void lookupDrop() {
+        buckets.clear();
+        buckets.shrink_to_fit();
+        lookupUsed = 0;
+        lookupBuilt = false;
+    }
+    void lookupPut(int slot) {
+        const size_t mask = buckets.size() - 1;
+        size_t i = rowHash(store.slot(slot)) & mask;
+        while (buckets[i]) i = (i + 1) & mask;
+        buckets[i] = slot + 1;
+    }
+    void lookupAdd(int slot) {
+        if (!lookupBuilt) return;
+        if ((lookupUsed + 1) * 2 > buckets.size()) {
+            std::vector<int> old(std::max<size_t>(buckets.size() * 2, 64), 0);
+            old.swap(buckets);
+            for (int b : old)
+                if (b) lookupPut(b - 1);
+        }
+        lookupPut(slot);
+        ++lookupUsed;
+    }
+    void lookupRemove(int slot) {
+        if (!lookupBuilt) return;
+        const size_t mask = buckets.size() - 1;
+        size_t i = rowHash(store.slot(slot)) & mask;
+        while (buckets[i] && buckets[i] != slot + 1) i = (i + 1) & mask;
+        if (!buckets[i]) return;
+        // Backward shift: every later entry of the run that may move up does, so no probe stops
+        // short of its entry.
+        for (size_t j = i;;) {
+            j = (j + 1) & mask;
+            if (!buckets[j]) break;
+            const size_t home = rowHash(store.slot(buckets[j] - 1)) & mask;
+            if (((j - home) & mask) >= ((j - i) & mask)) {
+                buckets[i] = buckets[j];
+                i = j;
+            }
+        }
+        buckets[i] = 0;
+        --lookupUsed;
+    }
+    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
+    // position of its value among the given ones.
+    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+        if (lookupNames.isEmpty()) return false;
+        if (!lookupBuilt) {
+            lookupFields.clear();
+            for (const QString& n : lookupNames) {
+                const int f = indexIn(store.fields, n);
+                if (f < 0) return false;
+                lookupFields.push_back(f);
+            }
+            buckets.assign(64, 0);
+            lookupUsed = 0;
+            lookupBuilt = true;
+            for (int s : order) lookupAdd(s);
+            for (int s : bulkSlots) lookupAdd(s);
+        }
+        if (fieldNos.size() != lookupFields.size()) return false;
+        perm.clear();
+        for (int f : lookupFields) {
+            auto it = std::find(fieldNos.begin(), fieldNos.end(), f);
+            if (it == fieldNos.end()) return false;
+            perm.push_back(size_t(it - fieldNos.begin()));
+        }
+        return true;
+    }
+    // Slots whose lookup fields hold `values` (in lookup order).
+    template <class F>
+    void forEachHolding(const std::vector<Cell>& values, F&& found) const {
+        const size_t mask = buckets.size() - 1;
+        for (size_t i = valuesHash(values) & mask; buckets[i]; i = (i + 1) & mask)
+            if (rowHolds(buckets[i] - 1, values)) found(buckets[i] - 1);
+    }
+
+    // Position of a slot among the rows shown, by its index keys; -1 when it is not shown.
+    int shownPosOf(int slot) {
+        auto find = [&](const auto& view) {
+            auto lo = view.begin(), hi = view.end();
+            if (!keyFields.empty()) {
+                auto less = [&](int a, int b) { return cmpOn(a, b, keyFields, keyFields.size()) < 0; };
+                std::tie(lo, hi) = std::equal_range(view.begin(), view.end(), slot, less);
+            }
+            auto it = std::find(lo, hi, slot);
+            return it == hi ? -1 : int(it - view.begin());
+        };
+        return filtered ? find(visible) : find(order);
     }
 
     void computeKeyFields() {
@@ -332,6 +461,8 @@ struct Table::Impl {
         order.clear();
         visible.clear();
         sortKeys.clear();
+        bulkSlots.clear();
+        lookupDrop();
         haveRows = false;
         diskSig = FileStamp{};
         unsaved = false;
@@ -461,6 +592,13 @@ void Table::deleteIndex(const QString& name) {
         d->uniques.end());
 }
 
+void Table::setLookupFields(const QString& fieldNames) {
+    d->lookupNames = splitNames(fieldNames);
+    d->lookupDrop();
+}
+
+void Table::setFileSizeCap(qint64 bytes) { d->fileSizeCap = bytes; }
+
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
@@ -504,7 +642,7 @@ FileResult Table::open() {
     if (!keepUnsaved) {
         const FileStamp stamp = stampOf(path);
         if (!(d->haveRows && stamp.regular && stamp == d->diskSig)) {
-            const FileContent content = readWholeFile(path);
+            const FileContent content = readWholeFile(path, d->fileSizeCap);
             if (content.status != FileContent::Read) {
                 d->dropData();
                 if (content.status == FileContent::Missing)
@@ -564,6 +702,7 @@ void Table::takeRowsFrom(Table& other) {
     d->state = Impl::State::Browse;
     d->store = std::move(other.d->store);
     d->order = std::move(other.d->order);
+    d->lookupDrop();
     d->defs = d->store.fields;
     d->sortKeys.clear();
     d->sortedBy.clear();
@@ -718,7 +857,7 @@ void Table::insert() {
     d->checkBrowse();
     d->state = Impl::State::Insert;
     d->pending.assign(size_t(d->store.width()), Cell{});
-    emit afterScroll();
+    if (!d->bulk) emit afterScroll();
 }
 
 void Table::edit() {
@@ -756,6 +895,13 @@ FileResult Table::post() {
         return failure(clash);
     }
     auto less = [this](int a, int b) { return d->cmpOn(a, b, d->keyFields, d->keyFields.size()) < 0; };
+    if (inserting && d->bulk && d->uniques.isEmpty()) {
+        d->bulkSlots.push_back(s);
+        d->lookupAdd(s);
+        d->state = Impl::State::Browse;
+        d->touched();
+        return {};
+    }
     if (inserting) {
         auto it = d->order.empty() || !less(s, d->order.back())
                       ? d->order.end()
@@ -767,6 +913,7 @@ FileResult Table::post() {
         else
             d->beginReset();
         d->order.insert(it, s);
+        d->lookupAdd(s);
         d->state = Impl::State::Browse;
         d->rebuildVisible();
         d->cur = d->filtered ? d->viewPosOf(s) : pos;
@@ -780,7 +927,9 @@ FileResult Table::post() {
     } else {
         const int e = d->editSlot;
         const bool sameKeys = d->exactlyEqual(s, e, d->keyFields);
+        d->lookupRemove(e);
         std::copy(d->store.slot(s), d->store.slot(s) + width, d->store.slot(e));
+        d->lookupAdd(e);
         d->store.freeSlot(s);
         d->state = Impl::State::Browse;
         d->touched();
@@ -825,6 +974,7 @@ FileResult Table::deleteCurrent() {
     } else {
         d->order.erase(d->order.begin() + pos);
     }
+    d->lookupRemove(s);
     d->store.freeSlot(s);
     d->cur = std::min(pos, d->count() - 1);
     d->bof = d->eof = d->count() == 0;
@@ -866,6 +1016,7 @@ void Table::deleteRows(const QVector<int>& recNos) {
             kept.push_back(s);
     }
     d->order = std::move(kept);
+    d->lookupDrop();
     d->touched();
     d->showFromFirst();
     d->endReset();
@@ -873,6 +1024,49 @@ void Table::deleteRows(const QVector<int>& recNos) {
 }
 
 bool Table::isEditing() const { return d->state != Impl::State::Browse; }
+
+void Table::beginBulkInsert() {
+    if (!d->isOpen) return;
+    d->checkBrowse();
+    d->bulk = true;
+}
+
+void Table::endBulkInsert() {
+    if (!d->bulk) return;
+    d->checkBrowse();
+    d->bulk = false;
+    if (d->bulkSlots.empty()) return;
+    std::vector<int> added = std::move(d->bulkSlots);
+    d->bulkSlots.clear();
+    const int last = added.back();
+    auto less = [this](int a, int b) { return d->cmpOn(a, b, d->keyFields, d->keyFields.size()) < 0; };
+    // Stable: rows with equal keys keep the order they were posted in, after the rows already there.
+    std::stable_sort(added.begin(), added.end(), less);
+    const int before = int(d->order.size());
+    const bool atEnd = d->order.empty() || !less(added.front(), d->order.back());
+    const bool rowSignals = atEnd && !d->filtered && !d->batch;
+    if (rowSignals)
+        emit rowsAboutToBeInserted(before + 1, before + int(added.size()));
+    else
+        d->beginReset();
+    if (atEnd) {
+        d->order.insert(d->order.end(), added.begin(), added.end());
+    } else {
+        std::deque<int> merged;
+        std::merge(d->order.begin(), d->order.end(), added.begin(), added.end(), std::back_inserter(merged),
+                   less);
+        d->order = std::move(merged);
+    }
+    d->rebuildVisible();
+    d->cur = d->shownPosOf(last);
+    if (d->cur < 0) d->cur = d->count() ? 0 : -1;  // the last row is hidden by the filter
+    d->bof = d->eof = d->count() == 0;
+    if (rowSignals)
+        emit rowsInserted(before + 1, before + int(added.size()));
+    else
+        d->endReset();
+    emit afterPost();
+}
 
 bool Table::locate(const QStringList& fields, const QVariantList& values) {
     if (!d->isOpen || fields.isEmpty() || fields.size() != values.size()) return false;
@@ -885,6 +1079,23 @@ bool Table::locate(const QStringList& fields, const QVariantList& values) {
         if (f < 0 || !d->makeCell(f, values[i], c, false)) return false;
         fieldNos.push_back(f);
         target.push_back(c);
+    }
+    std::vector<size_t> perm;
+    if (d->lookupUsable(fieldNos, perm)) {
+        std::vector<Cell> values;
+        for (size_t k : perm) values.push_back(target[k]);
+        int best = -1;
+        d->forEachHolding(values, [&](int slot) {
+            const int pos = d->shownPosOf(slot);
+            if (pos >= 0 && (best < 0 || pos < best)) best = pos;
+        });
+        if (best < 0) return false;
+        d->bof = d->eof = false;
+        if (best != d->cur) {
+            d->cur = best;
+            emit afterScroll();
+        }
+        return true;
     }
     int lo = 0, hi = d->count();
     if (!d->keyFields.empty() && fieldNos[0] == d->keyFields[0]) {
@@ -918,6 +1129,37 @@ bool Table::locate(const QStringList& fields, const QVariantList& values) {
         return true;
     }
     return false;
+}
+
+bool Table::contains(const QStringList& fields, const QVariantList& values) {
+    if (!d->isOpen || fields.isEmpty() || fields.size() != values.size()) return false;
+    std::vector<int> fieldNos;
+    std::vector<Cell> target;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        int f = fieldIndex(fields[i]);
+        Cell c;
+        if (f < 0 || !d->makeCell(f, values[i], c, false)) return false;
+        fieldNos.push_back(f);
+        target.push_back(c);
+    }
+    auto holds = [&](int slot) {
+        const Cell* c = d->store.slot(slot);
+        for (size_t k = 0; k < fieldNos.size(); ++k) {
+            const Cell& a = c[fieldNos[k]];
+            if (a.kind != target[k].kind || (a.kind != Cell::Null && a.v != target[k].v)) return false;
+        }
+        return true;
+    };
+    std::vector<size_t> perm;
+    if (d->lookupUsable(fieldNos, perm)) {
+        std::vector<Cell> ordered;
+        for (size_t k : perm) ordered.push_back(target[k]);
+        bool found = false;
+        d->forEachHolding(ordered, [&](int) { found = true; });
+        return found;
+    }
+    return std::any_of(d->order.begin(), d->order.end(), holds) ||
+           std::any_of(d->bulkSlots.begin(), d->bulkSlots.end(), holds);
 }
 
 bool Table::locate(const QString& field, const QVariant& value) {

@@ -46,6 +46,14 @@ public:
     // Drops a named index (nothing when there is none by that name).
     void deleteIndex(const QString& name);
 
+    // locate() on exactly these fields (in any order) finds its row through a hash of their values,
+    // kept up to date with every change, instead of walking the rows ("Numero;Chance;Tipo").
+    void setLookupFields(const QString& fieldNames);
+
+    // The biggest file open() reads (kMaxTableFileBytes unless set): a table whose rows may take
+    // more sets the size of the largest file they allow, so that no file it writes is refused.
+    void setFileSizeCap(qint64 bytes);
+
     // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
     void setRequiredFields(const QString& fieldNames);
     // When set, a value in the file that does not fit its field leaves that field empty and is
@@ -147,10 +155,18 @@ public:
     void deleteRows(const QVector<int>& recNos);
     // Editing state: true between insert()/edit() and post()/cancel().
     bool isEditing() const;
+    // Rows posted from beginBulkInsert() to endBulkInsert() take their places in the index together
+    // at the end: grids see one change, afterPost comes once, and the last row posted is current
+    // then. Meanwhile the rows of the table stay as they were (only contains()
+    // sees the new ones). A table with a unique index places each row as it is posted.
+    void beginBulkInsert();
+    void endBulkInsert();
 
     // --- lookups
     bool locate(const QStringList& fields, const QVariantList& values);
     bool locate(const QString& field, const QVariant& value);
+    // True when a row (also one posted in a bulk insertion) holds these values; moves nothing.
+    bool contains(const QStringList& fields, const QVariantList& values);
     // Finds a row by the values of the index fields.
     bool findKey(const QVariantList& values);
 
@@ -165,6 +181,9 @@ signals:
     // One row comes in at / goes away from position recNo (for grids).
     void rowAboutToBeInserted(int recNo);
     void rowInserted(int recNo);
+    // Rows come in at positions first..last together (a bulk insertion at the end).
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
     void rowAboutToBeRemoved(int recNo);
     void rowRemoved(int recNo);
     // One row's values changed in place (for grids).

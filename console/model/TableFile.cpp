@@ -457,6 +457,19 @@ QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadVal
     return readDataPacketGeneral(bytes, out, nullptr, markBadValues);
 }
 
+qint64 largestDataPacket(const QVector<FieldDef>& fields, qint64 rows) {
+    constexpr qint64 kIntegerChars = 11;  // "-2147483648"
+    constexpr qint64 kBytesPerChar = 6;   // "&quot;"
+    qint64 header = 128, row = 4 + 3;     // "<ROW" and "/>\n"
+    for (const FieldDef& f : fields) {
+        const qint64 name = f.name.toUtf8().size();
+        header += 64 + name;
+        row += 1 + name + 2 +
+               (f.type == FieldType::Integer ? kIntegerChars : kBytesPerChar * qMax(1, f.size)) + 1;
+    }
+    return header + rows * row;
+}
+
 QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order, QString* problem) {
     const int width = store.width();
     QByteArray out;

@@ -67,6 +67,10 @@ QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadVal
 QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset = nullptr,
                               bool markBadValues = false);
 
+// The most bytes writeDataPacket() can give for `rows` rows of these fields: every integer of
+// eleven characters, every text filled to its width with characters written as "&quot;".
+qint64 largestDataPacket(const QVector<FieldDef>& fields, qint64 rows);
+
 // Writes the rows of `order` (slot ids) as a data packet. Fails (empty result, `problem` set)
 // only when a field name cannot be written as an XML attribute.
 QByteArray writeDataPacket(const TableStore& store, const std::deque<int>& order, QString* problem);

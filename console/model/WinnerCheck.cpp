@@ -140,32 +140,21 @@ PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& o) {
     return after;
 }
 
-QSet<quint64> recordedWinners(const Table& ganha) {
-    QSet<quint64> keys;
-    const int fNumero = ganha.fieldIndex("Numero"), fChance = ganha.fieldIndex("Chance"),
-              fTipo = ganha.fieldIndex("Tipo");
-    const int n = ganha.recordCount();
-    keys.reserve(n);
-    for (int r = 1; r <= n; ++r) {
-        const QString chance = ganha.valueAt(r, fChance).toString();
-        const QString tipo = ganha.valueAt(r, fTipo).toString();
-        if (chance.size() != 1 || chance[0].unicode() > 0x7F) continue;
-        for (int p = int(Prize::Coluna1); p <= int(Prize::Cheia); ++p) {
-            if (tipo == QLatin1String(kTipo[p])) {
-                keys.insert(
-                    winnerKey(ganha.valueAt(r, fNumero).toInt(), char(chance[0].unicode()), Prize(p)));
-                break;
-            }
-        }
-    }
-    return keys;
+namespace {
+const QStringList& ganhadoraKeyFields() {
+    static const QStringList fields{QStringLiteral("Numero"), QStringLiteral("Chance"),
+                                    QStringLiteral("Tipo")};
+    return fields;
+}
+}  // namespace
+
+bool hasGanhadora(Table& ganha, int numero, const QString& chance, const QString& tipo) {
+    return ganha.contains(ganhadoraKeyFields(), QVariantList{numero, chance, tipo});
 }
 
 bool registraGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,
                        int lote, int lan, int regional) {
-    static const QStringList keyFields{QStringLiteral("Numero"), QStringLiteral("Chance"),
-                                       QStringLiteral("Tipo")};
-    if (ganha.locate(keyFields, QVariantList{numero, chance, tipo})) return false;
+    if (ganha.locate(ganhadoraKeyFields(), QVariantList{numero, chance, tipo})) return false;
     insertGanhadora(ganha, state, numero, chance, tipo, lote, lan, regional);
     return true;
 }

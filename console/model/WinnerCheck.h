@@ -2,7 +2,6 @@
 // The winner check over the draw records: which chances meet the prizes in play, the list of
 // winners for the main window, the prizes switched off afterwards, and the winners table rows.
 
-#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -73,12 +72,8 @@ QString memoText(const DrawState& state, const CheckOutcome& outcome);
 // The boxes after the prizes that were met are switched off.
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& outcome);
 
-// One number per card, chance and prize, for telling which winners are recorded already.
-inline quint64 winnerKey(int numero, char chance, Prize prize) {
-    return (quint64(quint32(numero)) << 16) | (quint64(quint8(chance)) << 8) | quint64(prize);
-}
-// The keys of the winners rows whose Tipo is one of the prize texts.
-QSet<quint64> recordedWinners(const Table& ganha);
+// True when the winners table has a row of this card, chance and prize (moves nothing).
+bool hasGanhadora(Table& ganha, int numero, const QString& chance, const QString& tipo);
 
 // Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
 // becomes the current row). Returns true when it inserted; sets state.NovaGanhadora then.

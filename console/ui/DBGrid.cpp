@@ -15,6 +15,9 @@ TableGridModel::TableGridModel(qv::Table* table, QObject* parent)
     connect(table, &qv::Table::rowAboutToBeInserted, this,
             [this](int recNo) { beginInsertRows({}, recNo - 1, recNo - 1); });
     connect(table, &qv::Table::rowInserted, this, [this](int) { endInsertRows(); });
+    connect(table, &qv::Table::rowsAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows({}, first - 1, last - 1); });
+    connect(table, &qv::Table::rowsInserted, this, [this](int, int) { endInsertRows(); });
     connect(table, &qv::Table::rowAboutToBeRemoved, this,
             [this](int recNo) { beginRemoveRows({}, recNo - 1, recNo - 1); });
     connect(table, &qv::Table::rowRemoved, this, [this](int) { endRemoveRows(); });

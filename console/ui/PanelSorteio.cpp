@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 
 #include "DrawRecords.h"
 #include "DrawWidgets.h"
@@ -562,29 +561,36 @@ void DrawPanel::ConfereGanhadoras() {
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
     Memo1->setPlainText(qv::memoText(st, outcome_));
-    // When a check finds many chances, the rows already there are gathered once beforehand, so
-    // that no lookup has to walk the winners table per chance: a known row's lookup would only move
+    // When a check finds many chances, the new rows go into the winners table together, so that
+    // neither the table nor its grid places them one by one; a known row's lookup would only move
     // the current row (the last one is still looked up, leaving the current row where the lookups
-    // leave it), and a row known to be absent is inserted straight away.
+    // leave it).
+    qv::Table& ganha = state_.tables.TableGanha;
     const size_t count = outcome_.winners.size();
     const bool many = count > kManyWinners;
-    QSet<quint64> known;
-    if (many) known = qv::recordedWinners(state_.tables.TableGanha);
+    if (many) ganha.beginBulkInsert();
+    bool lookUpLast = false;
     for (size_t i = 0; i < count; ++i) {
         const qv::WinningChance& w = outcome_.winners[i];
         const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
         const QString chance(QChar::fromLatin1(w.chance));
-        if (many) {
-            const quint64 key = qv::winnerKey(v.numero, w.chance, w.prize);
-            if (!known.contains(key)) {
-                qv::insertGanhadora(state_.tables.TableGanha, st, v.numero, chance, qv::tipoText(w.prize),
-                                    v.lote, v.lan, v.regional);
-                known.insert(key);
-                continue;
-            }
-            if (i + 1 < count) continue;
+        const QString tipo = qv::tipoText(w.prize);
+        if (!many) {
+            RegistraGanhadora(v.numero, chance, tipo, v.lote, v.lan, v.regional);
+        } else if (!qv::hasGanhadora(ganha, v.numero, chance, tipo)) {
+            qv::insertGanhadora(ganha, st, v.numero, chance, tipo, v.lote, v.lan, v.regional);
+        } else {
+            lookUpLast = i + 1 == count;
         }
-        RegistraGanhadora(v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan, v.regional);
+    }
+    if (many) {
+        ganha.endBulkInsert();
+        if (lookUpLast) {
+            const qv::WinningChance& w = outcome_.winners.back();
+            const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
+            RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
+                              v.lan, v.regional);
+        }
     }
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);

@@ -1,14 +1,17 @@
 #include "SoundPlayer.h"
 
+#include <fcntl.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -22,12 +25,44 @@ namespace {
 // What the server holds ahead of what is heard: short, so a sound starts promptly.
 constexpr pa_usec_t kLatencyUs = 100 * 1000;
 
+// A sound that cannot start this long after it was asked for (the server does not answer) is
+// dropped: heard later, it would fall in the middle of what the operator is doing by then.
+constexpr auto kStartWithin = std::chrono::seconds(1);
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The file, only when it is a regular file. Opened without waiting, so that a FIFO put at its
+// name meanwhile is seen for what it is instead of holding the thread until someone writes to it.
+std::unique_ptr<QIODevice> openRegular(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    // Looked at before opening: opening a device may itself do something.
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    // Read-only on a descriptor that is open: nothing can fail, and the file closes it.
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return nullptr;
+    return file;
+}
+
 }  // namespace
 
 // The player's side of the sound server, on the player's thread: one connection, made when a
 // sound is asked for and none is up, and at most one stream, the sound asked for last. Nothing
 // here waits on the server: the thread sleeps in the main loop until the server or a request
 // wakes it, and a dead server fails a connection at once.
+// A server that stops answering (busy, suspended, being debugged) neither gathers streams nor
+// plays late: a stream it has not finished making cannot be taken back (libpulse refuses to
+// disconnect it, and it stays on the server when merely released), so it is kept until the server
+// answers and taken back then, and no other is made meanwhile; and a sound that has not started
+// within kStartWithin of its request is dropped.
 class PulseSoundPlayer::Connection {
 public:
     Connection() : loop_(pa_mainloop_new()), defaultSound_(defaultSoundWav()) {}
@@ -40,7 +75,7 @@ public:
     void post(const QString& fileName) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pending_ = fileName;
+            pending_ = Request{fileName, SteadyClock::now()};
         }
         pa_mainloop_wakeup(loop_);
     }
@@ -54,13 +89,13 @@ public:
 
     void run() {
         for (;;) {
-            std::optional<QString> request;
+            std::optional<Request> request;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (quit_) break;
                 request.swap(pending_);
             }
-            if (request) start(*request);
+            if (request) start(request->fileName, request->at);
             settle();
             if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
         }
@@ -69,19 +104,22 @@ public:
     }
 
 private:
-    void start(const QString& fileName) {
+    void start(const QString& fileName, SteadyClock::time_point askedAt) {
         stopSound();
         if (!load(fileName)) return;
+        askedAt_ = askedAt;
         if (!context_) connect();
     }
+
+    // Too late to start: the server did not answer in time.
+    bool stale() const { return !started_ && SteadyClock::now() - askedAt_ > kStartWithin; }
 
     // Opens the file, or the default sound when it cannot be played, at its first sample.
     bool load(const QString& fileName) {
         const QString path = workingFilePath(fileName);
-        std::unique_ptr<QIODevice> in = std::make_unique<QFile>(path);
+        std::unique_ptr<QIODevice> in = openRegular(path);
         std::optional<WavLayout> wav;
-        // Only a regular file: opening a pipe named like a sound would wait for a writer.
-        if (QFileInfo(path).isFile() && in->open(QIODevice::ReadOnly)) wav = inspectWav(*in);
+        if (in) wav = inspectWav(*in);
         if (!wav) {
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(defaultSound_);
@@ -115,7 +153,13 @@ private:
             switch (pa_context_get_state(context_)) {
                 case PA_CONTEXT_READY:
                     lostTold_ = false;
-                    if (sound_ && !stream_) openStream();
+                    takeBackLeaving();
+                    if (sound_ && !stream_ && !leaving_) {
+                        if (stale())
+                            stopSound();
+                        else
+                            openStream();
+                    }
                     break;
                 case PA_CONTEXT_FAILED:
                 case PA_CONTEXT_TERMINATED:
@@ -127,7 +171,17 @@ private:
                     break;
             }
         }
-        if (stream_ && (ended_ || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) stopSound();
+        if (stream_ && (ended_ || stale() || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) stopSound();
+    }
+
+    // The stream given up while the server was making it, once the server has answered for it.
+    void takeBackLeaving() {
+        if (!leaving_) return;
+        const pa_stream_state_t state = pa_stream_get_state(leaving_);
+        if (state == PA_STREAM_CREATING) return;
+        if (state == PA_STREAM_READY) pa_stream_disconnect(leaving_);
+        pa_stream_unref(leaving_);
+        leaving_ = nullptr;
     }
 
     void openStream() {
@@ -151,6 +205,9 @@ private:
     // Reads from the file as much as the server asks for; at the end, lets what it holds play out.
     void write(pa_stream* stream, size_t bytes) {
         if (stream != stream_ || draining_) return;
+        // Asked for too long ago: nothing of it is given, and the stream is dropped afterwards.
+        if (stale()) return;
+        started_ = true;
         while (bytes > 0 && left_ > 0) {
             void* data = nullptr;
             size_t size = std::min<qint64>(qint64(bytes), left_);
@@ -179,20 +236,31 @@ private:
         if (stream == c->stream_) c->ended_ = true;
     }
 
-    // Cuts the sound playing: the server drops what it holds of it at once.
+    // Cuts the sound playing: the server drops what it holds of it at once. A stream the server
+    // is still making is taken back once it is made.
     void stopSound() {
         if (stream_) {
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
-            if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
+            // There is none leaving already: none is made while one is.
+            if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+                leaving_ = stream_;
+            } else {
+                if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+                pa_stream_unref(stream_);
+            }
             stream_ = nullptr;
         }
         sound_.reset();
         left_ = 0;
-        draining_ = ended_ = false;
+        draining_ = ended_ = started_ = false;
     }
 
+    // The server drops every stream of a connection that ends.
     void disconnect() {
+        if (leaving_) {
+            pa_stream_unref(leaving_);
+            leaving_ = nullptr;
+        }
         if (!context_) return;
         pa_context_disconnect(context_);
         pa_context_unref(context_);
@@ -211,17 +279,24 @@ private:
     pa_mainloop* loop_;
     const QByteArray defaultSound_;
     std::mutex mutex_;
-    std::optional<QString> pending_;  // guarded by mutex_
+    struct Request {
+        QString fileName;
+        SteadyClock::time_point at;
+    };
+    std::optional<Request> pending_;  // guarded by mutex_
     bool quit_ = false;               // guarded by mutex_
 
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    pa_stream* leaving_ = nullptr;      // given up while the server was still making it
     std::unique_ptr<QIODevice> sound_;  // the samples of the sound asked for last, from where they stand
     qint64 left_ = 0;
     int frameBytes_ = 1;
+    SteadyClock::time_point askedAt_;
     pa_sample_spec spec_{};
     bool draining_ = false;  // every sample is with the server
     bool ended_ = false;     // and has been played
+    bool started_ = false;   // its first samples are with the server
     bool lostTold_ = false;
 };
 

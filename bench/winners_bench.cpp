@@ -1,0 +1,77 @@
+// A whole draw with 99,999 validated cards in which the operator ticks every column box and
+// "2/3/4 colunas" again before each of 45 balls (the winners window in view): the program's time
+// of the first and of the last ball, the winners rows recorded, and the winners file read back by
+// the draw report.
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <ctime>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "DrawWidgets.h"
+#include "PanelSorteio.h"
+#include "SystemFixture.h"
+
+namespace {
+
+constexpr int kCards = 99999;
+constexpr int kBallsDrawn = 45;
+
+double processMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
+    qvtest::System sys;
+    qv::Table& vali = sys.tables().TableVali;
+    for (int n = 1; n <= kCards; ++n) {
+        vali.insert();
+        vali.setValue("Numero", n);
+        vali.setValue("Lote", 0);
+        vali.setValue("Lan", 0);
+        vali.setValue("Regional", 0);
+        vali.post();
+    }
+    std::vector<int> balls(qv::kBalls);
+    std::iota(balls.begin(), balls.end(), 1);
+    std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
+    DrawPanel* panel = MainForm->PanelSorteio;
+    double first = 0, last = 0;
+    int lastListLines = 0;
+    for (auto _ : state) {
+        MainForm->MenuSorteio->trigger();
+        for (int i = 0; i < kBallsDrawn; ++i) {
+            for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
+            for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
+            const double start = processMs();
+            panel->P[size_t(balls[size_t(i)])]->click();
+            const double spent = processMs() - start;
+            if (i == 0) first = spent;
+            if (i == kBallsDrawn - 1) last = spent;
+        }
+        state.SetIterationTime(last / 1e3);
+        lastListLines = panel->Memo1->document()->blockCount();
+    }
+    const int rows = sys.tables().TableGanha.recordCount();
+    const bool reportRead = sys.tables().reportOpen();
+    sys.tables().reportClose();
+    state.counters["first_ball_ms"] = first;
+    state.counters["last_ball_ms"] = last;
+    state.counters["winners_rows"] = rows;
+    state.counters["last_ball_list_lines"] = lastListLines;
+    state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
+    state.counters["report_reads_it"] = reportRead;
+}
+BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
