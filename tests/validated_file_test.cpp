@@ -3,12 +3,15 @@
 // just before the replacement, and a write that fails.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -166,7 +169,7 @@ TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
     }
 }
 
-TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlace) {
+TEST(ValidatedFile, TheUnreadableFileIsKeptAsideAsItIsReplacedAndALastingCauseIsToldOnce) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
     otherProgramWrites("<DATAPACKET quebrado");
@@ -177,12 +180,14 @@ TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlac
     ASSERT_EQ(f.boxes(), 1);
     EXPECT_EQ(f.dialogs.last()->caption, QString::fromUtf8("Arquivo ilegível"));
     EXPECT_TRUE(f.dialogs.last()->text.contains(aside.first()));
-    EXPECT_TRUE(f.dialogs.last()->text.contains("foram gravadas no lugar dele"))
+    EXPECT_TRUE(
+        f.dialogs.last()->text.contains("A cartela validada continua validada e foi gravada no lugar dele"))
         << f.dialogs.last()->text.toStdString();
-    // The same garbage written again later is another event: kept aside and told again.
+    // Broken again right after the write: the same cause, lasting. Kept aside again, not told again.
     otherProgramWrites("<DATAPACKET quebrado");
     f.file.tell(f.file.synchronise());
-    EXPECT_EQ(f.boxes(), 2);
+    EXPECT_EQ(f.boxes(), 1);
+    EXPECT_EQ(asideFiles().size(), 2);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }
 
@@ -296,39 +301,82 @@ TEST(ValidatedFile, AFailedWriteKeepsTheCardsUnsavedUntilTheNextSynchronisation)
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
 }
 
-// An unreadable file that could not be replaced is no base: the next table found there is merged
-// with the cards in memory, both kept whole.
-TEST(ValidatedFile, AfterAnUnreadableFileTheNextTableFoundThereAddsToTheCardsInMemory) {
-    const Rows initial = {{1, 0, 0, 0}, {2, 0, 0, 0}};
+// An unreadable file says nothing of which cards another program removed: the last file seen stays
+// the base, so a removal finished meanwhile is not undone by the cards in memory.
+TEST(ValidatedFile, AnUnreadableFileNeverReplacesTheLastFileSeenAsTheBase) {
+    Rows initial;
+    for (int n = 1; n <= 10; ++n) initial.push_back({n, 0, 0, 0});
     Fixture f(&initial);
-    otherProgramWrites("<DATAPACKET quebrado");
+    // The other program is halfway through its new version: 5 removed, 50 added.
+    Rows next;
+    for (int n = 1; n <= 10; ++n)
+        if (n != 5) next.push_back({n, 0, 0, 0});
+    next.push_back({50, 0, 0, 0});
+    const QByteArray whole = packet(next);
+    otherProgramWrites(whole.left(whole.size() / 2));
+    qvtest::validateCard(f.vali, 11);
     {
         qvtest::FileSizeLimit full(0);
         EXPECT_FALSE(f.file.synchronise().saved);
     }
-    otherProgramWrites(packet({{3, 1, 0, 0}}));
+    otherProgramWrites(whole);
+    qvtest::validateCard(f.vali, 12);
     EXPECT_TRUE(f.file.synchronise().saved);
-    const Cards expected = {{1, "0/0/0"}, {2, "0/0/0"}, {3, "1/0/0"}};
+    Cards expected;
+    for (const auto& r : next) expected.insert(r[0], "0/0/0");
+    expected.insert(11, "0/0/0");
+    expected.insert(12, "0/0/0");
     EXPECT_EQ(cardsOf(f.vali), expected);
     EXPECT_EQ(cardsOnDisk(), expected);
 }
 
-// A file too big to read cannot be compared with the base: it is kept aside once, not at every
-// synchronisation that fails to replace it.
-TEST(ValidatedFile, AFileTooBigToReadIsKeptAsideOnceWhileItCannotBeReplaced) {
+// Only a file never read starts from no card: the next table found there adds to the cards in
+// memory, both kept whole.
+TEST(ValidatedFile, AfterAnUnreadableFileAtStartTheNextTableFoundThereAddsToTheCardsInMemory) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites("<DATAPACKET quebrado");
+    qv::Table vali("Validadas.cds");
+    qvtest::FakeDialogs dialogs;
+    qv::Notices notices;
+    qv::ValidatedFile file(vali, &dialogs, notices);
+    {
+        qvtest::FileSizeLimit full(0);
+        file.start();
+    }
+    qvtest::validateCard(vali, 1);
+    otherProgramWrites(packet({{3, 1, 0, 0}}));
+    EXPECT_TRUE(file.synchronise().saved);
+    const Cards expected = {{1, "0/0/0"}, {3, "1/0/0"}};
+    EXPECT_EQ(cardsOf(vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
+// A file far past the size cap (sparse: it costs no disk) is refused at once, without being read
+// or taking memory; it is kept by its own name moving aside, once, when a write replaces it.
+TEST(ValidatedFile, AFileFarPastTheSizeCapIsRefusedAtOnceAndKeptAsideOnceReplaced) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
     {
         QFile big("Validadas.cds");
         ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(big.resize(qv::kMaxTableFileBytes + 1));  // sparse: costs no disk
+        if (!big.resize(qint64(1) << 40)) GTEST_SKIP() << "no sparse file of 1 TB here";
     }
+    const auto started = std::chrono::steady_clock::now();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
     {
         qvtest::FileSizeLimit full(64);
         for (int i = 0; i < 3; ++i) f.file.tell(f.file.synchronise());
     }
-    EXPECT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(asideFiles().size(), 0) << "nothing replaced, nothing moved";
+    EXPECT_EQ(QFileInfo("Validadas.cds").size(), qint64(1) << 40);
     EXPECT_EQ(f.boxes(), 1);
     EXPECT_TRUE(f.file.synchronise().saved);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes taken";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(asideFiles().first()).size(), qint64(1) << 40);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }
