@@ -380,3 +380,118 @@ TEST(ValidatedFile, AFileFarPastTheSizeCapIsRefusedAtOnceAndKeptAsideOnceReplace
     EXPECT_EQ(QFileInfo(asideFiles().first()).size(), qint64(1) << 40);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }
+
+namespace {
+
+// Plays another program in the gap a slow disk leaves between the last check and the replacement.
+struct AfterLastCheck {
+    explicit AfterLastCheck(std::function<void()> act) {
+        qv::setAfterLastCheckHook([act](const QString&) { act(); });
+    }
+    ~AfterLastCheck() { qv::setAfterLastCheckHook({}); }
+};
+
+// Another program writing its new version beside and renaming it over the file.
+void otherProgramRenames(const QByteArray& bytes) {
+    QFile f("Validadas.cds.outro");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::rename("Validadas.cds.outro", "Validadas.cds"), 0);
+}
+
+}  // namespace
+
+TEST(ValidatedFile, AnEditLandingAfterTheLastCheckIsKept) {
+    const Rows initial = {{1, 0, 0, 0}};
+    const QByteArray edit = packet({{1, 3, 0, 0}, {77, 2, 0, 0}});
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"renamed over the file", [&] { otherProgramRenames(edit); }},
+        {"written in place", [&] { otherProgramWrites(edit); }},
+    };
+    for (const auto& [way, write] : ways) {
+        SCOPED_TRACE(way);
+        Fixture f(&initial);
+        qvtest::validateCard(f.vali, 5);
+        int calls = 0;
+        {
+            AfterLastCheck slowDisk([&] {
+                if (calls++ == 0) write();
+            });
+            EXPECT_TRUE(f.file.synchronise().saved);
+        }
+        const Cards expected = {{1, "3/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+        EXPECT_EQ(cardsOf(f.vali), expected);
+        EXPECT_EQ(cardsOnDisk(), expected);
+        EXPECT_EQ(f.boxes(), 0);
+        EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "nothing left beside";
+    }
+}
+
+// Another program that breaks the file after every write: copies aside stop at a bound, the file is
+// then left as it is, and the lasting cause costs no box per entry.
+TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    for (int entry = 2; entry <= 21; ++entry) {
+        otherProgramWrites("<DATAPACKET quebrado");
+        qvtest::validateCard(f.vali, entry);
+        f.file.tell(f.file.synchronise());
+    }
+    EXPECT_EQ(asideFiles().size(), qv::ValidatedFile::kMaxKeptAside);
+    for (const QString& kept : asideFiles()) EXPECT_EQ(readAll(kept), "<DATAPACKET quebrado");
+    EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado") << "not written over without its copy";
+    EXPECT_EQ(f.boxes(), 2) << "the file broken, then the bound reached";
+    EXPECT_TRUE(f.dialogs.last()->text.contains("ilegivel-")) << f.dialogs.last()->text.toStdString();
+    EXPECT_EQ(f.vali.recordCount(), 21);
+    // The copies cleared away, the cards are written.
+    for (const QString& kept : asideFiles()) QFile::remove(kept);
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk().size(), 21);
+}
+
+// Where names cannot be swapped, the replaced file is kept by a second name given just before the
+// rename, else by a copy; when neither can be made, the file is not written over.
+TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        qv::FileSystemLimits limits;
+        qint64 bigSize;  // 0: a small unreadable file
+        bool written;
+    };
+    const Case cases[] = {
+        {"no exchange, a second name", {true, false}, qv::kMaxTableFileBytes + 1, true},
+        {"no exchange, no second name, a copy", {true, true}, 0, true},
+        {"no exchange, no second name, past the size cap", {true, true}, qv::kMaxTableFileBytes + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rows initial = {{1, 0, 0, 0}};
+        Fixture f(&initial);
+        if (c.bigSize) {
+            QFile big("Validadas.cds");
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(big.resize(c.bigSize));
+        } else {
+            otherProgramWrites("<DATAPACKET quebrado");
+        }
+        const qv::FileStamp before = qv::stampOf("Validadas.cds");
+        qv::setFileSystemLimits(c.limits);
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        qv::setFileSystemLimits({});
+        EXPECT_EQ(out.saved, c.written);
+        EXPECT_EQ(asideFiles().size(), c.written ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+            const QString kept = asideFiles().value(0);
+            EXPECT_EQ(QFileInfo(kept).size(), c.bigSize ? c.bigSize : qint64(20));
+            // Independent of the file: rewriting the file in place leaves the copy as it was.
+            otherProgramWrites("<outro>");
+            EXPECT_EQ(QFileInfo(kept).size(), c.bigSize ? c.bigSize : qint64(20));
+        } else {
+            EXPECT_TRUE(qv::stampOf("Validadas.cds") == before) << "left untouched";
+            EXPECT_TRUE(out.text.contains(QString::fromUtf8("cópia"))) << out.text.toStdString();
+        }
+    }
+}
