@@ -570,6 +570,28 @@ TEST(LocalTables, CardsOverAnUnreadableFileThatCouldNotBeReplacedAreAskedForUnti
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), asked) << "nothing left to ask about";
 }
 
+// The working folder removed while the program runs: the next entry's message gives the true cause
+// and the file's whole path, though the system can no longer name the folder it works in.
+TEST(LocalTables, AWorkingFolderRemovedDuringTheRunIsToldWithTheWholePath) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("5");
+    ASSERT_EQ(cardsOnDisk(), (QMap<int, int>{{5, 0}}));
+    ASSERT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty());
+    const QString whole =
+        QDir::toNativeSeparators(QDir(sys.folder.path()).canonicalPath() + "/Validadas.cds");
+    ASSERT_TRUE(QDir(sys.folder.path()).removeRecursively());
+
+    typeEntry("6");
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("O arquivo \"" + whole + "\" não pode ser gravado: a pasta não existe."))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains("permissão")) << told[0].toStdString();
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 2) << "the entry stays in memory";
+}
+
 // "Said once" holds while the cause lasts: a failure after a success is told again.
 TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
     qvtest::WorkFolder folder;

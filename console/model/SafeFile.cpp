@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,14 +20,24 @@ namespace qv {
 
 namespace {
 
-// The working folder's path as it was last seen: once the folder is removed the system cannot
-// name it any more, and the operator still needs the whole path.
+// The whole path of `path`. The working folder is taken from the system's own record of it, which
+// still names a folder removed during the run (with " (deleted)" after it); asking for the current
+// folder fails then, and a path remembered from before may be another folder's.
 QString absolute(const QString& path) {
     if (QFileInfo(path).isAbsolute()) return path;
-    static QString lastCurrent;
-    const QString current = QDir::currentPath();
-    if (!current.isEmpty() && QFileInfo(current).isAbsolute()) lastCurrent = current;
-    return lastCurrent.isEmpty() ? path : lastCurrent + u'/' + path;
+    QString folder;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
+    if (n > 0 && size_t(n) < sizeof link) {
+        folder = QFile::decodeName(QByteArray(link, qsizetype(n)));
+        const QLatin1StringView gone(" (deleted)");
+        // A removed folder has no link left; a folder truly named so keeps its name.
+        struct stat st;
+        if (folder.endsWith(gone) && ::stat(".", &st) == 0 && st.st_nlink == 0) folder.chop(gone.size());
+    } else {
+        folder = QDir::currentPath();
+    }
+    return folder.isEmpty() ? path : folder + u'/' + path;
 }
 
 std::function<void(const QString&)>& beforeReplaceHook() {
