@@ -429,6 +429,26 @@ TEST(ValidatedFile, AnEditLandingAfterTheLastCheckIsKept) {
     }
 }
 
+// Another program renaming its version over the file the moment after the replacement: the write
+// did happen and is not told as failed; the next synchronisation merges the other program's edit.
+TEST(ValidatedFile, AnEditRightAfterTheReplacementIsNoFailedWriteAndIsMergedNext) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    int calls = 0;
+    qv::setAfterReplaceHook([&](const QString&) {
+        if (calls++ == 0) otherProgramRenames(packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
+    });
+    const qv::ValidatedFile::Outcome out = f.file.synchronise();
+    qv::setAfterReplaceHook({});
+    EXPECT_TRUE(out.saved) << out.text.toStdString();
+    EXPECT_TRUE(out.text.isEmpty()) << out.text.toStdString();
+    EXPECT_TRUE(f.file.synchronise().saved);
+    const Cards expected = {{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
 // Another program that breaks the file after every write: copies aside stop at a bound, the file is
 // then left as it is, and the lasting cause costs no box per entry.
 TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {

@@ -50,6 +50,11 @@ std::function<void(const QString&)>& afterLastCheckHook() {
     return hook;
 }
 
+std::function<void(const QString&)>& afterReplaceHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 FileSystemLimits& limits() {
     static FileSystemLimits l;
     return l;
@@ -196,6 +201,7 @@ void setBeforeReplaceHook(std::function<void(const QString&)> hook) { beforeRepl
 void setAfterLastCheckHook(std::function<void(const QString&)> hook) {
     afterLastCheckHook() = std::move(hook);
 }
+void setAfterReplaceHook(std::function<void(const QString&)> hook) { afterReplaceHook() = std::move(hook); }
 void setFileSystemLimits(FileSystemLimits l) { limits() = l; }
 
 FileContent readWholeFile(const QString& path, qint64 cap) {
@@ -450,15 +456,10 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         const int err = errno;
         return replaceFailure(path, writeCause(err, systemText(err)));
     }
+    if (afterReplaceHook()) afterReplaceHook()(path);
+    // The new file was whole on disk before it took the name; what is at the path a moment later
+    // may already be another program's next version, no failure of this write.
     syncFolderOf(path);
-    const FileStamp written = stampOf(path);
-    if (!written.regular || written.size != bytes.size()) {
-        ReplaceResult failed = replaceFailure(path, writeCause(probeWriteError(path), QString()));
-        failed.replacedOther = result.replacedOther;
-        failed.replaced = result.replaced;
-        failed.keptAs = result.keptAs;
-        return failed;
-    }
     return result;
 }
 

@@ -113,6 +113,8 @@ void setBeforeReplaceHook(std::function<void(const QString& path)> hook);
 // Called, when set, after the last check and before the replacement: the moment a slow disk
 // stretches when the sync comes last.
 void setAfterLastCheckHook(std::function<void(const QString& path)> hook);
+// Called, when set, just after the new file took the name: another program may follow at once.
+void setAfterReplaceHook(std::function<void(const QString& path)> hook);
 
 // Makes the calls that some file systems refuse (network shares, FAT) fail as they do there, to try
 // the ways around them.
