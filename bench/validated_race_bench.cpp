@@ -4,17 +4,21 @@
 // whole system, which writes the file. Counted: the other program's edits found neither on file
 // nor in memory at the end, that is overwritten unseen ("lost"), out of all it made ("edits"); and
 // the operator's entries missing at the end ("entries_lost": only the other program's own stale
-// rewrites can remove them, by the merge's rules).
+// rewrites could remove them, by the merge's rules; it checks its file is still the one it read
+// just before its rename, as the program does). Every text the operator was told is printed once.
 //
-// BM_ValidatedRaceSteady/<seconds>: one edit every 0.15 s whatever the program does, entries one
-// after another. BM_ValidatedRaceSlowSync/<entries>: the write stretched by 0.5 s after its last
-// check (a slow disk), the other program writing 0.25 s after each Enter. The timing columns mean
-// nothing here; the counters are the figures.
+// BM_ValidatedRaceSteady/<seconds>/<pause>: one edit every 0.15 s whatever the program does, the
+// entries one after another (pause 0: the file's write window open most of the time) or one every
+// <pause> ms (an operator typing fast). BM_ValidatedRaceSlowSync/<entries>: the write stretched by
+// 0.5 s after its last check (a slow disk), the other program writing 0.25 s after each Enter. The
+// timing columns mean nothing here; the counters are the figures.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <array>
 #include <vector>
@@ -69,6 +74,11 @@ struct OtherProgram {
     bool edit(int k) {
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
+        struct stat seen;
+        if (::fstat(fd, &seen) != 0) {
+            ::close(fd);
+            return false;
+        }
         size_t size = 0;
         for (;;) {
             const ssize_t n = ::read(fd, in + size, kBufferSize - size);
@@ -103,7 +113,13 @@ struct OtherProgram {
             done += size_t(n);
         }
         ::close(w);
-        return done == at && ::rename(beside, path) == 0;
+        if (done != at) return false;
+        // Careful as the program is: the file it read must still be there, else it starts again.
+        struct stat now;
+        if (::stat(path, &now) != 0 || now.st_ino != seen.st_ino || now.st_size != seen.st_size ||
+            now.st_mtim.tv_sec != seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec)
+            return false;
+        return ::rename(beside, path) == 0;
     }
 
     // Steady: an edit every 0.15 s until the command pipe closes. Triggered: an edit 0.25 s after
@@ -121,7 +137,11 @@ struct OtherProgram {
                 pollfd p{commands, POLLIN, 0};
                 if (::poll(&p, 1, 150) > 0) break;  // closed: the run is over
             }
-            if (edit(edits + 1)) ++edits;
+            for (int tries = 0; tries < 20; ++tries)
+                if (edit(edits + 1)) {
+                    ++edits;
+                    break;
+                }
         }
         while (::write(result, &edits, sizeof edits) < 0 && errno == EINTR) {
         }
@@ -198,7 +218,10 @@ void race(benchmark::State& state, bool slowSync) {
         } else {
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < state.range(0) * 1000) enter();
+            while (t.elapsed() < state.range(0) * 1000) {
+                enter();
+                if (state.range(1) > 0) sleepMs(int(state.range(1)));
+            }
         }
         ::close(commands[1]);
         int edits = 0;
@@ -225,11 +248,23 @@ void race(benchmark::State& state, bool slowSync) {
         state.counters["entries"] = entries;
         state.counters["entries_lost"] = entriesLost;
         state.counters["boxes"] = double(sys.fakes.dialogs.calls.size());
+        // What the operator was told, each text once.
+        QSet<QString> told;
+        for (const qvtest::DialogCall& c : sys.fakes.dialogs.calls)
+            if (!told.contains(c.text)) {
+                told.insert(c.text);
+                std::fprintf(stderr, "box: %s\n", qPrintable(QString(c.text).replace(u'\n', u' ')));
+            }
     }
 }
 
 void BM_ValidatedRaceSteady(benchmark::State& state) { race(state, false); }
-BENCHMARK(BM_ValidatedRaceSteady)->Arg(72)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ValidatedRaceSteady)
+    ->Args({72, 0})
+    ->Args({72, 500})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_ValidatedRaceSlowSync(benchmark::State& state) { race(state, true); }
 BENCHMARK(BM_ValidatedRaceSlowSync)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
