@@ -14,11 +14,7 @@ int main(int argc, char** argv) {
     qv::RealServices real;
 
     qv::SingleInstanceGuard guard;
-    if (!guard.acquire()) {
-        real.dialogs.information("Somente um programa do sistema Quorvena pode ser aberto por vez.",
-                                 "Um programa do Quorvena já está aberto.");
-        return 0;
-    }
+    if (!qv::startAlone(guard, real.dialogs)) return 0;
     QApplication::setApplicationName("Quorvena");
     // Every text of the system is Brazilian Portuguese: on a machine without regional settings
     // (the C locale) dates are written the Brazilian way too; otherwise the operator's own apply.

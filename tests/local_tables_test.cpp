@@ -595,6 +595,52 @@ TEST(LocalTables, AnotherProgramsRemovalStaysRemovedAfterAFailedWrite) {
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {5, 0}, {20, 0}, {21, 0}}));
 }
 
+// An unreadable file that could not be replaced (no room): until a synchronisation with room
+// writes the cards, leaving asks before dropping them; then they are on file.
+TEST(LocalTables, CardsOverAnUnreadableFileThatCouldNotBeReplacedAreAskedForUntilWritten) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    for (int n = 1; n <= 3; ++n) qvtest::validateCard(sys.tables().TableVali, n);
+    ASSERT_TRUE(sys.tables().saveValidated());
+    writeFile(sys.folder.file("Validadas.cds"), "<DATAPACKET garbage");
+    qvtest::validateCard(sys.tables().TableVali, 4);
+    {
+        qvtest::FileSizeLimit full(0);
+        EXPECT_FALSE(sys.tables().saveValidated());
+        sys.fakes.dialogs.setNextAnswer(false);
+        EXPECT_FALSE(sys.tables().leaving()) << "asked, and the operator stays";
+        EXPECT_EQ(sys.fakes.dialogs.last()->kind, qvtest::DialogCall::Question);
+    }
+    EXPECT_EQ(readAll(sys.folder.file("Validadas.cds")), "<DATAPACKET garbage");
+    sys.main()->FormActivate();
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    const int asked = sys.fakes.dialogs.count(qvtest::DialogCall::Question);
+    EXPECT_TRUE(sys.tables().leaving());
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), asked) << "nothing left to ask about";
+}
+
+// The working folder removed while the program runs: the next entry's message gives the true cause
+// and the file's whole path, though the system can no longer name the folder it works in.
+TEST(LocalTables, AWorkingFolderRemovedDuringTheRunIsToldWithTheWholePath) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("5");
+    ASSERT_EQ(cardsOnDisk(), (QMap<int, int>{{5, 0}}));
+    ASSERT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty());
+    const QString whole =
+        QDir::toNativeSeparators(QDir(sys.folder.path()).canonicalPath() + "/Validadas.cds");
+    ASSERT_TRUE(QDir(sys.folder.path()).removeRecursively());
+
+    typeEntry("6");
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("O arquivo \"" + whole + "\" não pode ser gravado: a pasta não existe."))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains("permissão")) << told[0].toStdString();
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 2) << "the entry stays in memory";
+}
+
 // "Said once" holds while the cause lasts: a failure after a success is told again.
 TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
     qvtest::WorkFolder folder;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "SingleInstance.h"
+#include "TestDoubles.h"
 
 namespace {
 
@@ -272,10 +273,30 @@ TEST(SingleInstance, WhenTheRuntimeFolderCannotHoldTheLockAnotherPerUserPlaceDoe
     EXPECT_FALSE(anotherStartRuns());
 }
 
-TEST(SingleInstance, ALockThatCannotBeMadeAtAllDoesNotKeepTheProgramOut) {
+TEST(SingleInstance, ALockThatCannotBeMadeAtAllDoesNotKeepTheProgramOutAndIsToldOnce) {
     QTemporaryDir dir;
-    qv::SingleInstanceGuard guard({{{dir.filePath("no-such-folder")}}});
-    EXPECT_TRUE(guard.acquire());
+    {
+        qv::SingleInstanceGuard guard({{{dir.filePath("no-such-folder")}}});
+        qvtest::FakeDialogs dialogs;
+        EXPECT_TRUE(qv::startAlone(guard, dialogs));
+        ASSERT_EQ(dialogs.count(qvtest::DialogCall::Information), 1);
+        EXPECT_TRUE(dialogs.last()->text.contains("segundo programa")) << dialogs.last()->text.toStdString();
+    }
+    // Something that is no lock at every lock name of every place.
+    UserFolders folders;
+    for (const qv::LockPlace& place : qv::SingleInstanceGuard::defaultPlaces())
+        for (const qv::LockFolder& folder : place)
+            for (const char* name : {"quorvena.lock", "quorvena-spare.lock"})
+                QDir().mkpath(QDir(folder.path).filePath(name));
+    qv::SingleInstanceGuard guard;
+    qvtest::FakeDialogs dialogs;
+    EXPECT_TRUE(qv::startAlone(guard, dialogs));
+    EXPECT_EQ(dialogs.count(qvtest::DialogCall::Information), 1);
+    // With a lock held nothing is said.
+    qv::SingleInstanceGuard held({{{dir.path()}}});
+    qvtest::FakeDialogs quiet;
+    EXPECT_TRUE(qv::startAlone(held, quiet));
+    EXPECT_TRUE(quiet.calls.empty());
 }
 
 TEST(SingleInstance, OnePlaceNamedTwiceIsNoSecondInstance) {

@@ -3,12 +3,15 @@
 // just before the replacement, and a write that fails.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -166,7 +169,7 @@ TEST(ValidatedFile, EachStateOfTheFileActsByItsRow) {
     }
 }
 
-TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlace) {
+TEST(ValidatedFile, TheUnreadableFileIsKeptAsideAsItIsReplacedAndALastingCauseIsToldOnce) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
     otherProgramWrites("<DATAPACKET quebrado");
@@ -177,12 +180,14 @@ TEST(ValidatedFile, TheUnreadableFileIsKeptAsideBeforeAnythingIsWrittenInItsPlac
     ASSERT_EQ(f.boxes(), 1);
     EXPECT_EQ(f.dialogs.last()->caption, QString::fromUtf8("Arquivo ilegível"));
     EXPECT_TRUE(f.dialogs.last()->text.contains(aside.first()));
-    EXPECT_TRUE(f.dialogs.last()->text.contains("foram gravadas no lugar dele"))
+    EXPECT_TRUE(
+        f.dialogs.last()->text.contains("A cartela validada continua validada e foi gravada no lugar dele"))
         << f.dialogs.last()->text.toStdString();
-    // The same garbage written again later is another event: kept aside and told again.
+    // Broken again right after the write: the same cause, lasting. Kept aside again, not told again.
     otherProgramWrites("<DATAPACKET quebrado");
     f.file.tell(f.file.synchronise());
-    EXPECT_EQ(f.boxes(), 2);
+    EXPECT_EQ(f.boxes(), 1);
+    EXPECT_EQ(asideFiles().size(), 2);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }
 
@@ -296,39 +301,217 @@ TEST(ValidatedFile, AFailedWriteKeepsTheCardsUnsavedUntilTheNextSynchronisation)
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
 }
 
-// An unreadable file that could not be replaced is no base: the next table found there is merged
-// with the cards in memory, both kept whole.
-TEST(ValidatedFile, AfterAnUnreadableFileTheNextTableFoundThereAddsToTheCardsInMemory) {
-    const Rows initial = {{1, 0, 0, 0}, {2, 0, 0, 0}};
+// An unreadable file says nothing of which cards another program removed: the last file seen stays
+// the base, so a removal finished meanwhile is not undone by the cards in memory.
+TEST(ValidatedFile, AnUnreadableFileNeverReplacesTheLastFileSeenAsTheBase) {
+    Rows initial;
+    for (int n = 1; n <= 10; ++n) initial.push_back({n, 0, 0, 0});
     Fixture f(&initial);
-    otherProgramWrites("<DATAPACKET quebrado");
+    // The other program is halfway through its new version: 5 removed, 50 added.
+    Rows next;
+    for (int n = 1; n <= 10; ++n)
+        if (n != 5) next.push_back({n, 0, 0, 0});
+    next.push_back({50, 0, 0, 0});
+    const QByteArray whole = packet(next);
+    otherProgramWrites(whole.left(whole.size() / 2));
+    qvtest::validateCard(f.vali, 11);
     {
         qvtest::FileSizeLimit full(0);
         EXPECT_FALSE(f.file.synchronise().saved);
     }
-    otherProgramWrites(packet({{3, 1, 0, 0}}));
+    otherProgramWrites(whole);
+    qvtest::validateCard(f.vali, 12);
     EXPECT_TRUE(f.file.synchronise().saved);
-    const Cards expected = {{1, "0/0/0"}, {2, "0/0/0"}, {3, "1/0/0"}};
+    Cards expected;
+    for (const auto& r : next) expected.insert(r[0], "0/0/0");
+    expected.insert(11, "0/0/0");
+    expected.insert(12, "0/0/0");
     EXPECT_EQ(cardsOf(f.vali), expected);
     EXPECT_EQ(cardsOnDisk(), expected);
 }
 
-// A file too big to read cannot be compared with the base: it is kept aside once, not at every
-// synchronisation that fails to replace it.
-TEST(ValidatedFile, AFileTooBigToReadIsKeptAsideOnceWhileItCannotBeReplaced) {
+// Only a file never read starts from no card: the next table found there adds to the cards in
+// memory, both kept whole.
+TEST(ValidatedFile, AfterAnUnreadableFileAtStartTheNextTableFoundThereAddsToTheCardsInMemory) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites("<DATAPACKET quebrado");
+    qv::Table vali("Validadas.cds");
+    qvtest::FakeDialogs dialogs;
+    qv::Notices notices;
+    qv::ValidatedFile file(vali, &dialogs, notices);
+    {
+        qvtest::FileSizeLimit full(0);
+        file.start();
+    }
+    qvtest::validateCard(vali, 1);
+    otherProgramWrites(packet({{3, 1, 0, 0}}));
+    EXPECT_TRUE(file.synchronise().saved);
+    const Cards expected = {{1, "0/0/0"}, {3, "1/0/0"}};
+    EXPECT_EQ(cardsOf(vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
+// A file far past the size cap (sparse: it costs no disk) is refused at once, without being read
+// or taking memory; it is kept by its own name moving aside, once, when a write replaces it.
+TEST(ValidatedFile, AFileFarPastTheSizeCapIsRefusedAtOnceAndKeptAsideOnceReplaced) {
     const Rows initial = {{1, 0, 0, 0}};
     Fixture f(&initial);
     {
         QFile big("Validadas.cds");
         ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(big.resize(qv::kMaxTableFileBytes + 1));  // sparse: costs no disk
+        if (!big.resize(qint64(1) << 40)) GTEST_SKIP() << "no sparse file of 1 TB here";
     }
+    const auto started = std::chrono::steady_clock::now();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
     {
         qvtest::FileSizeLimit full(64);
         for (int i = 0; i < 3; ++i) f.file.tell(f.file.synchronise());
     }
-    EXPECT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(asideFiles().size(), 0) << "nothing replaced, nothing moved";
+    EXPECT_EQ(QFileInfo("Validadas.cds").size(), qint64(1) << 40);
     EXPECT_EQ(f.boxes(), 1);
     EXPECT_TRUE(f.file.synchronise().saved);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes taken";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(asideFiles().first()).size(), qint64(1) << 40);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+}
+
+namespace {
+
+// Plays another program in the gap a slow disk leaves between the last check and the replacement.
+struct AfterLastCheck {
+    explicit AfterLastCheck(std::function<void()> act) {
+        qv::setAfterLastCheckHook([act](const QString&) { act(); });
+    }
+    ~AfterLastCheck() { qv::setAfterLastCheckHook({}); }
+};
+
+// Another program writing its new version beside and renaming it over the file.
+void otherProgramRenames(const QByteArray& bytes) {
+    QFile f("Validadas.cds.outro");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::rename("Validadas.cds.outro", "Validadas.cds"), 0);
+}
+
+}  // namespace
+
+TEST(ValidatedFile, AnEditLandingAfterTheLastCheckIsKept) {
+    const Rows initial = {{1, 0, 0, 0}};
+    const QByteArray edit = packet({{1, 3, 0, 0}, {77, 2, 0, 0}});
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"renamed over the file", [&] { otherProgramRenames(edit); }},
+        {"written in place", [&] { otherProgramWrites(edit); }},
+    };
+    for (const auto& [way, write] : ways) {
+        SCOPED_TRACE(way);
+        Fixture f(&initial);
+        qvtest::validateCard(f.vali, 5);
+        int calls = 0;
+        {
+            AfterLastCheck slowDisk([&] {
+                if (calls++ == 0) write();
+            });
+            EXPECT_TRUE(f.file.synchronise().saved);
+        }
+        const Cards expected = {{1, "3/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+        EXPECT_EQ(cardsOf(f.vali), expected);
+        EXPECT_EQ(cardsOnDisk(), expected);
+        EXPECT_EQ(f.boxes(), 0);
+        EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "nothing left beside";
+    }
+}
+
+// Another program renaming its version over the file the moment after the replacement: the write
+// did happen and is not told as failed; the next synchronisation merges the other program's edit.
+TEST(ValidatedFile, AnEditRightAfterTheReplacementIsNoFailedWriteAndIsMergedNext) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    int calls = 0;
+    qv::setAfterReplaceHook([&](const QString&) {
+        if (calls++ == 0) otherProgramRenames(packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
+    });
+    const qv::ValidatedFile::Outcome out = f.file.synchronise();
+    qv::setAfterReplaceHook({});
+    EXPECT_TRUE(out.saved) << out.text.toStdString();
+    EXPECT_TRUE(out.text.isEmpty()) << out.text.toStdString();
+    EXPECT_TRUE(f.file.synchronise().saved);
+    const Cards expected = {{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
+// Another program that breaks the file after every write: copies aside stop at a bound, the file is
+// then left as it is, and the lasting cause costs no box per entry.
+TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    for (int entry = 2; entry <= 21; ++entry) {
+        otherProgramWrites("<DATAPACKET quebrado");
+        qvtest::validateCard(f.vali, entry);
+        f.file.tell(f.file.synchronise());
+    }
+    EXPECT_EQ(asideFiles().size(), qv::ValidatedFile::kMaxKeptAside);
+    for (const QString& kept : asideFiles()) EXPECT_EQ(readAll(kept), "<DATAPACKET quebrado");
+    EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado") << "not written over without its copy";
+    EXPECT_EQ(f.boxes(), 2) << "the file broken, then the bound reached";
+    EXPECT_TRUE(f.dialogs.last()->text.contains("ilegivel-")) << f.dialogs.last()->text.toStdString();
+    EXPECT_EQ(f.vali.recordCount(), 21);
+    // The copies cleared away, the cards are written.
+    for (const QString& kept : asideFiles()) QFile::remove(kept);
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk().size(), 21);
+}
+
+// Where names cannot be swapped, the replaced file is kept by a second name given just before the
+// rename, else by a copy; when neither can be made, the file is not written over.
+TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        qv::FileSystemLimits limits;
+        qint64 bigSize;  // 0: a small unreadable file
+        bool written;
+    };
+    const Case cases[] = {
+        {"no exchange, a second name", {true, false}, qv::kMaxTableFileBytes + 1, true},
+        {"no exchange, no second name, a copy", {true, true}, 0, true},
+        {"no exchange, no second name, past the size cap", {true, true}, qv::kMaxTableFileBytes + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rows initial = {{1, 0, 0, 0}};
+        Fixture f(&initial);
+        if (c.bigSize) {
+            QFile big("Validadas.cds");
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(big.resize(c.bigSize));
+        } else {
+            otherProgramWrites("<DATAPACKET quebrado");
+        }
+        const qv::FileStamp before = qv::stampOf("Validadas.cds");
+        qv::setFileSystemLimits(c.limits);
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        qv::setFileSystemLimits({});
+        EXPECT_EQ(out.saved, c.written);
+        EXPECT_EQ(asideFiles().size(), c.written ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+            const QString kept = asideFiles().value(0);
+            EXPECT_EQ(QFileInfo(kept).size(), c.bigSize ? c.bigSize : qint64(20));
+            // Independent of the file: rewriting the file in place leaves the copy as it was.
+            otherProgramWrites("<outro>");
+            EXPECT_EQ(QFileInfo(kept).size(), c.bigSize ? c.bigSize : qint64(20));
+        } else {
+            EXPECT_TRUE(qv::stampOf("Validadas.cds") == before) << "left untouched";
+            EXPECT_TRUE(out.text.contains(QString::fromUtf8("cópia"))) << out.text.toStdString();
+        }
+    }
 }

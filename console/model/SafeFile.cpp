@@ -1,6 +1,9 @@
 #include "SafeFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -18,34 +20,120 @@ namespace qv {
 
 namespace {
 
+// The whole path of `path`. The working folder is taken from the system's own record of it, which
+// still names a folder removed during the run (with " (deleted)" after it); asking for the current
+// folder fails then, and a path remembered from before may be another folder's.
+QString absolute(const QString& path) {
+    if (QFileInfo(path).isAbsolute()) return path;
+    QString folder;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
+    if (n > 0 && size_t(n) < sizeof link) {
+        folder = QFile::decodeName(QByteArray(link, qsizetype(n)));
+        const QLatin1StringView gone(" (deleted)");
+        // A removed folder has no link left; a folder truly named so keeps its name.
+        struct stat st;
+        if (folder.endsWith(gone) && ::stat(".", &st) == 0 && st.st_nlink == 0) folder.chop(gone.size());
+    } else {
+        folder = QDir::currentPath();
+    }
+    return folder.isEmpty() ? path : folder + u'/' + path;
+}
+
 std::function<void(const QString&)>& beforeReplaceHook() {
     static std::function<void(const QString&)> hook;
     return hook;
 }
 
-QString shownName(const QString& path) { return QDir::toNativeSeparators(path); }
+std::function<void(const QString&)>& afterLastCheckHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
-QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+std::function<void(const QString&)>& afterReplaceHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+FileSystemLimits& limits() {
+    static FileSystemLimits l;
+    return l;
+}
+
+int exchangeNames(const QByteArray& a, const QByteArray& b) {
+    if (limits().noExchange) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+}
+
+// Moves `from` to `to` only when nothing is there; -1 with EEXIST otherwise.
+int renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    if (!limits().noExchange) {
+        const int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (r == 0 || errno != EINVAL) return r;
+    }
+    // Without it: a link fails when the name is taken, then the new name goes.
+    if (!limits().noLinks && ::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+int linkName(const QByteArray& from, const QByteArray& to) {
+    if (limits().noLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from.constData(), to.constData());
+}
+
+void syncFolderOf(const QString& path) {
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+// The whole path, so the operator can find the file whatever folder the message is read in.
+QString shownName(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(absolute(path))); }
+
+// The system's own words, begun in small letters as every cause is (they follow a colon).
+QString systemText(int err) {
+    QString text = QString::fromLocal8Bit(std::strerror(err));
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
 
 // The common causes of a failed write in the operator's language; others as the system says them.
 QString writeCause(int err, const QString& systemSays) {
     switch (err) {
         case ENOSPC:
         case EDQUOT:
-            return QStringLiteral("Não há espaço livre no disco");
+            return QStringLiteral("não há espaço livre no disco");
         case EROFS:
-            return QStringLiteral("A pasta é somente leitura");
+            return QStringLiteral("a pasta é somente leitura");
         case EACCES:
         case EPERM:
-            return QStringLiteral("Sem permissão para gravar");
+            return QStringLiteral("sem permissão para gravar");
         case EFBIG:
-            return QStringLiteral("O arquivo passou do tamanho máximo permitido");
+            return QStringLiteral("o arquivo passou do tamanho máximo permitido");
         case EIO:
-            return QStringLiteral("Erro de entrada e saída no disco");
+            return QStringLiteral("erro de entrada e saída no disco");
         case ENOENT:
-            return QStringLiteral("A pasta não existe");
+            return QStringLiteral("a pasta não existe");
         default:
-            return systemSays.isEmpty() ? QStringLiteral("erro desconhecido") : systemSays;
+            if (systemSays.isEmpty()) return QStringLiteral("erro desconhecido");
+            return systemSays.left(1).toLower() + systemSays.mid(1);
     }
 }
 
@@ -53,9 +141,9 @@ QString readCause(int err) {
     switch (err) {
         case EACCES:
         case EPERM:
-            return QStringLiteral("Sem permissão para ler");
+            return QStringLiteral("sem permissão para ler");
         case EIO:
-            return QStringLiteral("Erro de entrada e saída no disco");
+            return QStringLiteral("erro de entrada e saída no disco");
         default:
             return systemText(err);
     }
@@ -99,6 +187,8 @@ QString asideName(const QString& path) {
 
 }  // namespace
 
+QString shownPath(const QString& path) { return shownName(path); }
+
 QString cannotReadText(const QString& path, const QString& cause) {
     return QStringLiteral("O arquivo \"%1\" não pode ser lido: %2.").arg(shownName(path), cause);
 }
@@ -108,6 +198,11 @@ QString cannotWriteText(const QString& path, const QString& cause) {
 }
 
 void setBeforeReplaceHook(std::function<void(const QString&)> hook) { beforeReplaceHook() = std::move(hook); }
+void setAfterLastCheckHook(std::function<void(const QString&)> hook) {
+    afterLastCheckHook() = std::move(hook);
+}
+void setAfterReplaceHook(std::function<void(const QString&)> hook) { afterReplaceHook() = std::move(hook); }
+void setFileSystemLimits(FileSystemLimits l) { limits() = l; }
 
 FileContent readWholeFile(const QString& path, qint64 cap) {
     FileContent c;
@@ -215,62 +310,199 @@ FileStamp stampOf(const QString& path) {
     return s;
 }
 
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent) {
-    if (const QString refused = notRegularCause(path); !refused.isEmpty()) return writeFailure(path, refused);
-    // Unbuffered: every write reaches the system at once, so a failing last write (a full disk)
-    // is seen here. A buffered save file reports success after such a write on this Qt.
-    QSaveFile f(path);
-    auto fail = [&](int err) {
-        if (err == 0) err = probeWriteError(path);
-        const QString cause = writeCause(err, f.errorString());
-        f.cancelWriting();
-        return writeFailure(path, cause);
-    };
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(errno);
-    errno = 0;
-    if (f.write(bytes) != bytes.size() || f.error() != QFileDevice::NoError) return fail(errno);
-    errno = 0;
-    if (!f.flush() || f.size() != bytes.size()) return fail(errno);
-    if (beforeReplaceHook()) beforeReplaceHook()(path);
-    if (stillCurrent && !stillCurrent()) {
-        f.cancelWriting();
-        return writeFailure(path, QStringLiteral("outro programa alterou o arquivo durante a gravação"));
+namespace {
+
+// The new content in a file of its own beside `path`, every byte of it on disk.
+struct NewFile {
+    QByteArray name;  // empty until made
+    ~NewFile() {
+        if (!name.isEmpty()) ::unlink(name.constData());
     }
-    // Something else may have been put at the path since the first look.
-    if (const QString refused = notRegularCause(path); !refused.isEmpty()) {
-        f.cancelWriting();
-        return writeFailure(path, refused);
-    }
+};
+
+// Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
+QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) {
+    QByteArray name = QFile::encodeName(path) + ".novo-XXXXXX";
+    auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path), systemText(err)); };
     errno = 0;
-    if (!f.commit()) return fail(errno);
-    const FileStamp written = stampOf(path);
-    if (!written.regular || written.size != bytes.size())
-        return writeFailure(path, writeCause(probeWriteError(path), QString()));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return cause(errno);
+    out.name = name;
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
+    // The permissions a new file gets, or those of the file it replaces.
+    struct stat old;
+    mode_t mode;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return cause(errno);
+        }
+        if (n == 0) return cause(ENOSPC);
+        at += n;
+    }
+    // Synced before the last check: the check and the replacement then follow each other at once,
+    // however slow the disk.
+    errno = 0;
+    if (::fsync(fd) != 0) return cause(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
+    const int fdToClose = closer.fd;
+    closer.fd = -1;
+    if (::close(fdToClose) != 0) return cause(errno);
     return {};
 }
 
-QString copyAside(const QString& path, QString* problem) {
-    auto failed = [&](const QString& why) {
-        if (problem) *problem = why;
-        return QString();
+ReplaceResult replaceFailure(const QString& path, const QString& cause) {
+    ReplaceResult r;
+    static_cast<FileResult&>(r) = writeFailure(path, cause);
+    return r;
+}
+
+QString changedMeanwhileCause() {
+    return QStringLiteral("outro programa alterou o arquivo durante a gravação");
+}
+
+}  // namespace
+
+ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check) {
+    if (const QString refused = notRegularCause(path); !refused.isEmpty())
+        return replaceFailure(path, refused);
+    NewFile fresh;
+    if (const QString cause = writeBeside(path, bytes, fresh); !cause.isEmpty())
+        return replaceFailure(path, cause);
+    if (beforeReplaceHook()) beforeReplaceHook()(path);
+    auto changedBefore = [&] {
+        ReplaceResult r = replaceFailure(path, changedMeanwhileCause());
+        r.changedBefore = true;
+        return r;
     };
+    if (check.isExpected && !check.isExpected(path)) return changedBefore();
+    // Something else may have been put at the path since the first look.
+    if (const QString refused = notRegularCause(path); !refused.isEmpty())
+        return replaceFailure(path, refused);
+    if (afterLastCheckHook()) afterLastCheckHook()(path);
+
+    const QByteArray target = QFile::encodeName(path);
+    ReplaceResult result;
+    if (exchangeNames(fresh.name, target) == 0) {
+        // The replaced file is now under the new file's name: nothing of it is lost yet.
+        const QString old = QFile::decodeName(fresh.name);
+        const bool expected = !check.isExpected || check.isExpected(old);
+        if (!expected) {
+            result.replacedOther = true;
+            result.replaced = readWholeFile(old);
+            if (result.replaced.status == FileContent::NotRegular) {
+                // A link or a folder put there in between goes back as it was.
+                if (exchangeNames(fresh.name, target) == 0)
+                    return replaceFailure(path, notRegularCause(path));
+            }
+        }
+        if (check.keepReplaced || (result.replacedOther && result.replaced.status != FileContent::Read)) {
+            const QString kept = asideName(path);
+            const bool moved = ::rename(fresh.name.constData(), QFile::encodeName(kept).constData()) == 0;
+            // Where the rename fails it stays under the new file's name: kept all the same.
+            result.keptAs = QDir::current().relativeFilePath(moved ? kept : old);
+            fresh.name.clear();
+        }
+    } else if (errno == ENOENT) {
+        // Nothing at the path (any more): the new file goes there only while nothing is.
+        if (renameNoReplace(fresh.name, target) != 0) {
+            if (errno == EEXIST) return changedBefore();
+            return replaceFailure(path, writeCause(errno, systemText(errno)));
+        }
+        fresh.name.clear();
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // This file system cannot swap two names: a plain rename, the last check just made.
+        QByteArray keptName;
+        if (check.keepReplaced) {
+            // A second name given just before the rename is the only name the old file keeps after it.
+            const QString kept = asideName(path);
+            keptName = QFile::encodeName(kept);
+            if (linkName(target, keptName) != 0) {
+                QString problem;
+                const QString copied = copyAside(path, &problem);
+                if (copied.isEmpty())
+                    return replaceFailure(
+                        path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)")
+                                  .arg(problem));
+                keptName.clear();
+                result.keptAs = copied;
+            } else {
+                result.keptAs = QDir::current().relativeFilePath(kept);
+            }
+        }
+        if (::rename(fresh.name.constData(), target.constData()) != 0) {
+            const int err = errno;
+            if (!keptName.isEmpty()) ::unlink(keptName.constData());
+            return replaceFailure(path, writeCause(err, systemText(err)));
+        }
+        fresh.name.clear();
+    } else {
+        const int err = errno;
+        return replaceFailure(path, writeCause(err, systemText(err)));
+    }
+    if (afterReplaceHook()) afterReplaceHook()(path);
+    // The new file was whole on disk before it took the name; what is at the path a moment later
+    // may already be another program's next version, no failure of this write.
+    syncFolderOf(path);
+    return result;
+}
+
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
+                          const std::function<bool()>& stillCurrent) {
+    ReplaceCheck check;
+    if (stillCurrent) check.isExpected = [&](const QString& file) { return file != path || stillCurrent(); };
+    return replaceWholeFile(path, bytes, check);
+}
+
+QString keepAside(const QString& path, const QByteArray& bytes, QString* problem) {
     const QString target = asideName(path);
-    // A second name for the same bytes costs nothing and cannot be cut short; the file itself is
-    // only ever replaced, never rewritten in place, so that name keeps the original.
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) == 0)
-        return QDir::current().relativeFilePath(target);
-    const int linkError = errno;
-    if (linkError == ENOENT) return failed(QStringLiteral("o arquivo não existe"));
-    if (linkError == EROFS || linkError == ENOSPC || linkError == EDQUOT)
-        return failed(writeCause(linkError, QString()));
-    const FileContent in = readWholeFile(path);
-    if (in.status != FileContent::Read)
-        return failed(in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause);
-    const FileResult r = writeWholeFile(target, in.bytes);
-    if (!r) return failed(r.cause);
+    // A copy never takes the last of the disk: the file's own new version needs as much again.
+    struct statvfs vfs;
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &vfs) == 0 &&
+        qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < 2 * qint64(bytes.size())) {
+        if (problem) *problem = writeCause(ENOSPC, QString());
+        return {};
+    }
+    const FileResult r = writeWholeFile(target, bytes);
+    if (!r) {
+        if (problem) *problem = r.cause;
+        return {};
+    }
     return QDir::current().relativeFilePath(target);
+}
+
+QString copyAside(const QString& path, QString* problem) {
+    const FileContent in = readWholeFile(path);
+    if (in.status != FileContent::Read) {
+        if (problem)
+            *problem = in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause;
+        return {};
+    }
+    return keepAside(path, in.bytes, problem);
+}
+
+int keptAsideCount(const QString& path) {
+    const QFileInfo info(path);
+    return QDir(info.absolutePath())
+        .entryList({info.fileName() + QStringLiteral(".ilegivel-*")},
+                   QDir::Files | QDir::System | QDir::Hidden)
+        .size();
 }
 
 QString folderWriteProblem(const QString& folder) {

@@ -19,7 +19,7 @@ namespace qv {
 struct FileResult {
     bool ok = true;
     QString error;  // the whole sentence, naming the file
-    QString cause;  // the reason alone ("Não há espaço livre no disco"), to tell one cause once
+    QString cause;  // the reason alone ("não há espaço livre no disco"), to tell one cause once
     explicit operator bool() const { return ok; }
 };
 
@@ -66,13 +66,43 @@ FileStamp stampOf(const QString& path);
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
                           const std::function<bool()>& stillCurrent = {});
 
-// Keeps the file at `path` under "<name>.ilegivel-AAAAMMDD-HHMMSS" as well, the file itself staying
-// in place (it is only ever replaced whole afterwards, so the kept name holds the original). Returns
-// the kept name relative to the working folder; empty on failure, with the reason in `problem`.
+// A replacement that must not overwrite another program's edit unseen.
+struct ReplaceCheck {
+    // True when the file at the given path is still the one the caller last saw: asked on the
+    // file's own path just before the replacement, then on the file that was replaced.
+    std::function<bool(const QString& file)> isExpected;
+    // Keep the file that is replaced under a name aside instead of removing it (a file that could
+    // not be read is never lost).
+    bool keepReplaced = false;
+};
+
+struct ReplaceResult : FileResult {
+    bool changedBefore = false;  // another program wrote the file before the replacement: nothing done
+    bool replacedOther = false;  // the new file is in place, but what it replaced was not the file
+                                 // expected: another program wrote it meanwhile; its content below
+    FileContent replaced;        // that file as read (when replacedOther)
+    QString keptAs;              // where the replaced file was kept, relative to the working folder
+};
+
+// Writes `bytes` as the whole file at `path`: to a new file beside it, synced, then swapped with
+// the file in one step where the file system can (the replaced file comes back under the new
+// file's name and is compared with what was expected), else renamed over it.
+ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check);
+
+// Keeps an independent copy of the file at `path` (read up to the size cap) under
+// "<name>.ilegivel-AAAAMMDD-HHMMSS": a later rewrite of the file in place leaves the copy as it
+// was. Returns the kept name relative to the working folder; empty on failure, with the reason.
 QString copyAside(const QString& path, QString* problem = nullptr);
+// The same, of `bytes` already read from the file.
+QString keepAside(const QString& path, const QByteArray& bytes, QString* problem = nullptr);
+// How many copies of the file at `path` are kept aside in its folder.
+int keptAsideCount(const QString& path);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);
+
+// The whole path of a file, as the operator is shown it (the working folder named even once removed).
+QString shownPath(const QString& path);
 
 // "O arquivo "…" não pode ser lido: cause." / "… gravado: cause."
 QString cannotReadText(const QString& path, const QString& cause);
@@ -81,5 +111,18 @@ QString cannotWriteText(const QString& path, const QString& cause);
 // Called, when set, with the path of a file about to be replaced, after its new content is on
 // disk and before the last check: lets a test play another program writing at the worst moment.
 void setBeforeReplaceHook(std::function<void(const QString& path)> hook);
+// Called, when set, after the last check and before the replacement: the moment a slow disk
+// stretches when the sync comes last.
+void setAfterLastCheckHook(std::function<void(const QString& path)> hook);
+// Called, when set, just after the new file took the name: another program may follow at once.
+void setAfterReplaceHook(std::function<void(const QString& path)> hook);
+
+// Makes the calls that some file systems refuse (network shares, FAT) fail as they do there, to try
+// the ways around them.
+struct FileSystemLimits {
+    bool noExchange = false;  // swapping two names: EINVAL
+    bool noLinks = false;     // a second name for a file: EPERM
+};
+void setFileSystemLimits(FileSystemLimits limits);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace qv {
 
@@ -76,44 +77,41 @@ BadRows findBadRows(const Table& t) {
     return bad;
 }
 
-// Deletes the rows that cannot stand, in one pass, a copy of the original file kept aside first
-// (the file itself is then replaced whole by the repaired rows, so it is at every moment either
-// the original or the repaired file). Returns the message naming them; empty when every row stands.
-QString dropBadRows(Table& t) {
+// Deletes the rows that cannot stand, in one pass, a copy of the original file (`original`, as
+// read) kept aside first (the file itself is then replaced whole by the repaired rows, so it is at
+// every moment either the original or the repaired file). Returns the message naming them; empty
+// when every row stands.
+QString dropBadRows(Table& t, const QString& path, const QByteArray& original) {
     const BadRows bad = findBadRows(t);
     if (bad.recNos.isEmpty()) return {};
     QString copyProblem;
-    const QString keptAs = copyAside(t.resolvedPath(), &copyProblem);
+    const QString keptAs = keepAside(path, original, &copyProblem);
     t.deleteRows(bad.recNos);
-    QString text =
-        QString(
-            "O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\nAs demais %3 cartelas "
-            "continuam validadas.")
-            .arg(t.fileName(), bad.reasons.join("; "))
-            .arg(t.recordCount());
+    const int n = t.recordCount();
+    QString text = QString("O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\n")
+                       .arg(shownPath(path), bad.reasons.join("; "));
+    text += n == 0   ? QString("Nenhuma outra cartela estava nele.")
+            : n == 1 ? QString("A outra cartela dele continua validada.")
+                     : QString("As outras %1 cartelas dele continuam validadas.").arg(n);
     if (!keptAs.isEmpty())
-        text += QString("\nO arquivo original foi guardado como \"%1\".").arg(keptAs);
+        text += QString("\nO arquivo original foi guardado como \"%1\".").arg(shownPath(keptAs));
     else
         text += QString("\nNão foi possível guardar uma cópia do arquivo original: %1.").arg(copyProblem);
     return text;
 }
 
 // The fields a validated-cards table must have; empty when they are there.
-QString fieldsProblem(const Table& t) {
+QString fieldsProblem(const Table& t, const QString& path) {
     for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) {
         const int i = t.fieldIndex(f);
-        if (i < 0) return QString("O arquivo \"%1\" não tem o campo %2.").arg(t.fileName(), f);
+        if (i < 0) return QString("O arquivo \"%1\" não tem o campo %2.").arg(shownPath(path), f);
         // A card number held as text would order "10" before "9" and let "042" and "42"
         // stand as two cards.
         if (t.fields()[i].type != FieldType::Integer)
-            return QString("No arquivo \"%1\", o campo %2 não é de números inteiros.").arg(t.fileName(), f);
+            return QString("No arquivo \"%1\", o campo %2 não é de números inteiros.")
+                .arg(shownPath(path), f);
     }
     return {};
-}
-
-QString cardsText(int n) {
-    return n == 1 ? QStringLiteral("A cartela validada continua validada")
-                  : QStringLiteral("As %1 cartelas validadas continuam validadas").arg(n);
 }
 
 // What the operator learns when the program ends with cards that could not be written.
@@ -128,20 +126,24 @@ QString lostText(int n) {
 
 }  // namespace
 
-// What the file must still be just before it is replaced.
+// What the file must still be: just before it is replaced, and the file it replaced.
 struct ValidatedFile::Expected {
     enum { Missing, Bytes, Stamp } kind = Missing;
     QByteArray bytes;
     FileStamp stamp;
 
-    bool holds(const QString& path) const {
+    bool holds(const QString& file) const {
         switch (kind) {
             case Missing:
-                return !stampOf(path).exists;
+                return !stampOf(file).exists;
             case Bytes:
-                return fileHolds(path, bytes);
-            case Stamp:
-                return stampOf(path) == stamp;
+                return fileHolds(file, bytes);
+            case Stamp: {
+                // Renaming changes a file's status time, not what it holds.
+                const FileStamp now = stampOf(file);
+                return now.exists && now.regular && now.dev == stamp.dev && now.ino == stamp.ino &&
+                       now.size == stamp.size && now.mtimeNs == stamp.mtimeNs;
+            }
         }
         return false;
     }
@@ -170,6 +172,10 @@ struct ValidatedFile::Report {
     void unreadable(const QString& why, bool isNews) {
         if (reason.isEmpty()) reason = why;
         add(why, isNews, "Arquivo ilegível", 3);
+    }
+    void notRegular(const QString& why, bool isNews) {
+        if (reason.isEmpty()) reason = why;
+        add(why, isNews, "Arquivo inacessível", 3);
     }
     void badRows(const QString& text) { add(text, true, "Arquivo com linhas inválidas", 2); }
     Outcome done(bool saved) const { return Outcome{saved, news, lines.join(u'\n'), caption, reason}; }
@@ -244,21 +250,28 @@ bool ValidatedFile::merge(Table& disk) const {
     return added || !gone.isEmpty() || !batchBack.empty();
 }
 
-FileResult ValidatedFile::write(const Expected& expected, bool* changedMeanwhile) {
+ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) {
     const QString path = table_.resolvedPath();
     QString problem;
     const QByteArray bytes = table_.fileBytes(&problem);
-    if (!problem.isEmpty()) return FileResult{false, cannotWriteText(path, problem), problem};
-    const FileResult r = writeWholeFile(path, bytes, [&] {
-        *changedMeanwhile = !expected.holds(path);
-        return !*changedMeanwhile;
-    });
+    if (!problem.isEmpty()) {
+        ReplaceResult failed;
+        static_cast<FileResult&>(failed) = FileResult{false, cannotWriteText(path, problem), problem};
+        return failed;
+    }
+    ReplaceCheck check;
+    check.isExpected = [&](const QString& file) { return expected.holds(file); };
+    check.keepReplaced = keepReplaced;
+    ReplaceResult r = replaceWholeFile(path, bytes, check);
     if (!r) return r;
     table_.markSaved();
-    // The file holds the cards in memory now: whatever could not be read or written there is over.
-    notices_.ended(readSubject());
+    // The file holds the cards in memory now: whatever could not be written there is over. A file
+    // that could not be read is over only once a readable one is seen: another program that breaks
+    // the file after every write is one cause, told once.
     notices_.ended(writeSubject());
-    readCards(table_, base_);
+    // When the file replaced was another program's, the base stays what it was expected to be:
+    // the next round merges that file over it.
+    if (!r.replacedOther) readCards(table_, base_);
     baseBytes_ = bytes;
     baseKnown_ = true;
     unsaved_ = false;
@@ -280,32 +293,52 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
     Report report;
     const QString path = table_.resolvedPath();
     bool clearing = mode == Mode::Clear;
-    bool setAside = false;  // an unreadable file was copied aside in this synchronisation
+    // The file the last replacement gave back when it was another program's, written meanwhile:
+    // merged in the next round, the file at the path holding what was written last.
+    std::optional<FileContent> returned;
+    auto cardsLine = [&](const char* one, const char* many, const QString& none) {
+        const int n = table_.recordCount();
+        return n == 0 ? none : n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(n);
+    };
+    auto onlyInMemory = [&] {
+        return cardsLine("A cartela validada continua validada, mas só na memória.",
+                         "As %1 cartelas validadas continuam validadas, mas só na memória.",
+                         "A tabela de cartelas validadas fica vazia.");
+    };
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         Expected expected;
         bool needWrite = false;
+        bool replacesUnreadable = false;
         QString unreadable;  // why the file is no table of validated cards
+        bool unreadableNews = false;
         FileContent now;
-        if (!clearing && baseKnown_ && fileHolds(path, baseBytes_)) {
-            // Rule 1, seen without reading the file into memory.
+        const bool fromReturn = returned.has_value();
+        if (!fromReturn && !clearing && baseKnown_ && fileHolds(path, baseBytes_)) {
+            // Rule 1, seen without reading the file into memory. What was written is still there: a
+            // file made unreadable again later is news again.
+            notices_.ended(readSubject());
             if (!unsaved_ && !table_.isModified()) return report.done(true);
             expected.kind = Expected::Bytes;
             expected.bytes = baseBytes_;
             needWrite = true;
         } else {
-            now = readWholeFile(path);
+            if (fromReturn) {
+                now = std::move(*returned);
+                returned.reset();
+            } else {
+                now = readWholeFile(path);
+            }
             switch (now.status) {
                 case FileContent::NotRegular: {
                     // Rule 5: neither read nor written over, whatever it points to.
                     unsaved_ = true;
                     const QString why = QString("O arquivo \"%1\" não pode ser lido nem gravado: %2.")
-                                            .arg(QDir::toNativeSeparators(path), now.cause);
-                    report.unreadable(why, notices_.tell(readSubject(), why));
+                                            .arg(shownPath(path), now.cause);
+                    report.notRegular(why, notices_.tell(readSubject(), why));
                     report.lines
                         << "Ele fica como está; para que as cartelas validadas sejam guardadas, apague-o "
                            "ou ponha um arquivo comum no lugar dele.";
-                    const int n = table_.recordCount();
-                    if (n > 0) report.lines << cardsText(n) + ", mas só na memória.";
+                    if (table_.recordCount() > 0) report.lines << onlyInMemory();
                     return report.done(false);
                 }
                 case FileContent::Missing:
@@ -314,7 +347,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     needWrite = true;
                     break;
                 case FileContent::Unreadable:
-                    unreadable = now.error;
+                    unreadable = cannotReadText(path, now.cause);
                     break;
                 case FileContent::Read: {
                     // The rows are read apart from the grids: a file of a million bad rows is
@@ -323,81 +356,117 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     disk.setIndexFieldNames("Numero");
                     disk.setBadValuesMarked(true);  // a bad batch number costs its row, not the file
                     const FileResult opened = disk.openFrom(now.bytes);
-                    unreadable = opened ? fieldsProblem(disk) : opened.error;
+                    unreadable = opened ? fieldsProblem(disk, path) : cannotReadText(path, opened.cause);
                     if (!unreadable.isEmpty()) break;
                     // Rule 3.
                     notices_.ended(readSubject());
-                    const QString dropped = dropBadRows(disk);
+                    const QString dropped = dropBadRows(disk, path, now.bytes);
                     if (!dropped.isEmpty()) report.badRows(dropped);
                     readCards(disk, diskCards_);
                     if (clearing) base_ = diskCards_;
                     readCards(table_, memCards_);
                     needWrite = merge(disk) || !dropped.isEmpty();
                     table_.takeRowsFrom(disk);
-                    base_.swap(diskCards_);
-                    baseBytes_ = now.bytes;
-                    baseKnown_ = true;
                     expected.kind = Expected::Bytes;
-                    expected.bytes = now.bytes;
+                    if (fromReturn) {
+                        // The file at the path is what was written last, and so is the base now;
+                        // the merge result goes over it.
+                        base_.swap(memCards_);
+                        expected.bytes = baseBytes_;
+                        needWrite = true;
+                    } else {
+                        base_.swap(diskCards_);
+                        baseBytes_ = now.bytes;
+                        baseKnown_ = true;
+                        expected.bytes = now.bytes;
+                    }
                     break;
                 }
             }
         }
         clearing = false;
         if (!unreadable.isEmpty()) {
-            // Rule 4: never written over before a copy is kept.
             const bool isNews = notices_.tell(readSubject(), unreadable);
-            const bool alreadyAside = asideStamp_.exists && stampOf(path) == asideStamp_;
-            if (!alreadyAside) {
+            unreadableNews = isNews;
+            if (fromReturn) {
+                // Another program's unreadable file, replaced meanwhile by the cards in memory:
+                // nothing more to write, only its copy to keep.
                 QString why;
-                const QString keptAs = copyAside(path, &why);
-                if (keptAs.isEmpty()) {
-                    unsaved_ = true;
-                    report.unreadable(unreadable, isNews);
-                    report.lines << QString(
-                                        "Não foi possível guardar uma cópia dele (%1), e ele fica como está.")
-                                        .arg(why);
-                    const int n = table_.recordCount();
-                    report.lines << (n > 0 ? cardsText(n) + ", mas só na memória."
-                                           : QString("A tabela de cartelas validadas fica vazia."));
-                    return report.done(false);
-                }
-                asideStamp_ = stampOf(path);
-                report.unreadable(unreadable, isNews);
-                report.lines << QString("O arquivo foi guardado como \"%1\".").arg(keptAs);
-                setAside = true;
+                const QString keptAs = keepAside(path, now.bytes, &why);
+                report.unreadable(unreadable, isNews || keptAs.isEmpty());
+                report.lines << QString(
+                    "Outro programa o gravou durante a gravação das cartelas validadas, que "
+                    "ficaram no lugar dele.");
+                report.lines << (keptAs.isEmpty()
+                                     ? QString("Não foi possível guardar uma cópia dele: %1.").arg(why)
+                                     : QString("Ele foi guardado como \"%1\".").arg(shownPath(keptAs)));
+                return report.done(true);
             }
-            base_.assign(kLastCard + 1, Card{});
-            baseBytes_ = now.bytes;
-            baseKnown_ = now.status == FileContent::Read;
-            expected.kind = Expected::Stamp;
-            expected.stamp = asideStamp_;
+            // Rule 4: the file replaced is kept aside, as long as copies aside do not pile up.
+            if (keptAsideCount(path) >= kMaxKeptAside) {
+                unsaved_ = true;
+                const QString bound =
+                    QString(
+                        "Já há %1 arquivos ilegíveis guardados como \"%2.ilegivel-…\"; para não encher o "
+                        "disco, nenhum outro é guardado, e ele fica como está. Apague os que não servem mais "
+                        "para que as cartelas validadas voltem a ser gravadas.")
+                        .arg(kMaxKeptAside)
+                        .arg(shownPath(path));
+                report.unreadable(unreadable, notices_.tell(writeSubject(), bound) || isNews);
+                report.lines << bound << onlyInMemory();
+                return report.done(false);
+            }
+            // The base stays the last file seen: an unreadable file says nothing of which cards
+            // another program removed. Only a file never read starts from no card.
+            if (now.status == FileContent::Read) {
+                expected.kind = Expected::Bytes;
+                expected.bytes = now.bytes;
+            } else {
+                expected.kind = Expected::Stamp;
+                expected.stamp = stampOf(path);
+            }
+            baseKnown_ = false;
+            replacesUnreadable = true;
             needWrite = true;
         }
         if (!needWrite) {
             unsaved_ = false;  // the merge left the file as it is: it holds the cards in memory
             return report.done(true);
         }
-        bool changedMeanwhile = false;
-        const FileResult written = write(expected, &changedMeanwhile);
+        const ReplaceResult written = write(expected, replacesUnreadable);
         if (written) {
-            if (setAside) {
-                const int n = table_.recordCount();
-                report.lines << (n > 0 ? cardsText(n) + " e foram gravadas no lugar dele."
-                                       : QString("Nenhuma cartela está validada; uma tabela vazia foi "
-                                                 "gravada no lugar dele."));
+            if (replacesUnreadable) {
+                report.unreadable(unreadable, unreadableNews);
+                if (unreadableNews) {
+                    report.lines << QString("Ele foi guardado como \"%1\".").arg(shownPath(written.keptAs));
+                    report.lines << cardsLine(
+                        "A cartela validada continua validada e foi gravada no lugar dele.",
+                        "As %1 cartelas validadas continuam validadas e foram gravadas no "
+                        "lugar dele.",
+                        "Nenhuma cartela está validada; uma tabela vazia foi gravada no "
+                        "lugar dele.");
+                }
+            }
+            if (written.replacedOther) {
+                // Another program wrote the file after the last check: what it wrote is merged in
+                // and written again.
+                returned = written.replaced;
+                continue;
             }
             return report.done(true);
         }
-        if (changedMeanwhile) continue;
+        if (written.changedBefore) continue;
         unsaved_ = true;
         const bool isNews = notices_.tell(writeSubject(), written.cause);
-        if (setAside) {
-            const int n = table_.recordCount();
-            report.problem(
-                n > 0 ? cardsText(n) + ", mas não puderam ser gravadas no lugar dele: " + written.cause + "."
-                      : "Uma tabela vazia não pôde ser gravada no lugar dele: " + written.cause + ".",
-                isNews);
+        if (replacesUnreadable) {
+            report.unreadable(unreadable, unreadableNews || isNews);
+            const QString line = cardsLine(
+                "A cartela validada continua validada, mas não pôde ser gravada no lugar dele: %1.",
+                "As %1 cartelas validadas continuam validadas, mas não puderam ser gravadas no lugar "
+                "dele: %2.",
+                "Uma tabela vazia não pôde ser gravada no lugar dele: %1.");
+            report.lines << line.arg(written.cause)
+                         << QString("Ele fica como está, e nenhuma cópia dele foi guardada.");
         } else {
             report.problem(written.error, isNews);
             report.lines << (mode == Mode::Last
@@ -411,7 +480,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
     unsaved_ = true;
     const QString why =
         QString("O arquivo \"%1\" foi alterado por outro programa a cada tentativa de gravá-lo (%2 vezes).")
-            .arg(QDir::toNativeSeparators(path))
+            .arg(shownPath(path))
             .arg(kAttempts);
     report.problem(why, notices_.tell(writeSubject(), why));
     report.lines << (mode == Mode::Last

@@ -57,6 +57,8 @@ class ValidatedFile {
 public:
     static constexpr int kAttempts = 3;
     static constexpr int kLastCard = 99999;
+    // Unreadable files kept aside in the folder, at most: past it, such a file is left as it is.
+    static constexpr int kMaxKeptAside = 10;
 
     ValidatedFile(Table& table, DialogService* dialogs, Notices& notices);
 
@@ -104,8 +106,9 @@ private:
     // Applies the merge table to `disk`, D as read and repaired (diskCards_), with the cards in
     // memory (memCards_); true when it changed a row.
     bool merge(Table& disk) const;
-    // Writes the cards in memory in place of the file, as long as the file is still as `expected`.
-    FileResult write(const Expected& expected, bool* changedMeanwhile);
+    // Writes the cards in memory in place of the file, as long as the file is still as `expected`;
+    // the file replaced is kept aside when `keepReplaced`, and handed back when it was not expected.
+    ReplaceResult write(const Expected& expected, bool keepReplaced);
 
     Table& table_;
     DialogService* dialogs_;
@@ -115,7 +118,6 @@ private:
     QByteArray baseBytes_;
     bool baseKnown_ = false;
     bool unsaved_ = false;  // a write was needed and did not happen
-    FileStamp asideStamp_;  // the unreadable file last copied aside, as it was after the copy
 };
 
 }  // namespace qv

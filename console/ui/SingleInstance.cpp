@@ -136,4 +136,20 @@ std::vector<LockPlace> SingleInstanceGuard::defaultPlaces() {
     return places;
 }
 
+bool startAlone(SingleInstanceGuard& guard, DialogService& dialogs) {
+    if (!guard.acquire()) {
+        dialogs.information("Somente um programa do sistema Quorvena pode ser aberto por vez.",
+                            "Um programa do Quorvena já está aberto.");
+        return false;
+    }
+    if (!guard.holdsLock())
+        dialogs.information(
+            "Não foi possível criar a trava que impede que o sistema Quorvena seja aberto duas vezes: "
+            "nas pastas de trava (\"quorvena.lock\" e \"quorvena-spare.lock\") há algo que não é uma "
+            "trava, ou elas não podem ser gravadas.\nO sistema funciona, mas se ele for aberto de novo "
+            "enquanto este estiver aberto, um segundo programa não será impedido.",
+            "Trava do sistema");
+    return true;
+}
+
 }  // namespace qv

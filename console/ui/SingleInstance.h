@@ -10,6 +10,8 @@
 #include <QString>
 #include <vector>
 
+#include "Services.h"
+
 namespace qv {
 
 // A folder the lock may be made in. A private folder is this program's own: made when needed
@@ -36,6 +38,8 @@ public:
     // process holds it at every place that can hold one (possibly none: a lock that cannot be
     // made anywhere says nothing of another instance).
     bool acquire();
+    // True when this process holds the lock at one place at least.
+    bool holdsLock() const { return !held_.empty(); }
     static std::vector<LockPlace> defaultPlaces();
 
 private:
@@ -51,5 +55,10 @@ private:
     std::vector<LockPlace> places_;
     std::vector<Held> held_;
 };
+
+// Start-up's guard: false when another instance runs (the operator is told, and the program ends).
+// When no lock could be made anywhere the program runs, and the operator is told once that a
+// second start could not be kept out.
+bool startAlone(SingleInstanceGuard& guard, DialogService& dialogs);
 
 }  // namespace qv
