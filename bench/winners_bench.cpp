@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <ctime>
 #include <numeric>
@@ -19,11 +19,22 @@
 #include "DrawWidgets.h"
 #include "PanelSorteio.h"
 #include "SystemFixture.h"
+#include "WinnersList.h"
 
 namespace {
 
 constexpr int kCards = 99999;
 constexpr int kBallsDrawn = 45;
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMB(const char* name) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 double processMs() {
     timespec t;
@@ -60,8 +71,10 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
             if (i == kBallsDrawn - 1) last = spent;
         }
         state.SetIterationTime(last / 1e3);
-        lastListLines = panel->Memo1->document()->blockCount();
+        lastListLines = panel->Memo1->lineCount();
     }
+    const double drawPeakMB = statusMB("VmHWM");
+    const double drawRssMB = statusMB("VmRSS");
     const int rows = sys.tables().TableGanha.recordCount();
     const bool reportRead = sys.tables().reportOpen();
     sys.tables().reportClose();
@@ -71,6 +84,9 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     state.counters["last_ball_list_lines"] = lastListLines;
     state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
     state.counters["report_reads_it"] = reportRead;
+    state.counters["draw_peak_MB"] = drawPeakMB;
+    state.counters["draw_end_rss_MB"] = drawRssMB;
+    state.counters["ratio_last_first"] = first > 0 ? last / first : 0;
 }
 BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

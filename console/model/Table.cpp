@@ -116,6 +116,12 @@ struct Table::Impl {
     std::vector<int> buckets;
     size_t lookupUsed = 0;
     bool lookupBuilt = false;
+    // Rows per key (LookupKeys), saturating at 255: a count of 255 that loses a row is counted
+    // again through the hash. Text numbers are kept per lookup field by text id.
+    LookupKeys keys;
+    std::vector<quint8> keyCounts;
+    std::vector<std::vector<int>> textCodes;
+    static constexpr size_t kMostKeyFields = 8;
 
     const QVector<FieldDef>& fields() const { return isOpen ? store.fields : defs; }
     int count() const { return int(filtered ? visible.size() : order.size()); }
@@ -193,6 +199,51 @@ struct Table::Impl {
         buckets.shrink_to_fit();
         lookupUsed = 0;
         lookupBuilt = false;
+        keyCounts.clear();
+        keyCounts.shrink_to_fit();
+        textCodes.clear();
+    }
+    bool keysKept() const { return !keyCounts.empty(); }
+    // The key a row makes, or -1.
+    int keyOf(const Cell* cells) {
+        int values[kMostKeyFields];
+        const size_t n = lookupFields.size();
+        for (size_t k = 0; k < n; ++k) {
+            const Cell& c = cells[lookupFields[k]];
+            if (c.kind == Cell::Int) {
+                values[k] = c.v;
+            } else if (c.kind == Cell::Null) {
+                values[k] = kNoValue;
+            } else {
+                std::vector<int>& codes = textCodes[k];
+                if (codes.size() <= size_t(c.v)) codes.resize(size_t(c.v) + 1, kNoValue);
+                if (codes[size_t(c.v)] == kNoValue)
+                    codes[size_t(c.v)] = keys.textCode(int(k), store.texts[c.v]);
+                values[k] = codes[size_t(c.v)];
+            }
+        }
+        const int key = keys.key(values);
+        return key >= 0 && key < keys.size ? key : -1;
+    }
+    void keyAdd(int slot) {
+        const int key = keyOf(store.slot(slot));
+        if (key >= 0 && keyCounts[size_t(key)] < 255) ++keyCounts[size_t(key)];
+    }
+    // After the slot left the hash.
+    void keyRemove(int slot) {
+        const int key = keyOf(store.slot(slot));
+        if (key < 0) return;
+        quint8& count = keyCounts[size_t(key)];
+        if (count < 255) {
+            --count;
+            return;
+        }
+        const Cell* c = store.slot(slot);
+        std::vector<Cell> values;
+        for (int f : lookupFields) values.push_back(c[f]);
+        int left = 0;
+        forEachHolding(values, [&](int) { ++left; });
+        count = quint8(std::min(left, 255));
     }
     void lookupPut(int slot) {
         const size_t mask = buckets.size() - 1;
@@ -210,6 +261,7 @@ struct Table::Impl {
         }
         lookupPut(slot);
         ++lookupUsed;
+        if (keysKept()) keyAdd(slot);
     }
     void lookupRemove(int slot) {
         if (!lookupBuilt) return;
@@ -230,10 +282,10 @@ struct Table::Impl {
         }
         buckets[i] = 0;
         --lookupUsed;
+        if (keysKept()) keyRemove(slot);
     }
-    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
-    // position of its value among the given ones.
-    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+    // Builds the hash (and the key counts) at the first question; false without lookup fields.
+    bool lookupReady() {
         if (lookupNames.isEmpty()) return false;
         if (!lookupBuilt) {
             lookupFields.clear();
@@ -244,10 +296,20 @@ struct Table::Impl {
             }
             buckets.assign(64, 0);
             lookupUsed = 0;
+            if (keys.size > 0 && keys.key && keys.textCode && lookupFields.size() <= kMostKeyFields) {
+                keyCounts.assign(size_t(keys.size), 0);
+                textCodes.assign(lookupFields.size(), {});
+            }
             lookupBuilt = true;
             for (int s : order) lookupAdd(s);
             for (int s : bulkSlots) lookupAdd(s);
         }
+        return true;
+    }
+    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
+    // position of its value among the given ones.
+    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+        if (!lookupReady()) return false;
         if (fieldNos.size() != lookupFields.size()) return false;
         perm.clear();
         for (int f : lookupFields) {
@@ -595,6 +657,16 @@ void Table::deleteIndex(const QString& name) {
 void Table::setLookupFields(const QString& fieldNames) {
     d->lookupNames = splitNames(fieldNames);
     d->lookupDrop();
+}
+
+void Table::setLookupKeys(LookupKeys keys) {
+    d->keys = std::move(keys);
+    d->lookupDrop();
+}
+
+int Table::holdsLookupKey(int key) {
+    if (!d->isOpen || key < 0 || key >= d->keys.size || !d->lookupReady() || !d->keysKept()) return -1;
+    return d->keyCounts[size_t(key)] > 0 ? 1 : 0;
 }
 
 void Table::setFileSizeCap(qint64 bytes) { d->fileSizeCap = bytes; }

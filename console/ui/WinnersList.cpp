@@ -1,0 +1,80 @@
+#include "WinnersList.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+// The space a text box leaves around its text.
+constexpr int kMargin = 4;
+}  // namespace
+
+WinnersList::WinnersList(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    verticalScrollBar()->setSingleStep(1);
+}
+
+void WinnersList::setWinners(const qv::DrawState& state, std::vector<qv::WinningChance>&& winners) {
+    list_.set(state, std::move(winners));
+    updateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void WinnersList::clear() {
+    list_.clear();
+    updateScrollRange();
+    viewport()->update();
+}
+
+int WinnersList::lineHeight() const { return std::max(1, fontMetrics().height()); }
+
+// The last line can be scrolled up to the bottom edge, no further.
+void WinnersList::updateScrollRange() {
+    const int whole = std::max(0, (viewport()->height() - kMargin - 1) / lineHeight());
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(std::max(1, whole));
+    bar->setRange(0, std::max(0, list_.lineCount() - whole));
+}
+
+void WinnersList::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const int h = lineHeight();
+    const int ascent = fontMetrics().ascent();
+    const int top = verticalScrollBar()->value();
+    const int first = top + std::max(0, event->rect().top() - kMargin) / h;
+    for (int i = first, y = kMargin + (first - top) * h;
+         i < list_.lineCount() && y < event->rect().bottom() + 1; ++i, y += h)
+        painter.drawText(QPoint(kMargin, y + ascent), list_.line(i));
+}
+
+void WinnersList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+// As in a read-only text box: the arrows and page keys scroll, and so do Space, Home and End.
+void WinnersList::keyPressEvent(QKeyEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        bar->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                  : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        bar->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                        : QAbstractSlider::SliderToMaximum);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void WinnersList::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) updateScrollRange();
+}
