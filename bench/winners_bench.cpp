@@ -57,31 +57,52 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
     DrawPanel* panel = MainForm->PanelSorteio;
-    double first = 0, last = 0;
-    int lastListLines = 0;
+    // The first ball checks nothing (a check needs five balls): beside it, the fifth ball, the
+    // first that checks, with the chances each check finds and the rows the last ball adds, so that
+    // the cost per chance found can be set against the rows already recorded.
+    constexpr int kFirstCheck = 4;
+    double first = 0, last = 0, firstCheck = 0;
+    int firstCheckChances = 0, lastChances = 0, lastNewRows = 0;
+    qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
         MainForm->MenuSorteio->trigger();
         for (int i = 0; i < kBallsDrawn; ++i) {
             for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
             for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
+            const int rowsBefore = ganha.recordCount();
             const double start = processMs();
             panel->P[size_t(balls[size_t(i)])]->click();
             const double spent = processMs() - start;
             if (i == 0) first = spent;
-            if (i == kBallsDrawn - 1) last = spent;
+            if (i == kFirstCheck) {
+                firstCheck = spent;
+                firstCheckChances = panel->Memo1->lineCount();
+            }
+            if (i == kBallsDrawn - 1) {
+                last = spent;
+                lastChances = panel->Memo1->lineCount();
+                lastNewRows = ganha.recordCount() - rowsBefore;
+            }
         }
         state.SetIterationTime(last / 1e3);
-        lastListLines = panel->Memo1->lineCount();
     }
     const double drawPeakMB = statusMB("VmHWM");
     const double drawRssMB = statusMB("VmRSS");
-    const int rows = sys.tables().TableGanha.recordCount();
+    const int rows = ganha.recordCount();
     const bool reportRead = sys.tables().reportOpen();
     sys.tables().reportClose();
     state.counters["first_ball_ms"] = first;
     state.counters["last_ball_ms"] = last;
     state.counters["winners_rows"] = rows;
-    state.counters["last_ball_list_lines"] = lastListLines;
+    state.counters["last_ball_list_lines"] = lastChances;
+    state.counters["last_ball_new_rows"] = lastNewRows;
+    state.counters["first_check_ms"] = firstCheck;
+    state.counters["first_check_list_lines"] = firstCheckChances;
+    // Cost per chance found, last ball against the first check: near 1 when the rows already
+    // recorded cost nothing.
+    state.counters["per_chance_ratio"] = firstCheck > 0 && firstCheckChances > 0 && lastChances > 0
+                                             ? (last / lastChances) / (firstCheck / firstCheckChances)
+                                             : 0;
     state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
     state.counters["report_reads_it"] = reportRead;
     state.counters["draw_peak_MB"] = drawPeakMB;

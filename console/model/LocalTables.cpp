@@ -39,6 +39,8 @@ LocalTables::LocalTables(DialogService* dialogs)
     // Whether a chance already won a prize is asked for every chance a check finds.
     TableGanha.setLookupFields("Numero;Chance;Tipo");
     TableGanha.setLookupKeys(ganhadoraKeys());
+    // A ball may record a hundred thousand winners: none waits for the rows before it to move.
+    TableGanha.reserveRows(kMostWinnerRows);
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
     // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
     const qint64 winnersCap = std::max(kMaxTableFileBytes, largestDataPacket(ganhaFields(), kMostWinnerRows));

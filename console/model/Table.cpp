@@ -95,6 +95,7 @@ struct Table::Impl {
     bool markBad = false;
     bool readOnly = false;
     qint64 fileSizeCap = kMaxTableFileBytes;
+    qint64 reservedRows = 0;
 
     bool isOpen = false;
     bool modified = false;
@@ -294,7 +295,10 @@ struct Table::Impl {
                 if (f < 0) return false;
                 lookupFields.push_back(f);
             }
-            buckets.assign(64, 0);
+            // Room for the rows reserved without growing (growth waits until more than half is used).
+            size_t room = 64;
+            while (qint64(room) < 2 * reservedRows + 2) room *= 2;
+            buckets.assign(room, 0);
             lookupUsed = 0;
             if (keys.size > 0 && keys.key && keys.textCode && lookupFields.size() <= kMostKeyFields) {
                 keyCounts.assign(size_t(keys.size), 0);
@@ -528,6 +532,10 @@ struct Table::Impl {
         haveRows = false;
         diskSig = FileStamp{};
         unsaved = false;
+        reserveStore();
+    }
+    void reserveStore() {
+        if (reservedRows > 0) store.cells.reserve(size_t(reservedRows) * size_t(store.width()));
     }
 
     void touched() {
@@ -566,6 +574,7 @@ struct Table::Impl {
         dropData();
         if (!problem.isEmpty()) return problem;
         store = std::move(fresh);
+        reserveStore();
         const int n = store.slotCount();
         for (int i = 0; i < n; ++i) order.push_back(i);
         sortedBy.clear();  // file order: sort stably at once
@@ -667,6 +676,12 @@ void Table::setLookupKeys(LookupKeys keys) {
 int Table::holdsLookupKey(int key) {
     if (!d->isOpen || key < 0 || key >= d->keys.size || !d->lookupReady() || !d->keysKept()) return -1;
     return d->keyCounts[size_t(key)] > 0 ? 1 : 0;
+}
+
+void Table::reserveRows(qint64 rows) {
+    d->reservedRows = std::max<qint64>(0, rows);
+    d->reserveStore();
+    d->lookupDrop();
 }
 
 void Table::setFileSizeCap(qint64 bytes) { d->fileSizeCap = bytes; }

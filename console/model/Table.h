@@ -73,6 +73,11 @@ public:
     // say (closed, no such numbers set, a lookup field missing, the key out of range).
     int holdsLookupKey(int key);
 
+    // Room made at once, whenever the rows are made or read, for this many rows and their lookup
+    // hash: no insertion then waits while the rows already there move to a bigger place (the memory
+    // is only taken as rows fill it, apart from the hash).
+    void reserveRows(qint64 rows);
+
     // The biggest file open() reads (kMaxTableFileBytes unless set): a table whose rows may take
     // more sets the size of the largest file they allow, so that no file it writes is refused.
     void setFileSizeCap(qint64 bytes);

@@ -30,7 +30,7 @@ void WinnersList::clear() {
     viewport()->update();
 }
 
-int WinnersList::lineHeight() const { return std::max(1, fontMetrics().height()); }
+int WinnersList::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
 // The last line can be scrolled up to the bottom edge, no further.
 void WinnersList::updateScrollRange() {
@@ -46,9 +46,11 @@ void WinnersList::paintEvent(QPaintEvent* event) {
     const int h = lineHeight();
     const int ascent = fontMetrics().ascent();
     const int top = verticalScrollBar()->value();
-    const int first = top + std::max(0, event->rect().top() - kMargin) / h;
-    for (int i = first, y = kMargin + (first - top) * h;
-         i < list_.lineCount() && y < event->rect().bottom() + 1; ++i, y += h)
+    // The margin is above the first line only: scrolled, the top line starts at the edge.
+    const int offset = top == 0 ? kMargin : 0;
+    const int first = top + std::max(0, event->rect().top() - offset) / h;
+    for (int i = first, y = offset + (first - top) * h; i < list_.lineCount() && y <= event->rect().bottom();
+         ++i, y += h)
         painter.drawText(QPoint(kMargin, y + ascent), list_.line(i));
 }
 
