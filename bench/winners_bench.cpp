@@ -57,12 +57,15 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
     DrawPanel* panel = MainForm->PanelSorteio;
-    // The first ball checks nothing (a check needs five balls): beside it, the fifth ball, the
-    // first that checks, with the chances each check finds and the rows the last ball adds, so that
-    // the cost per chance found can be set against the rows already recorded.
+    // The first ball checks nothing (a check needs five balls), and a ball's work grows with the
+    // chances its check finds (hundreds of thousands at the end) and the rows it adds. So beside
+    // first and last: the fifth ball (the first check), and the first ball whose check finds 50,000
+    // chances, against which the last ball's cost per chance found is set: near 1 when the rows
+    // already recorded cost nothing.
     constexpr int kFirstCheck = 4;
-    double first = 0, last = 0, firstCheck = 0;
-    int firstCheckChances = 0, lastChances = 0, lastNewRows = 0;
+    constexpr int kMidChances = 50000;
+    double first = 0, last = 0, firstCheck = 0, mid = 0;
+    int midBall = 0, midChances = 0, lastChances = 0, lastNewRows = 0;
     qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
         MainForm->MenuSorteio->trigger();
@@ -74,9 +77,11 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
             panel->P[size_t(balls[size_t(i)])]->click();
             const double spent = processMs() - start;
             if (i == 0) first = spent;
-            if (i == kFirstCheck) {
-                firstCheck = spent;
-                firstCheckChances = panel->Memo1->lineCount();
+            if (i == kFirstCheck) firstCheck = spent;
+            if (midBall == 0 && panel->Memo1->lineCount() >= kMidChances) {
+                midBall = i + 1;
+                mid = spent;
+                midChances = panel->Memo1->lineCount();
             }
             if (i == kBallsDrawn - 1) {
                 last = spent;
@@ -97,12 +102,11 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     state.counters["last_ball_list_lines"] = lastChances;
     state.counters["last_ball_new_rows"] = lastNewRows;
     state.counters["first_check_ms"] = firstCheck;
-    state.counters["first_check_list_lines"] = firstCheckChances;
-    // Cost per chance found, last ball against the first check: near 1 when the rows already
-    // recorded cost nothing.
-    state.counters["per_chance_ratio"] = firstCheck > 0 && firstCheckChances > 0 && lastChances > 0
-                                             ? (last / lastChances) / (firstCheck / firstCheckChances)
-                                             : 0;
+    state.counters["mid_ball"] = midBall;
+    state.counters["mid_ball_ms"] = mid;
+    state.counters["mid_ball_list_lines"] = midChances;
+    state.counters["per_chance_ratio"] =
+        mid > 0 && lastChances > 0 ? (last / lastChances) / (mid / midChances) : 0;
     state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
     state.counters["report_reads_it"] = reportRead;
     state.counters["draw_peak_MB"] = drawPeakMB;
