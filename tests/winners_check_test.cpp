@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -490,10 +489,7 @@ TEST(WinnerCheck, TheWinnersListLooksAndScrollsAsTheTextBoxDid) {
     EXPECT_EQ(list->focusPolicy(), box->focusPolicy());
     EXPECT_EQ(d.panel->Memo1->viewport()->cursor().shape(), box->viewport()->cursor().shape());
     auto same = [&](const char* after) {
-        EXPECT_TRUE(list->grab().toImage() == box->grab().toImage())
-            << "differs after " << after << " " << d.panel->Memo1->verticalScrollBar()->value() << "/"
-            << d.panel->Memo1->verticalScrollBar()->pageStep() << " " << box->verticalScrollBar()->value()
-            << "/" << box->verticalScrollBar()->pageStep();
+        EXPECT_TRUE(list->grab().toImage() == box->grab().toImage()) << "differs after " << after;
     };
     same("the check");
     for (int notches : {2, 5, 40}) {
@@ -501,10 +497,19 @@ TEST(WinnerCheck, TheWinnersListLooksAndScrollsAsTheTextBoxDid) {
         wheelDown(box, notches);
         same(QString("%1 notches of the wheel").arg(notches).toUtf8().constData());
     }
-    const std::pair<Qt::Key, const char*> keys[] = {
-        {Qt::Key_Home, "Home"},          {Qt::Key_Down, "Down"}, {Qt::Key_Space, "Space"},
-        {Qt::Key_PageDown, "Page Down"}, {Qt::Key_Up, "Up"},     {Qt::Key_End, "End"},
-        {Qt::Key_PageUp, "Page Up"}};
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Home, "Home"},
+                                                    {Qt::Key_Down, "Down"},
+                                                    {Qt::Key_Space, "Space"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_Up, "Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_End, "End"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"}};
     for (const auto& [key, name] : keys) {
         QTest::keyClick(list, key);
         QTest::keyClick(box, key);

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <tuple>
 
@@ -63,6 +65,30 @@ QStringList splitNames(const QString& names) {
 
 FileResult failure(const QString& text) { return FileResult{false, text, text}; }
 
+// Slot numbers of the lookup hash, in zeroed memory straight from the system: the pages of a hash
+// made big for the rows to come take no memory until a row lands on them.
+class Buckets {
+public:
+    Buckets() = default;
+    explicit Buckets(size_t n) : p_(static_cast<int*>(std::calloc(n, sizeof(int)))), n_(n) {
+        if (!p_) throw std::bad_alloc();
+    }
+    size_t size() const { return n_; }
+    int& operator[](size_t i) { return p_.get()[i]; }
+    int operator[](size_t i) const { return p_.get()[i]; }
+    void swap(Buckets& other) {
+        std::swap(p_, other.p_);
+        std::swap(n_, other.n_);
+    }
+
+private:
+    struct Free {
+        void operator()(int* p) const { std::free(p); }
+    };
+    std::unique_ptr<int, Free> p_;
+    size_t n_ = 0;
+};
+
 }  // namespace
 
 struct Table::Impl {
@@ -114,7 +140,7 @@ struct Table::Impl {
     // built at the first lookup and then kept up to date with every change of the rows.
     QStringList lookupNames;
     std::vector<int> lookupFields;
-    std::vector<int> buckets;
+    Buckets buckets;
     size_t lookupUsed = 0;
     bool lookupBuilt = false;
     // Rows per key (LookupKeys), saturating at 255: a count of 255 that loses a row is counted
@@ -196,8 +222,7 @@ struct Table::Impl {
     }
 
     void lookupDrop() {
-        buckets.clear();
-        buckets.shrink_to_fit();
+        buckets = Buckets();
         lookupUsed = 0;
         lookupBuilt = false;
         keyCounts.clear();
@@ -255,10 +280,10 @@ struct Table::Impl {
     void lookupAdd(int slot) {
         if (!lookupBuilt) return;
         if ((lookupUsed + 1) * 2 > buckets.size()) {
-            std::vector<int> old(std::max<size_t>(buckets.size() * 2, 64), 0);
+            Buckets old(std::max<size_t>(buckets.size() * 2, 64));
             old.swap(buckets);
-            for (int b : old)
-                if (b) lookupPut(b - 1);
+            for (size_t i = 0; i < old.size(); ++i)
+                if (old[i]) lookupPut(old[i] - 1);
         }
         lookupPut(slot);
         ++lookupUsed;
@@ -298,7 +323,7 @@ struct Table::Impl {
             // Room for the rows reserved without growing (growth waits until more than half is used).
             size_t room = 64;
             while (qint64(room) < 2 * reservedRows + 2) room *= 2;
-            buckets.assign(room, 0);
+            buckets = Buckets(room);
             lookupUsed = 0;
             if (keys.size > 0 && keys.key && keys.textCode && lookupFields.size() <= kMostKeyFields) {
                 keyCounts.assign(size_t(keys.size), 0);

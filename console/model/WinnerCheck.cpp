@@ -143,7 +143,8 @@ QString memoText(const DrawState& state, const CheckOutcome& outcome) {
 }
 
 void MemoList::set(const DrawState& state, std::vector<WinningChance>&& winners) {
-    winners_ = std::move(winners);
+    // The caller gets the earlier list's room back, so that the next check fills it without growing.
+    winners_.swap(winners);
     winners.clear();
     const size_t n = state.CartelasSorteio.size();
     records_.resize(n);

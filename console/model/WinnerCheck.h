@@ -76,7 +76,7 @@ PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& outcome)
 // hundreds of thousands of lines costs no more to show than a short one.
 class MemoList {
 public:
-    // Takes the winners (left empty) of a check over `state`'s records.
+    // Takes the winners of a check over `state`'s records, leaving `winners` empty.
     void set(const DrawState& state, std::vector<WinningChance>&& winners);
     void clear();
     int lineCount() const { return lines_; }

@@ -59,12 +59,17 @@ void WinnersList::resizeEvent(QResizeEvent* event) {
     updateScrollRange();
 }
 
-// As in a read-only text box: the arrows and page keys scroll, and so do Space, Home and End.
+// As in a read-only text box: the arrows scroll by a line; Page Up, Page Down and Space (with
+// Shift, up) by as many lines as the box is high; Home and End to the first and the last page.
 void WinnersList::keyPressEvent(QKeyEvent* event) {
     QScrollBar* bar = verticalScrollBar();
-    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        bar->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
-                                                                  : QAbstractSlider::SliderPageStepAdd);
+    const bool space = event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::ShiftModifier);
+    const bool pageKey = (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
+                         !(event->modifiers() & ~Qt::KeypadModifier);
+    if (space || pageKey) {
+        const bool up = space ? bool(event->modifiers() & Qt::ShiftModifier) : event->key() == Qt::Key_PageUp;
+        const int page = std::max(1, viewport()->height() / lineHeight());
+        bar->setValue(bar->value() + (up ? -page : page));
         return;
     }
     if (event->modifiers() == Qt::NoModifier &&
