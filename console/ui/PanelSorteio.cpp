@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "DrawRecords.h"
@@ -17,6 +16,7 @@
 #include "UnitFormVenc.h"
 #include "UnitMenu.h"
 #include "WindowActivation.h"
+#include "WinnersList.h"
 
 namespace {
 
@@ -121,16 +121,13 @@ void DrawPanel::buildWinnersList() {
     heading->setFont(qv::fontPx("Arial", 16, true));
     heading->setGeometry(678, 28, 270, 20);
 
-    Memo1 = new QPlainTextEdit(this);
+    // The operator reads the winners here: nothing is typed into it, and Tab moves on.
+    Memo1 = new WinnersList(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(678, 50, 270, 290);
     Memo1->setFont(qv::fontPx("Arial", 19));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The operator reads the winners here; typing would only hide them, and Tab moves on.
-    Memo1->setReadOnly(true);
-    Memo1->setTabChangesFocus(true);
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, kMemoYellow);
     pal.setColor(QPalette::Text, Qt::black);
@@ -375,7 +372,7 @@ void DrawPanel::clearDisplays() {
     refreshCounters();
     LabelUltima->clear();
     for (BallCircle* l : LabelsAI) l->clear();
-    Memo1->setPlainText(QString());
+    Memo1->clear();
     LabelOrdem->setText(kOrderStart);
     LabelOrdem->show();
 }
@@ -550,18 +547,17 @@ void DrawPanel::ConfereGanhadoras() {
     pal.setColor(QPalette::Base, kMemoYellow);
     Memo1->setPalette(pal);
     if (st.QtdeSorteadas < 5) {
-        Memo1->setPlainText(QString());
+        Memo1->clear();
         return;
     }
     main_->tables.winnerCheckRecreateSor();
 
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
-    Memo1->setPlainText(qv::memoText(st, outcome_));
     // When a check finds many chances, the new rows go into the winners table together, so that
-    // neither the table nor its grid places them one by one; a known row's lookup would only move
-    // the current row (the last one is still looked up, leaving the current row where the lookups
-    // leave it).
+    // neither the table nor its grid places them one by one; whether a chance won its prize already
+    // is asked by number, and a known row's lookup would only move the current row (the last one
+    // is still looked up, leaving the current row where the lookups leave it).
     qv::Table& ganha = main_->tables.TableGanha;
     const size_t count = outcome_.winners.size();
     const bool many = count > kManyWinners;
@@ -569,13 +565,15 @@ void DrawPanel::ConfereGanhadoras() {
     bool lookUpLast = false;
     for (size_t i = 0; i < count; ++i) {
         const qv::WinningChance& w = outcome_.winners[i];
-        const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-        const QString chance(QChar::fromLatin1(w.chance));
-        const QString tipo = qv::tipoText(w.prize);
+        const qv::CartelaSorteio& record = st.CartelasSorteio[size_t(w.record - 1)];
         if (!many) {
-            RegistraGanhadora(v.numero, chance, tipo, v.lote, v.lan, v.regional);
-        } else if (!qv::hasGanhadora(ganha, v.numero, chance, tipo)) {
-            qv::insertGanhadora(ganha, st, v.numero, chance, tipo, v.lote, v.lan, v.regional);
+            const qv::RecordValues v = qv::recordValues(record);
+            RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
+                              v.lan, v.regional);
+        } else if (!qv::hasGanhadora(ganha, qv::recordNumero(record), w.chance, w.prize)) {
+            const qv::RecordValues v = qv::recordValues(record);
+            qv::insertGanhadora(ganha, st, v.numero, QString(QChar::fromLatin1(w.chance)),
+                                qv::tipoText(w.prize), v.lote, v.lan, v.regional);
         } else {
             lookUpLast = i + 1 == count;
         }
@@ -591,6 +589,9 @@ void DrawPanel::ConfereGanhadoras() {
     }
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
+
+    // The list takes the winners over: its lines are made only as they are shown.
+    Memo1->setWinners(st, std::move(outcome_.winners));
 
     if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
         qv::bringToFront(FormVenc);

@@ -10,10 +10,10 @@
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class ClickLabel;
 class BallCircle;
+class WinnersList;
 
 class TMainForm;
 
@@ -47,7 +47,7 @@ public:
     QCheckBox* CheckSom = nullptr;
     QCheckBox* CheckImagem = nullptr;
     QCheckBox* CheckCV = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    WinnersList* Memo1 = nullptr;
 
     // Prize boxes.
     QFrame* PanelCols = nullptr;
