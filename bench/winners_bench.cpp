@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <ctime>
 #include <numeric>
@@ -19,11 +19,22 @@
 #include "DrawWidgets.h"
 #include "PanelSorteio.h"
 #include "SystemFixture.h"
+#include "WinnersList.h"
 
 namespace {
 
 constexpr int kCards = 99999;
 constexpr int kBallsDrawn = 45;
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMB(const char* name) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
 
 double processMs() {
     timespec t;
@@ -46,31 +57,61 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
     DrawPanel* panel = MainForm->PanelSorteio;
-    double first = 0, last = 0;
-    int lastListLines = 0;
+    // The first ball checks nothing (a check needs five balls), and a ball's work grows with the
+    // chances its check finds (hundreds of thousands at the end) and the rows it adds. So beside
+    // first and last: the fifth ball (the first check), and the first ball whose check finds 50,000
+    // chances, against which the last ball's cost per chance found is set: near 1 when the rows
+    // already recorded cost nothing.
+    constexpr int kFirstCheck = 4;
+    constexpr int kMidChances = 50000;
+    double first = 0, last = 0, firstCheck = 0, mid = 0;
+    int midBall = 0, midChances = 0, lastChances = 0, lastNewRows = 0;
+    qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
         MainForm->MenuSorteio->trigger();
         for (int i = 0; i < kBallsDrawn; ++i) {
             for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
             for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
+            const int rowsBefore = ganha.recordCount();
             const double start = processMs();
             panel->P[size_t(balls[size_t(i)])]->click();
             const double spent = processMs() - start;
             if (i == 0) first = spent;
-            if (i == kBallsDrawn - 1) last = spent;
+            if (i == kFirstCheck) firstCheck = spent;
+            if (midBall == 0 && panel->Memo1->lineCount() >= kMidChances) {
+                midBall = i + 1;
+                mid = spent;
+                midChances = panel->Memo1->lineCount();
+            }
+            if (i == kBallsDrawn - 1) {
+                last = spent;
+                lastChances = panel->Memo1->lineCount();
+                lastNewRows = ganha.recordCount() - rowsBefore;
+            }
         }
         state.SetIterationTime(last / 1e3);
-        lastListLines = panel->Memo1->document()->blockCount();
     }
-    const int rows = sys.tables().TableGanha.recordCount();
+    const double drawPeakMB = statusMB("VmHWM");
+    const double drawRssMB = statusMB("VmRSS");
+    const int rows = ganha.recordCount();
     const bool reportRead = sys.tables().reportOpen();
     sys.tables().reportClose();
     state.counters["first_ball_ms"] = first;
     state.counters["last_ball_ms"] = last;
     state.counters["winners_rows"] = rows;
-    state.counters["last_ball_list_lines"] = lastListLines;
+    state.counters["last_ball_list_lines"] = lastChances;
+    state.counters["last_ball_new_rows"] = lastNewRows;
+    state.counters["first_check_ms"] = firstCheck;
+    state.counters["mid_ball"] = midBall;
+    state.counters["mid_ball_ms"] = mid;
+    state.counters["mid_ball_list_lines"] = midChances;
+    state.counters["per_chance_ratio"] =
+        mid > 0 && lastChances > 0 ? (last / lastChances) / (mid / midChances) : 0;
     state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
     state.counters["report_reads_it"] = reportRead;
+    state.counters["draw_peak_MB"] = drawPeakMB;
+    state.counters["draw_end_rss_MB"] = drawRssMB;
+    state.counters["ratio_last_first"] = first > 0 ? last / first : 0;
 }
 BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "DrawWidgets.h"
 #include "PanelSorteio.h"
 #include "SystemFixture.h"
+#include "WinnersList.h"
 
 // Readable failures for texts and lists of texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

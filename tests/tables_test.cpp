@@ -11,6 +11,7 @@
 #include "Table.h"
 #include "TestDoubles.h"
 #include "ValidatedPacket.h"
+#include "WinnerCheck.h"
 
 using qv::FieldType;
 using qv::Table;
@@ -747,4 +748,108 @@ TEST(Tables, AFileThatReadsForEverIsRefusedAtTheSizeCap) {
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("64 MB")) << r.error.toStdString();
+}
+
+namespace {
+
+// Whether a row holds this card, chance and prize, found by walking every row.
+bool walkFinds(Table& t, int numero, char chance, qv::Prize prize) {
+    const int fNumero = t.fieldIndex("Numero"), fChance = t.fieldIndex("Chance"),
+              fTipo = t.fieldIndex("Tipo");
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        const QVariant n = t.valueAt(r, fNumero);
+        if (!n.isNull() && n.toInt() == numero &&
+            t.valueAt(r, fChance).toString() == QString(QChar(chance)) &&
+            t.valueAt(r, fTipo).toString() == qv::tipoText(prize))
+            return true;
+    }
+    return false;
+}
+
+// Every card 0..5 and two far ones, both chances, every prize: the lookup by number says what a
+// walk over the rows says.
+void expectLookupAsAWalk(Table& t, const char* after) {
+    for (int numero : {0, 1, 2, 3, 4, 5, 99999, 100000})
+        for (char chance : {'A', 'B'})
+            for (int p = int(qv::Prize::Coluna1); p <= int(qv::Prize::Cheia); ++p)
+                ASSERT_EQ(qv::hasGanhadora(t, numero, chance, qv::Prize(p)),
+                          walkFinds(t, numero, chance, qv::Prize(p)))
+                    << after << ": " << numero << chance << " " << qv::tipoText(qv::Prize(p)).toStdString();
+}
+
+}  // namespace
+
+// The winners lookup by card, chance and prize number follows every way rows come and go: posts
+// one by one and together, texts that are no prize, an empty card, many rows of one prize
+// (past what a small count holds), edits, deletions one by one and all at once, emptying, and
+// reading the file back, also after another program changed it.
+TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
+    qvtest::WorkFolder folder;
+    Table t("ganhadoras.cds");
+    defineGanha(t);
+    t.setIndexFieldNames("Pedras;Tipo;Numero");
+    t.setLookupFields("Numero;Chance;Tipo");
+    t.setLookupKeys(qv::ganhadoraKeys());
+    t.createDataSet();
+    expectLookupAsAWalk(t, "empty");
+
+    addGanha(t, 1, "A", "Coluna 1", 5);
+    addGanha(t, 2, "B", "Cheia", 9);
+    addGanha(t, 3, "A", "coluna 2", 9);    // not a prize's text: found by nothing
+    addGanha(t, 4, "C", "Coluna 3", 9);    // no such chance
+    addGanha(t, 100000, "A", "Cheia", 9);  // beyond five digits
+    t.insert();
+    t.setValue("Chance", "A");
+    t.setValue("Tipo", "Coluna 4");
+    ASSERT_TRUE(t.post().ok);  // no card
+    expectLookupAsAWalk(t, "single posts");
+
+    t.beginBulkInsert();
+    for (int i = 0; i < 300; ++i) addGanha(t, 5, "B", "2 colunas", 20);
+    addGanha(t, 0, "A", "4 colunas", 20);
+    addGanha(t, 99999, "B", "Coluna 5", 20);
+    // Rows posted in a bulk insertion are not among the rows yet, but their prizes are known.
+    EXPECT_TRUE(qv::hasGanhadora(t, 0, 'A', qv::Prize::Colunas4));
+    EXPECT_TRUE(qv::hasGanhadora(t, 5, 'B', qv::Prize::Colunas2));
+    EXPECT_FALSE(qv::hasGanhadora(t, 0, 'B', qv::Prize::Colunas4));
+    t.endBulkInsert();
+    expectLookupAsAWalk(t, "after a bulk insertion");
+
+    // One by one, every row of card 5 goes, the count passing 255 on the way down.
+    while (t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{5, "B", "2 colunas"})) {
+        ASSERT_TRUE(t.deleteCurrent().ok);
+        if (t.recordCount() % 50 == 0 || !walkFinds(t, 5, 'B', qv::Prize::Colunas2))
+            expectLookupAsAWalk(t, "deleting card 5");
+    }
+    expectLookupAsAWalk(t, "card 5 deleted");
+
+    ASSERT_TRUE(t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{2, "B", "Cheia"}));
+    t.edit();
+    t.setValue("Tipo", "3 colunas");
+    ASSERT_TRUE(t.post().ok);
+    ASSERT_TRUE(t.locate("Numero", 3));
+    t.edit();
+    t.setValue("Tipo", "Coluna 2");
+    ASSERT_TRUE(t.post().ok);
+    expectLookupAsAWalk(t, "edits");
+
+    t.deleteRows({1, 2});
+    expectLookupAsAWalk(t, "two rows deleted together");
+
+    ASSERT_TRUE(t.save().ok);
+    t.close();
+    ASSERT_TRUE(t.open().ok);
+    expectLookupAsAWalk(t, "read back");
+    t.close();
+    QByteArray bytes = readAll(folder.file("ganhadoras.cds"));
+    ASSERT_TRUE(bytes.contains("Tipo=\"Coluna 5\""));
+    writeFile(folder.file("ganhadoras.cds"), bytes.replace("Tipo=\"Coluna 5\"", "Tipo=\"Coluna 1\""));
+    ASSERT_TRUE(t.open().ok);
+    expectLookupAsAWalk(t, "read back after another program's change");
+
+    t.deleteAll();
+    expectLookupAsAWalk(t, "all deleted");
+    addGanha(t, 1, "A", "Coluna 1", 5);
+    t.createDataSet();
+    expectLookupAsAWalk(t, "made again empty");
 }

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "DBGrid.h"
 #include "DrawFixture.h"
@@ -436,4 +440,80 @@ TEST(WinnerCheck, ManyNewWinnersReachTheShownGridAsOneInsertion) {
     d.ball(6);
     EXPECT_EQ(insertions, 1);
     EXPECT_EQ(d.ganha().recordCount(), 80);
+}
+
+namespace {
+
+// The winners list as the text box it replaced drew it: same font, colours, margins and lines.
+QPlainTextEdit* textBoxLike(QWidget* list, const QString& text) {
+    auto* box = new QPlainTextEdit(list->parentWidget());
+    box->setGeometry(list->geometry());
+    box->setFont(list->font());
+    box->setPalette(list->palette());
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setReadOnly(true);
+    box->setPlainText(text);
+    box->show();
+    return box;
+}
+
+void wheelDown(QWidget* w, int notches) {
+    QWidget* target = static_cast<QAbstractScrollArea*>(w)->viewport();
+    const QPointF at(10, 10);
+    QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+
+}  // namespace
+
+// The list is drawn and scrolled by the wheel as the read-only text box that showed it before:
+// at the top, after a few notches and at the very end, with card and batch lines.
+TEST(WinnerCheck, TheWinnersListLooksAndScrollsAsTheTextBoxDid) {
+    Draw d;
+    for (int n = 1; n <= 40; ++n) {
+        d.setCard(n, n % 2 ? drawtest::straightCard() : drawtest::swappedCard());
+        d.validate(n, n % 3 ? 0 : 1200 + n, n % 3 ? 0 : 7, n % 3 ? 0 : 31);
+    }
+    d.open();
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    d.ballRange(1, 5);
+    QWidget* list = d.panel->Memo1;
+    ASSERT_EQ(d.memo().count(u'\n') + 1, d.panel->Memo1->lineCount());
+    ASSERT_GT(d.panel->Memo1->lineCount(), 40);
+    QPlainTextEdit* box = textBoxLike(list, d.memo());
+    list->raise();
+    EXPECT_EQ(list->focusPolicy(), box->focusPolicy());
+    EXPECT_EQ(d.panel->Memo1->viewport()->cursor().shape(), box->viewport()->cursor().shape());
+    auto same = [&](const char* after) {
+        EXPECT_TRUE(list->grab().toImage() == box->grab().toImage()) << "differs after " << after;
+    };
+    same("the check");
+    for (int notches : {2, 5, 40}) {
+        wheelDown(list, notches);
+        wheelDown(box, notches);
+        same(QString("%1 notches of the wheel").arg(notches).toUtf8().constData());
+    }
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Home, "Home"},
+                                                    {Qt::Key_Down, "Down"},
+                                                    {Qt::Key_Space, "Space"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_PageDown, "Page Down"},
+                                                    {Qt::Key_Up, "Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_End, "End"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"},
+                                                    {Qt::Key_PageUp, "Page Up"}};
+    for (const auto& [key, name] : keys) {
+        QTest::keyClick(list, key);
+        QTest::keyClick(box, key);
+        same(name);
+    }
+    delete box;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "TableFile.h"
+#include "WinnerCheck.h"
 
 namespace qv {
 
@@ -37,6 +38,9 @@ LocalTables::LocalTables(DialogService* dialogs)
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
     // Whether a chance already won a prize is asked for every chance a check finds.
     TableGanha.setLookupFields("Numero;Chance;Tipo");
+    TableGanha.setLookupKeys(ganhadoraKeys());
+    // A ball may record a hundred thousand winners: none waits for the rows before it to move.
+    TableGanha.reserveRows(kMostWinnerRows);
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
     // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
     const qint64 winnersCap = std::max(kMaxTableFileBytes, largestDataPacket(ganhaFields(), kMostWinnerRows));

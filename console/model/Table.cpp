@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <tuple>
 
@@ -63,6 +65,30 @@ QStringList splitNames(const QString& names) {
 
 FileResult failure(const QString& text) { return FileResult{false, text, text}; }
 
+// Slot numbers of the lookup hash, in zeroed memory straight from the system: the pages of a hash
+// made big for the rows to come take no memory until a row lands on them.
+class Buckets {
+public:
+    Buckets() = default;
+    explicit Buckets(size_t n) : p_(static_cast<int*>(std::calloc(n, sizeof(int)))), n_(n) {
+        if (!p_) throw std::bad_alloc();
+    }
+    size_t size() const { return n_; }
+    int& operator[](size_t i) { return p_.get()[i]; }
+    int operator[](size_t i) const { return p_.get()[i]; }
+    void swap(Buckets& other) {
+        std::swap(p_, other.p_);
+        std::swap(n_, other.n_);
+    }
+
+private:
+    struct Free {
+        void operator()(int* p) const { std::free(p); }
+    };
+    std::unique_ptr<int, Free> p_;
+    size_t n_ = 0;
+};
+
 }  // namespace
 
 struct Table::Impl {
@@ -95,6 +121,7 @@ struct Table::Impl {
     bool markBad = false;
     bool readOnly = false;
     qint64 fileSizeCap = kMaxTableFileBytes;
+    qint64 reservedRows = 0;
 
     bool isOpen = false;
     bool modified = false;
@@ -113,9 +140,15 @@ struct Table::Impl {
     // built at the first lookup and then kept up to date with every change of the rows.
     QStringList lookupNames;
     std::vector<int> lookupFields;
-    std::vector<int> buckets;
+    Buckets buckets;
     size_t lookupUsed = 0;
     bool lookupBuilt = false;
+    // Rows per key (LookupKeys), saturating at 255: a count of 255 that loses a row is counted
+    // again through the hash. Text numbers are kept per lookup field by text id.
+    LookupKeys keys;
+    std::vector<quint8> keyCounts;
+    std::vector<std::vector<int>> textCodes;
+    static constexpr size_t kMostKeyFields = 8;
 
     const QVector<FieldDef>& fields() const { return isOpen ? store.fields : defs; }
     int count() const { return int(filtered ? visible.size() : order.size()); }
@@ -189,10 +222,54 @@ struct Table::Impl {
     }
 
     void lookupDrop() {
-        buckets.clear();
-        buckets.shrink_to_fit();
+        buckets = Buckets();
         lookupUsed = 0;
         lookupBuilt = false;
+        keyCounts.clear();
+        keyCounts.shrink_to_fit();
+        textCodes.clear();
+    }
+    bool keysKept() const { return !keyCounts.empty(); }
+    // The key a row makes, or -1.
+    int keyOf(const Cell* cells) {
+        int values[kMostKeyFields];
+        const size_t n = lookupFields.size();
+        for (size_t k = 0; k < n; ++k) {
+            const Cell& c = cells[lookupFields[k]];
+            if (c.kind == Cell::Int) {
+                values[k] = c.v;
+            } else if (c.kind == Cell::Null) {
+                values[k] = kNoValue;
+            } else {
+                std::vector<int>& codes = textCodes[k];
+                if (codes.size() <= size_t(c.v)) codes.resize(size_t(c.v) + 1, kNoValue);
+                if (codes[size_t(c.v)] == kNoValue)
+                    codes[size_t(c.v)] = keys.textCode(int(k), store.texts[c.v]);
+                values[k] = codes[size_t(c.v)];
+            }
+        }
+        const int key = keys.key(values);
+        return key >= 0 && key < keys.size ? key : -1;
+    }
+    void keyAdd(int slot) {
+        const int key = keyOf(store.slot(slot));
+        if (key >= 0 && keyCounts[size_t(key)] < 255) ++keyCounts[size_t(key)];
+    }
+    // After the slot left the hash.
+    void keyRemove(int slot) {
+        const int key = keyOf(store.slot(slot));
+        if (key < 0) return;
+        quint8& count = keyCounts[size_t(key)];
+        if (count < 255) {
+            --count;
+            return;
+        }
+        const Cell* c = store.slot(slot);
+        std::vector<Cell> values;
+        for (int f : lookupFields) values.push_back(c[f]);
+        int left = 0;
+        forEachHolding(values, [&](int) { ++left; });
+        count = quint8(std::min(left, 255));
     }
     void lookupPut(int slot) {
         const size_t mask = buckets.size() - 1;
@@ -203,13 +280,14 @@ struct Table::Impl {
     void lookupAdd(int slot) {
         if (!lookupBuilt) return;
         if ((lookupUsed + 1) * 2 > buckets.size()) {
-            std::vector<int> old(std::max<size_t>(buckets.size() * 2, 64), 0);
+            Buckets old(std::max<size_t>(buckets.size() * 2, 64));
             old.swap(buckets);
-            for (int b : old)
-                if (b) lookupPut(b - 1);
+            for (size_t i = 0; i < old.size(); ++i)
+                if (old[i]) lookupPut(old[i] - 1);
         }
         lookupPut(slot);
         ++lookupUsed;
+        if (keysKept()) keyAdd(slot);
     }
     void lookupRemove(int slot) {
         if (!lookupBuilt) return;
@@ -230,10 +308,10 @@ struct Table::Impl {
         }
         buckets[i] = 0;
         --lookupUsed;
+        if (keysKept()) keyRemove(slot);
     }
-    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
-    // position of its value among the given ones.
-    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+    // Builds the hash (and the key counts) at the first question; false without lookup fields.
+    bool lookupReady() {
         if (lookupNames.isEmpty()) return false;
         if (!lookupBuilt) {
             lookupFields.clear();
@@ -242,12 +320,25 @@ struct Table::Impl {
                 if (f < 0) return false;
                 lookupFields.push_back(f);
             }
-            buckets.assign(64, 0);
+            // Room for the rows reserved without growing (growth waits until more than half is used).
+            size_t room = 64;
+            while (qint64(room) < 2 * reservedRows + 2) room *= 2;
+            buckets = Buckets(room);
             lookupUsed = 0;
+            if (keys.size > 0 && keys.key && keys.textCode && lookupFields.size() <= kMostKeyFields) {
+                keyCounts.assign(size_t(keys.size), 0);
+                textCodes.assign(lookupFields.size(), {});
+            }
             lookupBuilt = true;
             for (int s : order) lookupAdd(s);
             for (int s : bulkSlots) lookupAdd(s);
         }
+        return true;
+    }
+    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
+    // position of its value among the given ones.
+    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+        if (!lookupReady()) return false;
         if (fieldNos.size() != lookupFields.size()) return false;
         perm.clear();
         for (int f : lookupFields) {
@@ -466,6 +557,10 @@ struct Table::Impl {
         haveRows = false;
         diskSig = FileStamp{};
         unsaved = false;
+        reserveStore();
+    }
+    void reserveStore() {
+        if (reservedRows > 0) store.cells.reserve(size_t(reservedRows) * size_t(store.width()));
     }
 
     void touched() {
@@ -504,6 +599,7 @@ struct Table::Impl {
         dropData();
         if (!problem.isEmpty()) return problem;
         store = std::move(fresh);
+        reserveStore();
         const int n = store.slotCount();
         for (int i = 0; i < n; ++i) order.push_back(i);
         sortedBy.clear();  // file order: sort stably at once
@@ -594,6 +690,22 @@ void Table::deleteIndex(const QString& name) {
 
 void Table::setLookupFields(const QString& fieldNames) {
     d->lookupNames = splitNames(fieldNames);
+    d->lookupDrop();
+}
+
+void Table::setLookupKeys(LookupKeys keys) {
+    d->keys = std::move(keys);
+    d->lookupDrop();
+}
+
+int Table::holdsLookupKey(int key) {
+    if (!d->isOpen || key < 0 || key >= d->keys.size || !d->lookupReady() || !d->keysKept()) return -1;
+    return d->keyCounts[size_t(key)] > 0 ? 1 : 0;
+}
+
+void Table::reserveRows(qint64 rows) {
+    d->reservedRows = std::max<qint64>(0, rows);
+    d->reserveStore();
     d->lookupDrop();
 }
 

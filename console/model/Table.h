@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "Field.h"
@@ -49,6 +50,26 @@ public:
     // locate() on exactly these fields (in any order) finds its row through a hash of their values,
     // kept up to date with every change, instead of walking the rows ("Numero;Chance;Tipo").
     void setLookupFields(const QString& fieldNames);
+    // Beside the lookup hash, how many rows make each small number out of their lookup fields (a
+    // card, its chance and a prize), kept in step with the hash: a question then reaches no row.
+    // `textCode` numbers the text of lookup field k (its place among the lookup fields), or gives -1;
+    // `key` makes a number below `size` from each lookup field's value (an integer as it is, a text
+    // by textCode, an empty field as kNoValue), or gives -1 for a row that makes none.
+    static constexpr int kNoValue = std::numeric_limits<int>::min();
+    struct LookupKeys {
+        int size = 0;
+        std::function<int(int k, const QString& text)> textCode;
+        std::function<int(const int* values)> key;
+    };
+    void setLookupKeys(LookupKeys keys);
+    // Whether some row (also one posted in a bulk insertion) makes `key`; -1 when the table cannot
+    // say (closed, no such numbers set, a lookup field missing, the key out of range).
+    int holdsLookupKey(int key);
+
+    // Room made at once, whenever the rows are made or read, for this many rows and their lookup
+    // hash: no insertion then waits while the rows already there move to a bigger place (the memory
+    // is only taken as rows fill it, apart from the hash).
+    void reserveRows(qint64 rows);
 
     // The biggest file open() reads (kMaxTableFileBytes unless set): a table whose rows may take
     // more sets the size of the largest file they allow, so that no file it writes is refused.

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "DrawRecords.h"
 #include "Table.h"
@@ -103,25 +104,97 @@ void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcom
         out.columnFlag[size_t(c)] = (columnsSeen & ((1u << (c - 1)) | (1u << (c + 4)))) != 0;
 }
 
+namespace {
+
+bool hasBatchLine(const char* fields) { return fieldValue(fields + 5, 4) > 0; }
+
+void appendCardLine(QString& text, const char* fields, char chance, Prize prize) {
+    text += QStringLiteral("Cartela ");
+    text += QString::fromLatin1(fields, 5);
+    text += memoSuffix(chance, prize);
+}
+
+void appendBatchLine(QString& text, const char* fields) {
+    text += QStringLiteral("    Lote:");
+    text += QString::number(fieldValue(fields + 5, 4));
+    text += QStringLiteral(" Lan:");
+    text += QString::number(fieldValue(fields + 9, 3));
+    text += QStringLiteral(" Reg:");
+    text += QString::number(fieldValue(fields + 12, 3));
+}
+
+}  // namespace
+
 QString memoText(const DrawState& state, const CheckOutcome& outcome) {
     QString text;
     text.reserve(qsizetype(outcome.winners.size()) * 48);
     bool firstLine = true;
     for (const WinningChance& w : outcome.winners) {
-        const RecordValues v = recordValues(state.CartelasSorteio[size_t(w.record - 1)]);
+        const char* fields = state.CartelasSorteio[size_t(w.record - 1)].text + 100;
         if (!firstLine) text += u'\n';
         firstLine = false;
-        text += QStringLiteral("Cartela ");
-        text += v.cardText;
-        text += memoSuffix(w.chance, w.prize);
-        if (v.lote > 0) {
-            text += QStringLiteral("\n    Lote:");
-            text += QString::number(v.lote);
-            text += QStringLiteral(" Lan:");
-            text += QString::number(v.lan);
-            text += QStringLiteral(" Reg:");
-            text += QString::number(v.regional);
+        appendCardLine(text, fields, w.chance, w.prize);
+        if (hasBatchLine(fields)) {
+            text += u'\n';
+            appendBatchLine(text, fields);
         }
+    }
+    return text;
+}
+
+void MemoList::set(const DrawState& state, std::vector<WinningChance>&& winners) {
+    // The caller gets the earlier list's room back, so that the next check fills it without growing.
+    winners_.swap(winners);
+    winners.clear();
+    const size_t n = state.CartelasSorteio.size();
+    records_.resize(n);
+    bool batches = false;
+    for (size_t k = 0; k < n; ++k) {
+        std::memcpy(records_[k].text, state.CartelasSorteio[k].text + 100, sizeof(Fields::text));
+        batches = batches || hasBatchLine(records_[k].text);
+    }
+    firstLine_.clear();
+    lines_ = int(winners_.size());
+    if (!batches) return;
+    firstLine_.reserve(winners_.size());
+    lines_ = 0;
+    for (const WinningChance& w : winners_) {
+        firstLine_.push_back(lines_);
+        lines_ += hasBatchLine(records_[size_t(w.record - 1)].text) ? 2 : 1;
+    }
+}
+
+void MemoList::clear() {
+    winners_.clear();
+    records_.clear();
+    firstLine_.clear();
+    lines_ = 0;
+}
+
+QString MemoList::line(int i) const {
+    QString text;
+    if (i < 0 || i >= lines_) return text;
+    size_t w = size_t(i);
+    bool batch = false;
+    if (!firstLine_.empty()) {
+        w = size_t(std::upper_bound(firstLine_.begin(), firstLine_.end(), i) - firstLine_.begin()) - 1;
+        batch = firstLine_[w] != i;
+    }
+    const WinningChance& win = winners_[w];
+    const char* fields = records_[size_t(win.record - 1)].text;
+    if (batch)
+        appendBatchLine(text, fields);
+    else
+        appendCardLine(text, fields, win.chance, win.prize);
+    return text;
+}
+
+QString MemoList::text() const {
+    QString text;
+    text.reserve(qsizetype(lines_) * 28);
+    for (int i = 0; i < lines_; ++i) {
+        if (i) text += u'\n';
+        text += line(i);
     }
     return text;
 }
@@ -146,10 +219,39 @@ const QStringList& ganhadoraKeyFields() {
                                     QStringLiteral("Tipo")};
     return fields;
 }
+
+constexpr int kPrizes = int(Prize::Cheia);
+constexpr int kMostNumero = 99999;  // five digits
+
+int winnerKey(int numero, int chance, int prize) {
+    if (numero < 0 || numero > kMostNumero || chance < 0 || chance > 1 || prize < 0 || prize >= kPrizes)
+        return -1;
+    return (numero * 2 + chance) * kPrizes + prize;
+}
 }  // namespace
 
-bool hasGanhadora(Table& ganha, int numero, const QString& chance, const QString& tipo) {
-    return ganha.contains(ganhadoraKeyFields(), QVariantList{numero, chance, tipo});
+Table::LookupKeys ganhadoraKeys() {
+    Table::LookupKeys keys;
+    keys.size = (kMostNumero + 1) * 2 * kPrizes;
+    keys.textCode = [](int k, const QString& text) {
+        if (k == 1) return text == QLatin1String("A") ? 0 : text == QLatin1String("B") ? 1 : -1;
+        if (k == 2) {
+            for (int p = 1; p <= kPrizes; ++p)
+                if (text == QLatin1String(kTipo[p])) return p - 1;
+        }
+        return -1;
+    };
+    keys.key = [](const int* v) { return winnerKey(v[0], v[1], v[2]); };
+    return keys;
+}
+
+int recordNumero(const CartelaSorteio& record) { return fieldValue(record.text + 100, 5); }
+
+bool hasGanhadora(Table& ganha, int numero, char chance, Prize prize) {
+    const int held = ganha.holdsLookupKey(winnerKey(numero, chance - 'A', int(prize) - 1));
+    if (held >= 0) return held > 0;
+    return ganha.contains(ganhadoraKeyFields(),
+                          QVariantList{numero, QString(QChar::fromLatin1(chance)), tipoText(prize)});
 }
 
 bool registraGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,

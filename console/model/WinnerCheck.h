@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "DrawState.h"
+#include "Table.h"
 
 namespace qv {
-
-class Table;
 
 // Prizes, in the order the check records them within one chance.
 enum class Prize : std::uint8_t {
@@ -72,8 +71,37 @@ QString memoText(const DrawState& state, const CheckOutcome& outcome);
 // The boxes after the prizes that were met are switched off.
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& outcome);
 
+// The winners list of the latest check kept compact: the winning chances and the card and batch
+// characters of every record; a line's text is made only when it is asked for, so that a list of
+// hundreds of thousands of lines costs no more to show than a short one.
+class MemoList {
+public:
+    // Takes the winners of a check over `state`'s records, leaving `winners` empty.
+    void set(const DrawState& state, std::vector<WinningChance>&& winners);
+    void clear();
+    int lineCount() const { return lines_; }
+    // Line i (0-based) of memoText.
+    QString line(int i) const;
+    QString text() const;
+
+private:
+    struct Fields {
+        char text[15];  // characters 101..115 of the record: card, Lote, Lan, Regional
+    };
+    std::vector<WinningChance> winners_;
+    std::vector<Fields> records_;
+    std::vector<int> firstLine_;  // per winner, when some winner has a batch line
+    int lines_ = 0;
+};
+
+// The winners table's lookup of card, chance and prize as one number per row (Table::setLookupKeys
+// with the lookup fields "Numero;Chance;Tipo").
+Table::LookupKeys ganhadoraKeys();
+
 // True when the winners table has a row of this card, chance and prize (moves nothing).
-bool hasGanhadora(Table& ganha, int numero, const QString& chance, const QString& tipo);
+bool hasGanhadora(Table& ganha, int numero, char chance, Prize prize);
+// The card number of a draw record (characters 101..105; 0 when they are not digits).
+int recordNumero(const CartelaSorteio& record);
 
 // Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
 // becomes the current row). Returns true when it inserted; sets state.NovaGanhadora then.

@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "DrawRecords.h"
@@ -18,6 +17,7 @@
 #include "SystemState.h"
 #include "UnitFormVenc.h"
 #include "WindowActivation.h"
+#include "WinnersList.h"
 
 namespace {
 
@@ -122,16 +122,13 @@ void DrawPanel::buildWinnersList() {
     heading->setFont(qv::fontPx("Arial", 16, true));
     heading->setGeometry(678, 28, 270, 20);
 
-    Memo1 = new QPlainTextEdit(this);
+    // The operator reads the winners here: nothing is typed into it, and Tab moves on.
+    Memo1 = new WinnersList(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(678, 50, 270, 290);
     Memo1->setFont(qv::fontPx("Arial", 19));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // The operator reads the winners here; typing would only hide them, and Tab moves on.
-    Memo1->setReadOnly(true);
-    Memo1->setTabChangesFocus(true);
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, kMemoYellow);
     pal.setColor(QPalette::Text, Qt::black);
@@ -377,7 +374,7 @@ void DrawPanel::clearDisplays() {
     LabelUltima->clear();
     state_.lastBall.clear();
     for (BallCircle* l : LabelsAI) l->clear();
-    Memo1->setPlainText(QString());
+    Memo1->clear();
     LabelOrdem->setText(kOrderStart);
     LabelOrdem->show();
 }
@@ -553,18 +550,17 @@ void DrawPanel::ConfereGanhadoras() {
     pal.setColor(QPalette::Base, kMemoYellow);
     Memo1->setPalette(pal);
     if (st.QtdeSorteadas < 5) {
-        Memo1->setPlainText(QString());
+        Memo1->clear();
         return;
     }
     state_.tables.winnerCheckRecreateSor();
 
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
-    Memo1->setPlainText(qv::memoText(st, outcome_));
     // When a check finds many chances, the new rows go into the winners table together, so that
-    // neither the table nor its grid places them one by one; a known row's lookup would only move
-    // the current row (the last one is still looked up, leaving the current row where the lookups
-    // leave it).
+    // neither the table nor its grid places them one by one; whether a chance won its prize already
+    // is asked by number, and a known row's lookup would only move the current row (the last one
+    // is still looked up, leaving the current row where the lookups leave it).
     qv::Table& ganha = state_.tables.TableGanha;
     const size_t count = outcome_.winners.size();
     const bool many = count > kManyWinners;
@@ -572,13 +568,15 @@ void DrawPanel::ConfereGanhadoras() {
     bool lookUpLast = false;
     for (size_t i = 0; i < count; ++i) {
         const qv::WinningChance& w = outcome_.winners[i];
-        const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-        const QString chance(QChar::fromLatin1(w.chance));
-        const QString tipo = qv::tipoText(w.prize);
+        const qv::CartelaSorteio& record = st.CartelasSorteio[size_t(w.record - 1)];
         if (!many) {
-            RegistraGanhadora(v.numero, chance, tipo, v.lote, v.lan, v.regional);
-        } else if (!qv::hasGanhadora(ganha, v.numero, chance, tipo)) {
-            qv::insertGanhadora(ganha, st, v.numero, chance, tipo, v.lote, v.lan, v.regional);
+            const qv::RecordValues v = qv::recordValues(record);
+            RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
+                              v.lan, v.regional);
+        } else if (!qv::hasGanhadora(ganha, qv::recordNumero(record), w.chance, w.prize)) {
+            const qv::RecordValues v = qv::recordValues(record);
+            qv::insertGanhadora(ganha, st, v.numero, QString(QChar::fromLatin1(w.chance)),
+                                qv::tipoText(w.prize), v.lote, v.lan, v.regional);
         } else {
             lookUpLast = i + 1 == count;
         }
@@ -594,6 +592,9 @@ void DrawPanel::ConfereGanhadoras() {
     }
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
+
+    // The list takes the winners over: its lines are made only as they are shown.
+    Memo1->setWinners(st, std::move(outcome_.winners));
 
     if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
         qv::bringToFront(FormVenc);

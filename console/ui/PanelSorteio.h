@@ -16,10 +16,10 @@ inline const char* const kSoundsArchiveUrl = "https://downloads.quorvena.com.br/
 
 class QCheckBox;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class ClickLabel;
 class BallCircle;
+class WinnersList;
 
 class PanelHost;
 namespace qv {
@@ -56,7 +56,7 @@ public:
     QCheckBox* CheckSom = nullptr;
     QCheckBox* CheckImagem = nullptr;
     QCheckBox* CheckCV = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    WinnersList* Memo1 = nullptr;
 
     // Prize boxes.
     QFrame* PanelCols = nullptr;
