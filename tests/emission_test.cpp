@@ -17,10 +17,10 @@
 #include <chrono>
 #include <thread>
 
-#include "PanelEmite.h"
-#include "PanelFundo.h"
-#include "PanelTexto.h"
 #include "SystemFixture.h"
+#include "panels/PanelEmite.h"
+#include "panels/PanelFundo.h"
+#include "panels/PanelTexto.h"
 
 using qvtest::find;
 

@@ -12,13 +12,13 @@
 #include <cstring>
 
 #include "BaseCartelas.h"
-#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "LayoutCheck.h"
 #include "SystemFixture.h"
-#include "UnitFormVenc.h"
-#include "UnitSantinho.h"
-#include "report/ReportPreview.h"
+#include "reports/UnitSantinho.h"
+#include "reports/layer/ReportPreview.h"
+#include "widgets/DBGrid.h"
+#include "windows/UnitFormVenc.h"
 
 using qvtest::find;
 
