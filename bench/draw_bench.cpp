@@ -15,10 +15,10 @@
 
 #include "CardBaseSelection.h"
 #include "DrawRecords.h"
-#include "DrawWidgets.h"
-#include "PanelSorteio.h"
 #include "SystemFixture.h"
 #include "WinnerCheck.h"
+#include "panels/DrawWidgets.h"
+#include "panels/PanelSorteio.h"
 
 namespace {
 

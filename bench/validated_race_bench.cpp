@@ -33,11 +33,11 @@
 #include <array>
 #include <vector>
 
-#include "PanelValidacao.h"
 #include "SafeFile.h"
 #include "SystemFixture.h"
 #include "Table.h"
 #include "ValidatedPacket.h"
+#include "panels/PanelValidacao.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <array>
 #include <vector>
 
-#include "PanelValidacao.h"
 #include "SystemFixture.h"
+#include "panels/PanelValidacao.h"
 
 namespace {
 

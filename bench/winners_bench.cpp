@@ -16,10 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "DrawWidgets.h"
-#include "PanelSorteio.h"
 #include "SystemFixture.h"
-#include "WinnersList.h"
+#include "panels/DrawWidgets.h"
+#include "panels/PanelSorteio.h"
+#include "widgets/WinnersList.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "Forms.h"
-#include "QtTranslations.h"
-#include "SingleInstance.h"
-#include "UiServices.h"
-#include "UnitMenu.h"
+#include "desktop/QtTranslations.h"
+#include "desktop/SingleInstance.h"
+#include "desktop/UiServices.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/UnitMenu.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

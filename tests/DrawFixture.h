@@ -8,10 +8,10 @@
 #include <ostream>
 
 #include "BaseCartelas.h"
-#include "DrawWidgets.h"
-#include "PanelSorteio.h"
 #include "SystemFixture.h"
-#include "WinnersList.h"
+#include "panels/DrawWidgets.h"
+#include "panels/PanelSorteio.h"
+#include "widgets/WinnersList.h"
 
 // Readable failures for texts and lists of texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

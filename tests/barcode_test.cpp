@@ -4,7 +4,7 @@
 #include <QColor>
 #include <algorithm>
 
-#include "GeraCodigoBarras.h"
+#include "reports/GeraCodigoBarras.h"
 
 namespace {
 
@@ -104,13 +104,14 @@ TEST(GeraCodigoBarras, AnyCharacterOtherThanADigitGivesNoPicture) {
 
 #include <QFile>
 
-#include "CardPrint.h"
 #include "Table.h"
 #include "TestDoubles.h"
-#include "UnitRel4porFolha.h"
-#include "UnitRelCarA5.h"
-#include "report/ReportPreview.h"
-#include "report/TableSource.h"
+#include "reports/CardBarCode.h"
+#include "reports/CardPrint.h"
+#include "reports/UnitRel4porFolha.h"
+#include "reports/UnitRelCarA5.h"
+#include "reports/layer/ReportPreview.h"
+#include "reports/layer/TableSource.h"
 
 using namespace qv::report;
 

@@ -13,10 +13,10 @@
 
 #include "BaseCartelas.h"
 #include "SystemFixture.h"
-#include "UnitConf.h"
-#include "UnitRelConf.h"
 #include "ValidatedPacket.h"
-#include "report/ReportPreview.h"
+#include "reports/UnitRelConf.h"
+#include "reports/layer/ReportPreview.h"
+#include "windows/UnitConf.h"
 
 using qvtest::find;
 

@@ -15,9 +15,9 @@
 #include <functional>
 
 #include "DrawFixture.h"
-#include "UiServices.h"
-#include "UnitConf.h"
-#include "UnitFormVenc.h"
+#include "desktop/UiServices.h"
+#include "windows/UnitConf.h"
+#include "windows/UnitFormVenc.h"
 
 namespace {
 

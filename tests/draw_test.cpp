@@ -9,7 +9,7 @@
 #include "DrawFixture.h"
 #include "DrawRecords.h"
 #include "Table.h"
-#include "UnitFormVenc.h"
+#include "windows/UnitFormVenc.h"
 
 using drawtest::Draw;
 using qvtest::DialogCall;

@@ -17,10 +17,10 @@
 #include <chrono>
 #include <thread>
 
-#include "PanelEmite.h"
-#include "PanelFundo.h"
-#include "PanelTexto.h"
 #include "SystemFixture.h"
+#include "panels/PanelEmite.h"
+#include "panels/PanelFundo.h"
+#include "panels/PanelTexto.h"
 
 using qvtest::find;
 
@@ -189,6 +189,7 @@ TEST_F(EmissionTest, AlterarChangesThePeriodOrResetsTheFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.month) + "/" + c.year);
         sys.main()->LabelBaseMenu->setText(c.label);
+        sys.main()->state.period = c.label;
         sys.fakes.dialogs.clear();
         panel->EditMes->setText(c.month);
         panel->EditAno->setText(c.year);

@@ -13,17 +13,17 @@
 #include <QTimer>
 #include <functional>
 
-#include "DBGrid.h"
 #include "DrawFixture.h"
-#include "HeldKeys.h"
 #include "KeyStrokes.h"
-#include "PanelAd.h"
-#include "PanelGirar.h"
-#include "PanelValidacao.h"
-#include "UiServices.h"
-#include "UnitConf.h"
-#include "UnitFormVenc.h"
-#include "report/ReportPreview.h"
+#include "desktop/HeldKeys.h"
+#include "desktop/UiServices.h"
+#include "panels/PanelAd.h"
+#include "panels/PanelGirar.h"
+#include "panels/PanelValidacao.h"
+#include "reports/layer/ReportPreview.h"
+#include "widgets/DBGrid.h"
+#include "windows/UnitConf.h"
+#include "windows/UnitFormVenc.h"
 
 using drawtest::Draw;
 using qvtest::find;

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <ostream>
 
-#include "QtTranslations.h"
+#include "desktop/QtTranslations.h"
 
 // Readable failures for texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "KeyStrokes.h"
-#include "UiServices.h"
+#include "desktop/UiServices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The band report layer: pagination, bands, element texts, preview and painting.
-#include "report/Report.h"
+#include "reports/layer/Report.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "FontMap.h"
 #include "TestDoubles.h"
-#include "report/ReportPreview.h"
+#include "reports/layer/ReportPreview.h"
+#include "widgets/FontMap.h"
 
 using namespace qv::report;
 

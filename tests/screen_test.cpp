@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "DrawFixture.h"
-#include "Palette.h"
-#include "PanelAd.h"
-#include "UnitConf.h"
-#include "UnitFormVenc.h"
+#include "panels/PanelAd.h"
+#include "widgets/Palette.h"
+#include "windows/UnitConf.h"
+#include "windows/UnitFormVenc.h"
 
 using drawtest::Draw;
 using qvtest::find;

@@ -16,8 +16,8 @@
 #include <optional>
 #include <thread>
 
-#include "SingleInstance.h"
 #include "TestDoubles.h"
+#include "desktop/SingleInstance.h"
 
 namespace {
 

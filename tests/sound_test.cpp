@@ -29,10 +29,10 @@
 #include <thread>
 
 #include "DrawFixture.h"
-#include "PanelGirar.h"
-#include "SoundPlayer.h"
-#include "UiServices.h"
-#include "WavFile.h"
+#include "desktop/UiServices.h"
+#include "panels/PanelGirar.h"
+#include "sound/SoundPlayer.h"
+#include "sound/WavFile.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DBGrid.h"
 #include "Espera.h"
 #include "LayoutCheck.h"
-#include "PanelGirar.h"
 #include "SystemFixture.h"
-#include "UnitRelGiro.h"
-#include "report/ReportPreview.h"
+#include "panels/PanelGirar.h"
+#include "reports/UnitRelGiro.h"
+#include "reports/layer/ReportPreview.h"
+#include "widgets/DBGrid.h"
 
 using qvtest::find;
 

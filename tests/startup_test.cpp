@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "PanelAd.h"
 #include "SystemFixture.h"
-#include "UnitFormVenc.h"
+#include "panels/PanelAd.h"
+#include "windows/UnitFormVenc.h"
 
 using qvtest::find;
 

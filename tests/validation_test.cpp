@@ -12,8 +12,8 @@
 #include <set>
 
 #include "LocalTables.h"
-#include "PanelValidacao.h"
 #include "SystemFixture.h"
+#include "panels/PanelValidacao.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "DrawRecords.h"
 #include "Table.h"
-#include "UnitFormVenc.h"
 #include "WinnerCheck.h"
+#include "widgets/DBGrid.h"
+#include "windows/UnitFormVenc.h"
 
 using drawtest::Draw;
 

@@ -12,13 +12,13 @@
 #include <cstring>
 
 #include "BaseCartelas.h"
-#include "DBGrid.h"
 #include "DrawFixture.h"
 #include "LayoutCheck.h"
 #include "SystemFixture.h"
-#include "UnitFormVenc.h"
-#include "UnitSantinho.h"
-#include "report/ReportPreview.h"
+#include "reports/UnitSantinho.h"
+#include "reports/layer/ReportPreview.h"
+#include "widgets/DBGrid.h"
+#include "windows/UnitFormVenc.h"
 
 using qvtest::find;
 
@@ -89,14 +89,10 @@ protected:
             ASSERT_TRUE(ord.post());
         }
     }
-    // The main window's last-ball label (made here when the draw panel does not carry one yet).
-    QLabel* ultima() {
-        auto* l = sys.main()->findChild<QLabel*>("LabelUltima");
-        if (!l) {
-            l = new QLabel(sys.main());
-            l->setObjectName("LabelUltima");
-        }
-        return l;
+    // The last ball as the draw panel shows it and tells the rest of the system.
+    void showLastBall(const QString& caption) {
+        sys.main()->findChild<QLabel*>("LabelUltima")->setText(caption);
+        sys.main()->state.lastBall = caption;
     }
     static QColor fontOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::WindowText); }
     static QColor backOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::Window); }
@@ -145,7 +141,7 @@ TEST_F(Winners, ChanceAShowsDrawnLastBallAndCompleteColumns) {
     validate(7);
     drawBalls({1, 2, 3, 4, 5, 9, 7, 12});
     draw().PedraSorteada[9] = false;  // drawn and then undrawn
-    ultima()->setText("07");
+    showLastBall("07");
     addWinner({7, "A", "Coluna 1", 7});
     EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
     FormVenc->FormActivate();
@@ -161,7 +157,7 @@ TEST_F(Winners, ChanceAShowsDrawnLastBallAndCompleteColumns) {
 TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
     validate(8);
     drawBalls({26, 27, 28, 29, 30, 50});
-    ultima()->setText("30");
+    showLastBall("30");
     addWinner({8, "B", "Coluna 1", 6});
     FormVenc->FormActivate();
 
@@ -173,7 +169,7 @@ TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
 
     // With every number drawn and no last ball, all five columns are green.
     for (int b = 26; b <= 50; ++b) draw().PedraSorteada[b] = true;
-    ultima()->clear();
+    showLastBall(QString());
     FormVenc->FormActivate();
     for (int i = 1; i <= 25; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
 }
@@ -185,7 +181,7 @@ TEST_F(Winners, CellsAreColouredByTheNumberTheyShowNotByTheirPlace) {
     ASSERT_EQ(QString::fromLatin1(BaseCartelas[11416].text + 50, 50), chanceB);
     validate(11416);
     drawBalls({1, 3, 5, 12, 18, 26, 47, 2});  // 2 is in chance A
-    ultima()->setText("47");
+    showLastBall("47");
     addWinner({11416, "B", "Coluna 1", 8});
     FormVenc->FormActivate();
 

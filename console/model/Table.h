@@ -14,17 +14,10 @@
 #include <limits>
 #include <memory>
 
+#include "Field.h"
 #include "SafeFile.h"
 
 namespace qv {
-
-enum class FieldType { Integer, Text };
-
-struct FieldDef {
-    QString name;
-    FieldType type = FieldType::Integer;
-    int size = 0;  // characters, for Text
-};
 
 class Table : public QObject {
     Q_OBJECT

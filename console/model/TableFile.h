@@ -12,7 +12,7 @@
 #include <deque>
 #include <vector>
 
-#include "Table.h"
+#include "Field.h"
 
 namespace qv {
 

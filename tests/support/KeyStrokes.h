@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <optional>
 
-#include "HeldKeys.h"
+#include "desktop/HeldKeys.h"
 
 namespace qvtest {
 

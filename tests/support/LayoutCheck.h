@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FontMap.h"
-#include "report/Report.h"
+#include "reports/layer/Report.h"
+#include "widgets/FontMap.h"
 
 namespace qvtest {
 

@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "Forms.h"
 #include "TestDoubles.h"
-#include "UnitMenu.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/UnitMenu.h"
 
 namespace qvtest {
 

@@ -1,0 +1,31 @@
+#pragma once
+// Text-export panel (no command shows it): it only describes, in its labels, a text file of
+// cards for a print shop; "Gera" does nothing.
+
+#include <QFrame>
+
+class QLineEdit;
+class QPushButton;
+class PanelHost;
+namespace qv {
+struct SystemState;
+}
+
+class TextExportPanel : public QFrame {
+    Q_OBJECT
+public:
+    TextExportPanel(qv::SystemState& state, PanelHost& host, QWidget* parent);
+
+    void ButtonGeraClick() {}
+    void ButtonSaiGClick();
+
+    QLineEdit* EditMesBase = nullptr;
+    QLineEdit* EditAnoBase = nullptr;
+    QLineEdit* EditCRG = nullptr;
+    QPushButton* ButtonGera = nullptr;
+    QPushButton* ButtonSaiG = nullptr;
+
+private:
+    qv::SystemState& state_;
+    PanelHost& host_;
+};

@@ -1,0 +1,53 @@
+#include "reports/UnitRelGiro.h"
+
+#include "SystemState.h"
+#include "reports/layer/TableSource.h"
+#include "widgets/FontMap.h"
+
+TFormRelGiro* FormRelGiro = nullptr;
+
+TFormRelGiro::TFormRelGiro(qv::SystemState& state, QObject* parent) : QObject(parent), state_(state) {
+    setObjectName("FormRelGiro");
+    using namespace qv::report;
+    QuickRep1.page = PageSetup::letter(10);
+    QuickRep1.previewMode = PreviewMode::Standard;
+    QuickRep1.today = [this] { return state_.services.clock->now().date(); };
+
+    const QFont listFont = qv::fontPt("Consolas", 18, true);
+    Band& head = QuickRep1.pageHeader(32.0);
+    head.name = "ColumnHeaderBand1";
+    head.widthMm = 195.8;
+    head.addRect("QRShape1", QRectF(0.3, 0.3, 195.3, 30.2));
+    head.addLabel("LabelNome", 4.5, 6.1, "Giro da Sorte", qv::fontPt("Arial", 24, true)).box(80.7, 0);
+    head.addDate("QRSysData1", 158.2, 16.7, qv::fontPt("Arial", 10), "Emissão:");
+    head.addRect("QRShape2", QRectF(0.3, 22.8, 195.3, 9.3)).filled(QColor(192, 192, 192));
+    head.addLabel("QRLabel1", 3.2, 23.5, "No.", listFont);
+    head.addLabel("QRLabel2", 23.0, 23.5, "Cartela", listFont);
+
+    Band& detail = QuickRep1.detail(12.2);
+    detail.name = "DetailBand1";
+    detail.widthMm = 195.8;
+    detail.frame = true;
+    detail.addField("QRDBText1", 1.6, 1.6, "PremioRod", listFont).box(11.6, 0, Qt::AlignRight);
+    detail.addField("QRDBText6", 22.0, 1.6, "Numero", listFont).box(28.0, 0, Qt::AlignLeft);
+    detail.addLabel("LabelLote", 53.7, 1.6, QString(), listFont);
+
+    qv::Table& rod = state_.tables.TableRod;
+    QuickRep1.source = qv::report::tableSource(rod);
+    connect(&rod, &qv::Table::afterScroll, this, &TFormRelGiro::TableRodAfterScroll);
+}
+
+QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
+    if (lote <= 0) return QString();
+    return QString("Lote:%1   Lan:%2   Regional:%3").arg(lote).arg(lan).arg(regional);
+}
+
+void TFormRelGiro::TableRodAfterScroll() {
+    qv::Table& rod = state_.tables.TableRod;
+    const bool hasRow = rod.isOpen() && rod.recordCount() > 0 && rod.recNo() > 0;
+    QuickRep1.element("LabelLote")->text =
+        hasRow ? batchLine(rod.asInteger("Lote"), rod.asInteger("Lan"), rod.asInteger("Regional"))
+               : QString();
+}
+
+void TFormRelGiro::preview() { QuickRep1.preview(); }

@@ -1,0 +1,38 @@
+#pragma once
+// Layout of the lucky-spin report: the list of prizes drawn, one framed line per row of
+// the main window's TableRod, printed from the standard preview.
+
+#include <QObject>
+#include <QString>
+
+#include "reports/layer/Report.h"
+
+namespace qv {
+struct SystemState;
+}
+
+class TFormRelGiro : public QObject {
+    Q_OBJECT
+public:
+    // Needs the main window (its TableRod) to exist already.
+    explicit TFormRelGiro(qv::SystemState& state, QObject* parent = nullptr);
+
+    // Elements by name: page header ColumnHeaderBand1 with QRShape1, LabelNome, QRSysData1
+    // ("Emissão:" + date), QRShape2, QRLabel1, QRLabel2; detail DetailBand1 with QRDBText1
+    // (PremioRod), QRDBText6 (Numero), LabelLote.
+    qv::report::Report QuickRep1{"Giro da Sorte"};
+
+    // After-scroll of TableRod: the batch line of the current row, or empty.
+    void TableRodAfterScroll();
+    // The batch line of a row: "Lote:12   Lan:3   Regional:7" when Lote > 0, else empty.
+    static QString batchLine(int lote, int lan, int regional);
+
+    // Shows the report in the standard preview; returns when the preview is closed.
+    void preview();
+
+private:
+    qv::SystemState& state_;
+};
+
+// The one instance, made with the other windows.
+extern TFormRelGiro* FormRelGiro;

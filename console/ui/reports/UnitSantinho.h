@@ -1,0 +1,46 @@
+#pragma once
+// Layout of the draw report: every winner with its batch line, the count of winners and the
+// balls drawn. Only previewed, in the limited preview (zoom and close).
+
+#include <QObject>
+
+#include "reports/layer/Report.h"
+#include "reports/layer/TableSource.h"
+
+namespace qv {
+struct SystemState;
+}
+
+namespace qv {
+class Table;
+}
+
+class TFormSantinho : public QObject {
+    Q_OBJECT
+public:
+    explicit TFormSantinho(qv::SystemState& state, QObject* parent = nullptr);
+
+    // The report over the winners that the main window's TableGanhaRel read (takeRows). Elements
+    // by name: LabelTitulo, QRSysData1 (date), QRDBText1..3 (Pedras, Numero, Tipo), LabelLote,
+    // QRExpr1 (count), LabelPedras (asterisk line), QRMemo1 (drawn numbers).
+    qv::report::Report QuickRep1{"Resultado do sorteio"};
+
+    qv::report::Element* LabelTitulo = nullptr;
+    qv::report::Element* LabelLote = nullptr;
+    qv::report::Element* QRMemo1 = nullptr;
+
+    // Copies the rows of the report's table as they stand; the report is laid out from the copy,
+    // so the table can be closed at once.
+    void takeRows(const qv::Table& table);
+
+    // After each move of the report's rows: the batch line of that winner.
+    void TableGanhaAfterScroll();
+
+private:
+    qv::report::TableRows rows_;
+    int current_ = -1;
+    qv::SystemState& state_;
+};
+
+// The one instance, made with the other windows.
+extern TFormSantinho* FormSantinho;

@@ -1,0 +1,228 @@
+#include "reports/layer/ReportPreview.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "desktop/WindowActivation.h"
+
+namespace qv::report {
+
+namespace {
+
+class WindowPresenter : public PreviewPresenter {
+public:
+    void present(Report& report, const QVector<Page>& pages) override {
+        PreviewWindow window(report.name, report.page, pages, report.previewMode);
+        QEventLoop loop;
+        QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
+        showing_.insert(&report, &window);
+        window.open();
+        loop.exec();
+        showing_.remove(&report);
+    }
+    void bringBack(Report& report) override { bringToFront(showing_.value(&report)); }
+
+private:
+    QHash<Report*, PreviewWindow*> showing_;
+};
+
+WindowPresenter& windowPresenter() {
+    static WindowPresenter p;
+    return p;
+}
+
+PreviewPresenter* g_presenter = nullptr;
+
+}  // namespace
+
+PreviewPresenter* setPreviewPresenter(PreviewPresenter* presenter) {
+    PreviewPresenter* previous = g_presenter;
+    g_presenter = presenter;
+    return previous;
+}
+
+void Report::preview() {
+    PreviewPresenter* presenter = g_presenter ? g_presenter : &windowPresenter();
+    if (previewing_) {  // its preview is already showing
+        presenter->bringBack(*this);
+        return;
+    }
+    previewing_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{previewing_};
+    const QVector<Page> pages = layout();
+    presenter->present(*this, pages);
+}
+
+// ---- the window
+
+PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVector<Page> pages,
+                             PreviewMode mode, QWidget* parent)
+    : QWidget(parent, Qt::Window), setup_(setup), pages_(std::move(pages)), mode_(mode) {
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (mode_ == PreviewMode::Limited)
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    printer_ = new QPrinter(QPrinter::ScreenResolution);
+    printer_->setFullPage(true);
+    printer_->setPageLayout(
+        QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 4, 4, 4);
+    column->addLayout(bar);
+
+    view_ = new QPrintPreviewWidget(printer_, this);
+    view_->setObjectName(QStringLiteral("PreviewView"));
+    view_->setViewMode(QPrintPreviewWidget::SinglePageView);
+    view_->setZoomMode(QPrintPreviewWidget::FitInView);
+    connect(view_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPreview);
+    column->addWidget(view_, 1);
+
+    auto button = [&](const QString& name, const QString& text, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+
+    connect(button("ZoomFit", tr("Página inteira"), tr("Ajusta a página inteira à janela")),
+            &QToolButton::clicked, view_, &QPrintPreviewWidget::fitInView);
+    connect(button("ZoomWidth", tr("Largura"), tr("Ajusta a largura da página à janela")),
+            &QToolButton::clicked, view_, &QPrintPreviewWidget::fitToWidth);
+    connect(button("Zoom100", tr("100 %"), tr("Tamanho real")), &QToolButton::clicked, this, [this] {
+        view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view_->setZoomFactor(1.0);
+    });
+    QToolButton* choose = button("ZoomChoose", tr("Zoom"), tr("Escolhe o zoom"));
+    auto* zoomMenu = new QMenu(choose);
+    for (int percent : {25, 50, 75, 100, 125, 150, 200, 300, 400}) {
+        connect(zoomMenu->addAction(QString::number(percent) + " %"), &QAction::triggered, this,
+                [this, percent] {
+                    view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+                    view_->setZoomFactor(percent / 100.0);
+                });
+    }
+    choose->setMenu(zoomMenu);
+    choose->setPopupMode(QToolButton::InstantPopup);
+
+    if (mode_ == PreviewMode::Standard) {
+        bar->addSpacing(12);
+        connect(button("FirstPage", "|<", tr("Primeira página")), &QToolButton::clicked, this, [this] {
+            view_->setCurrentPage(1);
+            updatePageLabel();
+        });
+        connect(button("PriorPage", "<", tr("Página anterior")), &QToolButton::clicked, this, [this] {
+            view_->setCurrentPage(view_->currentPage() - 1);
+            updatePageLabel();
+        });
+        connect(button("NextPage", ">", tr("Próxima página")), &QToolButton::clicked, this, [this] {
+            view_->setCurrentPage(view_->currentPage() + 1);
+            updatePageLabel();
+        });
+        connect(button("LastPage", ">|", tr("Última página")), &QToolButton::clicked, this, [this] {
+            view_->setCurrentPage(view_->pageCount());
+            updatePageLabel();
+        });
+        pageLabel_ = new QLabel(this);
+        pageLabel_->setObjectName(QStringLiteral("PageLabel"));
+        bar->addWidget(pageLabel_);
+        connect(view_, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageLabel);
+        bar->addSpacing(12);
+        connect(button("Print", tr("Imprimir"), tr("Imprime o relatório")), &QToolButton::clicked, this,
+                &PreviewWindow::printPages);
+    }
+    bar->addStretch(1);
+    connect(button("Close", tr("Fechar"), tr("Fecha a visualização")), &QToolButton::clicked, this,
+            &QWidget::close);
+}
+
+PreviewWindow::~PreviewWindow() {
+    delete view_;  // the view paints through the printer: it goes first
+    view_ = nullptr;
+    delete printer_;
+}
+
+void PreviewWindow::open() {
+    if (mode_ == PreviewMode::Limited) {
+        // Without a window manager a maximise request is ignored: take the whole screen ourselves.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
+        showMaximized();
+    } else {
+        QSize size(900, 800);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+        resize(size);
+        show();
+    }
+    bringToFront(this);
+    view_->fitInView();
+    updatePageLabel();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::paintPreview(QPrinter* printer) { renderPages(pages_, setup_, *printer); }
+
+void PreviewWindow::updatePageLabel() {
+    if (!pageLabel_) return;
+    pageLabel_->setText(tr("Página %1 de %2").arg(view_->currentPage()).arg(view_->pageCount()));
+}
+
+void PreviewWindow::printPages() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, int(pages_.size()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    QVector<Page> chosen = pages_;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        const int from = qBound(1, printer.fromPage(), int(pages_.size()));
+        const int to =
+            qBound(from, printer.toPage() > 0 ? printer.toPage() : int(pages_.size()), int(pages_.size()));
+        chosen = pages_.mid(from - 1, to - from + 1);
+    }
+    renderPages(chosen, setup_, printer);
+}
+
+}  // namespace qv::report

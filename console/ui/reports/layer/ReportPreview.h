@@ -1,0 +1,88 @@
+#pragma once
+// The two preview windows of the report layer, and the door through which tests replace them.
+//
+// Report::preview() lays the report out and hands the pages to the current presenter, which
+// returns when the preview is closed. The default presenter opens a PreviewWindow (top-level,
+// not modal) and waits for it in a local event loop, so the other windows stay usable.
+//
+//   Standard: opened at a normal size, page zoomed to fit; zoom buttons, first/previous/next/
+//             last page, Print (printer dialog) and Close.
+//   Limited:  opened maximised, page zoomed to fit, no thumbnails; only zoom to fit, zoom to
+//             width, 100 %, choose a zoom, and Close. No print, save or page navigation, and no
+//             minimise/maximise buttons or system menu in the title bar.
+//
+// Tests: `ScopedPreviewPresenter hook(&myPresenter);` makes every preview call myPresenter
+// instead of opening a window.
+
+#include <QVector>
+#include <QWidget>
+
+#include "reports/layer/Report.h"
+
+class QPrinter;
+class QPrintPreviewWidget;
+class QLabel;
+
+namespace qv::report {
+
+class PreviewPresenter {
+public:
+    virtual ~PreviewPresenter() = default;
+    // Shows the pages; returns when the preview is closed.
+    virtual void present(Report& report, const QVector<Page>& pages) = 0;
+    // The report is asked for again while its preview shows: that preview comes to the front.
+    virtual void bringBack(Report& /*report*/) {}
+};
+
+// Replaces the presenter (nullptr: the real windows again); returns the previous one.
+PreviewPresenter* setPreviewPresenter(PreviewPresenter* presenter);
+
+class ScopedPreviewPresenter {
+public:
+    explicit ScopedPreviewPresenter(PreviewPresenter* p) : previous_(setPreviewPresenter(p)) {}
+    ~ScopedPreviewPresenter() { setPreviewPresenter(previous_); }
+    ScopedPreviewPresenter(const ScopedPreviewPresenter&) = delete;
+    ScopedPreviewPresenter& operator=(const ScopedPreviewPresenter&) = delete;
+
+private:
+    PreviewPresenter* previous_;
+};
+
+// The preview window (objectName "ReportPreview"). Buttons by objectName: "ZoomFit",
+// "ZoomWidth", "Zoom100", "ZoomChoose", and in the standard window also "FirstPage",
+// "PriorPage", "NextPage", "LastPage", "Print"; "Close" in both.
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    PreviewWindow(const QString& title, const PageSetup& setup, QVector<Page> pages, PreviewMode mode,
+                  QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows the window as its mode says (maximised or not) with the page zoomed to fit.
+    void open();
+    PreviewMode mode() const { return mode_; }
+    QPrintPreviewWidget* view() const { return view_; }
+    int pageCount() const { return int(pages_.size()); }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Esc closes the preview, as Close does.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void paintPreview(QPrinter* printer);
+    void printPages();
+    void updatePageLabel();
+
+    PageSetup setup_;
+    QVector<Page> pages_;
+    PreviewMode mode_;
+    QPrinter* printer_ = nullptr;
+    QPrintPreviewWidget* view_ = nullptr;
+    QLabel* pageLabel_ = nullptr;
+};
+
+}  // namespace qv::report

@@ -1,0 +1,317 @@
+#include "sound/SoundPlayer.h"
+
+#include <fcntl.h>
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include "Table.h"
+
+namespace qv {
+
+namespace {
+
+// What the server holds ahead of what is heard: short, so a sound starts promptly.
+constexpr pa_usec_t kLatencyUs = 100 * 1000;
+
+// A sound that cannot start this long after it was asked for (the server does not answer) is
+// dropped: heard later, it would fall in the middle of what the operator is doing by then.
+constexpr auto kStartWithin = std::chrono::seconds(1);
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The file, only when it is a regular file. Opened without waiting, so that a FIFO put at its
+// name meanwhile is seen for what it is instead of holding the thread until someone writes to it.
+std::unique_ptr<QIODevice> openRegular(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    // Looked at before opening: opening a device may itself do something.
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    // Read-only on a descriptor that is open: nothing can fail, and the file closes it.
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return nullptr;
+    return file;
+}
+
+}  // namespace
+
+// The player's side of the sound server, on the player's thread: one connection, made when a
+// sound is asked for and none is up, and at most one stream, the sound asked for last. Nothing
+// here waits on the server: the thread sleeps in the main loop until the server or a request
+// wakes it, and a dead server fails a connection at once.
+// A server that stops answering (busy, suspended, being debugged) neither gathers streams nor
+// plays late: a stream it has not finished making cannot be taken back (libpulse refuses to
+// disconnect it, and it stays on the server when merely released), so it is kept until the server
+// answers and taken back then, and no other is made meanwhile; and a sound that has not started
+// within kStartWithin of its request is dropped.
+class PulseSoundPlayer::Connection {
+public:
+    Connection() : loop_(pa_mainloop_new()), defaultSound_(defaultSoundWav()) {}
+    ~Connection() {
+        if (loop_) pa_mainloop_free(loop_);
+    }
+    bool usable() const { return loop_ != nullptr; }
+
+    // From the UI thread: the latest request replaces one not yet taken, which it would cut.
+    void post(const QString& fileName) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = Request{fileName, SteadyClock::now()};
+        }
+        pa_mainloop_wakeup(loop_);
+    }
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        pa_mainloop_wakeup(loop_);
+    }
+
+    void run() {
+        for (;;) {
+            std::optional<Request> request;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (quit_) break;
+                request.swap(pending_);
+            }
+            if (request) start(request->fileName, request->at);
+            settle();
+            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+        }
+        stopSound();
+        disconnect();
+    }
+
+private:
+    void start(const QString& fileName, SteadyClock::time_point askedAt) {
+        stopSound();
+        if (!load(fileName)) return;
+        askedAt_ = askedAt;
+        if (!context_) connect();
+    }
+
+    // Too late to start: the server did not answer in time.
+    bool stale() const { return !started_ && SteadyClock::now() - askedAt_ > kStartWithin; }
+
+    // Opens the file, or the default sound when it cannot be played, at its first sample.
+    bool load(const QString& fileName) {
+        const QString path = workingFilePath(fileName);
+        std::unique_ptr<QIODevice> in = openRegular(path);
+        std::optional<WavLayout> wav;
+        if (in) wav = inspectWav(*in);
+        if (!wav) {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(defaultSound_);
+            buffer->open(QIODevice::ReadOnly);
+            wav = inspectWav(*buffer);
+            in = std::move(buffer);
+        }
+        if (!wav || !in->seek(wav->dataOffset)) return false;
+        sound_ = std::move(in);
+        left_ = wav->dataBytes;
+        frameBytes_ = wav->frameBytes();
+        spec_.format = wav->bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        spec_.rate = quint32(wav->sampleRate);
+        spec_.channels = quint8(wav->channels);
+        return true;
+    }
+
+    void connect() {
+        context_ = pa_context_new(pa_mainloop_get_api(loop_), "Quorvena");
+        // No autospawn: the desktop session owns the sound server, the program never starts one.
+        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            lost(context_ ? pa_context_errno(context_) : PA_ERR_INTERNAL);
+            stopSound();
+            disconnect();
+        }
+    }
+
+    // Brings the stream in line with the connection after anything happened.
+    void settle() {
+        if (context_) {
+            switch (pa_context_get_state(context_)) {
+                case PA_CONTEXT_READY:
+                    lostTold_ = false;
+                    takeBackLeaving();
+                    if (sound_ && !stream_ && !leaving_) {
+                        if (stale())
+                            stopSound();
+                        else
+                            openStream();
+                    }
+                    break;
+                case PA_CONTEXT_FAILED:
+                case PA_CONTEXT_TERMINATED:
+                    lost(pa_context_errno(context_));
+                    stopSound();
+                    disconnect();
+                    break;
+                default:  // still connecting: the sound waits for it
+                    break;
+            }
+        }
+        if (stream_ && (ended_ || stale() || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) stopSound();
+    }
+
+    // The stream given up while the server was making it, once the server has answered for it.
+    void takeBackLeaving() {
+        if (!leaving_) return;
+        const pa_stream_state_t state = pa_stream_get_state(leaving_);
+        if (state == PA_STREAM_CREATING) return;
+        if (state == PA_STREAM_READY) pa_stream_disconnect(leaving_);
+        pa_stream_unref(leaving_);
+        leaving_ = nullptr;
+    }
+
+    void openStream() {
+        stream_ = pa_stream_new(context_, "Quorvena", &spec_, nullptr);
+        if (!stream_) {
+            stopSound();
+            return;
+        }
+        pa_stream_set_write_callback(stream_, &Connection::writable, this);
+        pa_buffer_attr attr;
+        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = quint32(-1);
+        attr.tlength = quint32(pa_usec_to_bytes(kLatencyUs, &spec_));
+        const auto flags = PA_STREAM_ADJUST_LATENCY;
+        if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) stopSound();
+    }
+
+    static void writable(pa_stream* stream, size_t bytes, void* self) {
+        static_cast<Connection*>(self)->write(stream, bytes);
+    }
+
+    // Reads from the file as much as the server asks for; at the end, lets what it holds play out.
+    void write(pa_stream* stream, size_t bytes) {
+        if (stream != stream_ || draining_) return;
+        // Asked for too long ago: nothing of it is given, and the stream is dropped afterwards.
+        if (stale()) return;
+        started_ = true;
+        while (bytes > 0 && left_ > 0) {
+            void* data = nullptr;
+            size_t size = std::min<qint64>(qint64(bytes), left_);
+            if (pa_stream_begin_write(stream_, &data, &size) < 0) return;
+            qint64 n = sound_->read(static_cast<char*>(data), std::min<qint64>(qint64(size), left_));
+            n -= std::max<qint64>(n, 0) % frameBytes_;
+            if (n <= 0) {
+                // The file shrank meanwhile: it simply ends early.
+                pa_stream_cancel_write(stream_);
+                left_ = 0;
+                break;
+            }
+            pa_stream_write(stream_, data, size_t(n), nullptr, 0, PA_SEEK_RELATIVE);
+            left_ -= n;
+            bytes -= size_t(std::min<qint64>(n, qint64(bytes)));
+        }
+        if (left_ == 0) {
+            draining_ = true;
+            if (pa_operation* op = pa_stream_drain(stream_, &Connection::drained, this))
+                pa_operation_unref(op);
+        }
+    }
+
+    static void drained(pa_stream* stream, int, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        if (stream == c->stream_) c->ended_ = true;
+    }
+
+    // Cuts the sound playing: the server drops what it holds of it at once. A stream the server
+    // is still making is taken back once it is made.
+    void stopSound() {
+        if (stream_) {
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            // There is none leaving already: none is made while one is.
+            if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+                leaving_ = stream_;
+            } else {
+                if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+                pa_stream_unref(stream_);
+            }
+            stream_ = nullptr;
+        }
+        sound_.reset();
+        left_ = 0;
+        draining_ = ended_ = started_ = false;
+    }
+
+    // The server drops every stream of a connection that ends.
+    void disconnect() {
+        if (leaving_) {
+            pa_stream_unref(leaving_);
+            leaving_ = nullptr;
+        }
+        if (!context_) return;
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+
+    // One line for each loss, however many sounds go unheard until the server is back.
+    void lost(int error) {
+        if (lostTold_) return;
+        lostTold_ = true;
+        std::fprintf(stderr, "Quorvena: sem servidor de som (%s); o som volta quando ele voltar.\n",
+                     pa_strerror(error));
+        std::fflush(stderr);
+    }
+
+    pa_mainloop* loop_;
+    const QByteArray defaultSound_;
+    std::mutex mutex_;
+    struct Request {
+        QString fileName;
+        SteadyClock::time_point at;
+    };
+    std::optional<Request> pending_;  // guarded by mutex_
+    bool quit_ = false;               // guarded by mutex_
+
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_stream* leaving_ = nullptr;      // given up while the server was still making it
+    std::unique_ptr<QIODevice> sound_;  // the samples of the sound asked for last, from where they stand
+    qint64 left_ = 0;
+    int frameBytes_ = 1;
+    SteadyClock::time_point askedAt_;
+    pa_sample_spec spec_{};
+    bool draining_ = false;  // every sample is with the server
+    bool ended_ = false;     // and has been played
+    bool started_ = false;   // its first samples are with the server
+    bool lostTold_ = false;
+};
+
+PulseSoundPlayer::PulseSoundPlayer() : connection_(std::make_unique<Connection>()) {
+    if (connection_->usable()) thread_ = std::thread([c = connection_.get()] { c->run(); });
+}
+
+PulseSoundPlayer::~PulseSoundPlayer() {
+    if (!thread_.joinable()) return;
+    connection_->finish();
+    thread_.join();
+}
+
+void PulseSoundPlayer::play(const QString& fileName) {
+    if (thread_.joinable()) connection_->post(fileName);
+}
+
+}  // namespace qv
