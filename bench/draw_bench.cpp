@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCards.h"
 #include "CardBaseSelection.h"
 #include "DrawRecords.h"
 #include "SystemFixture.h"
@@ -82,14 +83,7 @@ void BM_OpeningFromTable(benchmark::State& state) {
     qv::LocalTables::defineVali(vali);
     vali.setIndexFieldNames("Numero");
     vali.createDataSet();
-    for (int n = 1; n <= kCards; ++n) {
-        vali.insert();
-        vali.setValue("Numero", n);
-        vali.setValue("Lote", 0);
-        vali.setValue("Lan", 0);
-        vali.setValue("Regional", 0);
-        vali.post();
-    }
+    qvbench::validateCards(vali, kCards);
     qv::DrawState st;
     for (auto _ : state) {
         auto leftOut = qv::buildDrawRecords(qv::readValidatedCards(vali), st);
@@ -150,14 +144,7 @@ BENCHMARK(BM_WinnersListText)->Unit(benchmark::kMillisecond);
 void BM_ToggleThroughHandler(benchmark::State& state) {
     qvtest::System sys;
     qv::Table& vali = sys.tables().TableVali;
-    for (int n = 1; n <= kCards; ++n) {
-        vali.insert();
-        vali.setValue("Numero", n);
-        vali.setValue("Lote", 0);
-        vali.setValue("Lan", 0);
-        vali.setValue("Regional", 0);
-        vali.post();
-    }
+    qvbench::validateCards(vali, kCards);
     MainForm->MenuSorteio->trigger();
     DrawPanel* panel = MainForm->PanelSorteio;
     panel->CheckCV->setChecked(false);

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchCards.h"
 #include "SystemFixture.h"
 #include "panels/DrawWidgets.h"
 #include "panels/PanelSorteio.h"
@@ -45,14 +46,7 @@ double processMs() {
 void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     qvtest::System sys;
     qv::Table& vali = sys.tables().TableVali;
-    for (int n = 1; n <= kCards; ++n) {
-        vali.insert();
-        vali.setValue("Numero", n);
-        vali.setValue("Lote", 0);
-        vali.setValue("Lan", 0);
-        vali.setValue("Regional", 0);
-        vali.post();
-    }
+    qvbench::validateCards(vali, kCards);
     std::vector<int> balls(qv::kBalls);
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));

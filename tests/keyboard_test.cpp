@@ -15,6 +15,7 @@
 
 #include "DrawFixture.h"
 #include "KeyStrokes.h"
+#include "ValidatedPacket.h"
 #include "desktop/HeldKeys.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelAd.h"
@@ -179,12 +180,7 @@ TEST(Keyboard, AHeldKeyPressesAButtonOncePerPress) {
 TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
     WithRealBoxes sys;
     qv::Table& vali = MainForm->tables.TableVali;
-    vali.insert();
-    vali.setValue("Numero", 5);
-    vali.setValue("Lote", 0);
-    vali.setValue("Lan", 0);
-    vali.setValue("Regional", 0);
-    ASSERT_TRUE(vali.post().ok);
+    qvtest::validateCard(vali, 5);
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;
     KeyStrokes keys;
@@ -459,14 +455,7 @@ TEST(Keyboard, AnEnterAfterABoxAnsweredWithEnterIsNeverLost) {
         int next;       // typed after the box
     };
     const Case cases[] = {{Qt::Key_Return, 5, 6}, {Qt::Key_Enter, 15, 16}};
-    for (const Case& c : cases) {
-        vali.insert();
-        vali.setValue("Numero", c.validated);
-        vali.setValue("Lote", 0);
-        vali.setValue("Lan", 0);
-        vali.setValue("Regional", 0);
-        ASSERT_TRUE(vali.post().ok);
-    }
+    for (const Case& c : cases) qvtest::validateCard(vali, c.validated);
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;
     for (const Case& c : cases) {

@@ -379,12 +379,17 @@ TEST(WinnerCheckModel, FlagsAndBoxesAfterTheCheck) {
     EXPECT_TRUE(afterAny.coluna[5]);
 }
 
-TEST(WinnerCheck, ManyWinnersAtOneCheckAreRecordedOnceEach) {
-    Draw d;
-    for (int n = 1; n <= 80; ++n) {
+// Cards 1 to `count`, each with the same straight card, validated.
+static void validateStraightCards(Draw& d, int count) {
+    for (int n = 1; n <= count; ++n) {
         d.setCard(n, drawtest::straightCard());
         d.validate(n);
     }
+}
+
+TEST(WinnerCheck, ManyWinnersAtOneCheckAreRecordedOnceEach) {
+    Draw d;
+    validateStraightCards(d, 80);
     d.open();
     d.ballRange(1, 5);
     ASSERT_EQ(d.ganha().recordCount(), 80);
@@ -418,10 +423,7 @@ TEST(WinnerCheck, ManyWinnersAtOneCheckAreRecordedOnceEach) {
 // the last winner selected; rows already recorded are found without placing anything again.
 TEST(WinnerCheck, ManyNewWinnersReachTheShownGridAsOneInsertion) {
     Draw d;
-    for (int n = 1; n <= 80; ++n) {
-        d.setCard(n, drawtest::straightCard());
-        d.validate(n);
-    }
+    validateStraightCards(d, 80);
     d.open();
     d.ballRange(1, 4);
     FormVenc->show();

@@ -486,6 +486,20 @@ struct Table::Impl {
         return {};
     }
 
+    // The field numbers of a lookup and its values as cells; false when a field is unknown or a
+    // value cannot stand in its field (then no row can hold it).
+    bool lookupTarget(const Table& t, const QStringList& fields, const QVariantList& values,
+                      std::vector<int>& fieldNos, std::vector<Cell>& target) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const int f = t.fieldIndex(fields[i]);
+            Cell c;
+            if (f < 0 || !makeCell(f, values[i], c, false)) return false;
+            fieldNos.push_back(f);
+            target.push_back(c);
+        }
+        return true;
+    }
+
     // Cell for a value given by the caller; false when it does not fit the field.
     bool makeCell(int f, const QVariant& value, Cell& out, bool internNew) {
         out = Cell{};
@@ -1185,13 +1199,7 @@ bool Table::locate(const QStringList& fields, const QVariantList& values) {
     d->checkBrowse();
     std::vector<int> fieldNos;
     std::vector<Cell> target;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        int f = fieldIndex(fields[i]);
-        Cell c;
-        if (f < 0 || !d->makeCell(f, values[i], c, false)) return false;
-        fieldNos.push_back(f);
-        target.push_back(c);
-    }
+    if (!d->lookupTarget(*this, fields, values, fieldNos, target)) return false;
     std::vector<size_t> perm;
     if (d->lookupUsable(fieldNos, perm)) {
         std::vector<Cell> values;
@@ -1247,13 +1255,7 @@ bool Table::contains(const QStringList& fields, const QVariantList& values) {
     if (!d->isOpen || fields.isEmpty() || fields.size() != values.size()) return false;
     std::vector<int> fieldNos;
     std::vector<Cell> target;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        int f = fieldIndex(fields[i]);
-        Cell c;
-        if (f < 0 || !d->makeCell(f, values[i], c, false)) return false;
-        fieldNos.push_back(f);
-        target.push_back(c);
-    }
+    if (!d->lookupTarget(*this, fields, values, fieldNos, target)) return false;
     auto holds = [&](int slot) {
         const Cell* c = d->store.slot(slot);
         for (size_t k = 0; k < fieldNos.size(); ++k) {
