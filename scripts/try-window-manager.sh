@@ -409,24 +409,19 @@ fi
 # ---- a held Enter in "Validar:" on a validated card: the question stays for a new press
 click "$main" "${encerra[@]}"
 click "$main" "${menu_validacao[@]}"
-xdo windowactivate --sync "$main" type --delay 50 "5"
-n=$(boxes_while_holding_enter 'Exclusão de cartela')
-if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/null | head -n1)" && [ -n "$box" ] && [ "$n" = 1 ]; then
-  ok "Enter segurado em \"Validar:\": \"Exclusão de cartela\" perguntou uma vez e espera resposta"
-  xdo windowactivate --sync "$box" key Escape  # No
-  sleep 0.5
-else
-  fail "Enter segurado em \"Validar:\": $n pergunta(s) \"Exclusão de cartela\", respondida pela tecla segurada"
-fi
-xdo windowactivate --sync "$main" type --delay 50 "5"
-n=$(boxes_while_holding_enter 'Exclusão de cartela' KP_Enter)
-if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/null | head -n1)" && [ -n "$box" ] && [ "$n" = 1 ]; then
-  ok "Enter do teclado numérico segurado em \"Validar:\": \"Exclusão de cartela\" perguntou uma vez e espera resposta"
-  xdo windowactivate --sync "$box" key Escape  # No
-  sleep 0.5
-else
-  fail "Enter do teclado numérico segurado em \"Validar:\": $n pergunta(s), respondida pela tecla segurada"
-fi
+for key in Return KP_Enter; do
+  what="Enter segurado em \"Validar:\""
+  [ "$key" = KP_Enter ] && what="Enter do teclado numérico segurado em \"Validar:\""
+  xdo windowactivate --sync "$main" type --delay 50 "5"
+  n=$(boxes_while_holding_enter 'Exclusão de cartela' "$key")
+  if box="$(xdotool search --onlyvisible --name '^Exclusão de cartela$' 2>/dev/null | head -n1)" && [ -n "$box" ] && [ "$n" = 1 ]; then
+    ok "$what: \"Exclusão de cartela\" perguntou uma vez e espera resposta"
+    xdo windowactivate --sync "$box" key Escape  # No
+    sleep 0.5
+  else
+    fail "$what: $n pergunta(s) \"Exclusão de cartela\", respondida pela tecla segurada"
+  fi
+done
 
 # ---- leaving: "Encerra o sorteio" is not needed, the close box works in every state
 xdo windowactivate --sync "$main" key --clearmodifiers alt+F4

@@ -3,13 +3,11 @@
 
 #include <QFrame>
 
+#include "panels/PanelHost.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 class AcquisitionPanel : public QFrame {
     Q_OBJECT

@@ -6,16 +6,14 @@
 #include <QFrame>
 #include <QPoint>
 
+#include "panels/PanelHost.h"
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
 class QRadioButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 // Colours kept in the settings row use the 0x00BBGGRR layout; this value means "no colour".
 inline constexpr int kNoColour = 0x1FFFFFFF;

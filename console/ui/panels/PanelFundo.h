@@ -4,13 +4,11 @@
 
 #include <QFrame>
 
+#include "panels/PanelHost.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 class BackgroundPanel : public QFrame {
     Q_OBJECT

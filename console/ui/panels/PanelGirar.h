@@ -5,13 +5,11 @@
 #include <QFrame>
 #include <QString>
 
+#include "panels/PanelHost.h"
+
 class DBGrid;
 class QLabel;
 class QPushButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 class SpinPanel : public QFrame {
     Q_OBJECT

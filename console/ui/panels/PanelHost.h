@@ -2,6 +2,11 @@
 // What a panel asks of the window that composes it: hiding and showing the main menu while the
 // panel is up, selecting the card base of a period, checking a card, and showing the card
 // background panel. The main window implements it; a panel never reaches the window itself.
+// Every panel is made with it and with the shared state.
+
+namespace qv {
+struct SystemState;
+}
 
 class PanelHost {
 public:

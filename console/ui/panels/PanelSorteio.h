@@ -7,6 +7,7 @@
 #include <array>
 
 #include "WinnerCheck.h"
+#include "panels/PanelHost.h"
 
 namespace qv {
 // The download archives of the ball pictures and sounds, opened in the default browser.
@@ -20,11 +21,6 @@ class QPushButton;
 class ClickLabel;
 class BallCircle;
 class WinnersList;
-
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 class DrawPanel : public QFrame {
     Q_OBJECT

@@ -4,12 +4,10 @@
 
 #include <QFrame>
 
+#include "panels/PanelHost.h"
+
 class QLineEdit;
 class QPushButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 class TextExportPanel : public QFrame {
     Q_OBJECT

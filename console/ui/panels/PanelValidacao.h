@@ -4,14 +4,12 @@
 
 #include <QFrame>
 
+#include "panels/PanelHost.h"
+
 class DBGrid;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class PanelHost;
-namespace qv {
-struct SystemState;
-}
 
 // Validation panel: validated cards, ranges, removal and clearing.
 class ValidationPanel : public QFrame {
