@@ -212,10 +212,11 @@ struct Table::Impl {
         for (const Cell& c : values) h = mix(h, c);
         return h;
     }
-    bool rowHolds(int slot, const std::vector<Cell>& values) const {
+    // Whether the row in `slot` holds `values` in the fields `fieldNos` (value k in field k).
+    bool slotHolds(int slot, const std::vector<int>& fieldNos, const std::vector<Cell>& values) const {
         const Cell* c = store.slot(slot);
-        for (size_t k = 0; k < lookupFields.size(); ++k) {
-            const Cell& a = c[lookupFields[k]];
+        for (size_t k = 0; k < fieldNos.size(); ++k) {
+            const Cell& a = c[fieldNos[k]];
             if (a.kind != values[k].kind || (a.kind != Cell::Null && a.v != values[k].v)) return false;
         }
         return true;
@@ -335,16 +336,17 @@ struct Table::Impl {
         }
         return true;
     }
-    // True when `fieldNos` are the lookup fields in some order; `perm` maps lookup field k to the
-    // position of its value among the given ones.
-    bool lookupUsable(const std::vector<int>& fieldNos, std::vector<size_t>& perm) {
+    // True when `fieldNos` are the lookup fields in some order; `ordered` then holds the values
+    // given for them (`values`, in the order of `fieldNos`) in lookup order.
+    bool lookupUsable(const std::vector<int>& fieldNos, const std::vector<Cell>& values,
+                      std::vector<Cell>& ordered) {
         if (!lookupReady()) return false;
         if (fieldNos.size() != lookupFields.size()) return false;
-        perm.clear();
+        ordered.clear();
         for (int f : lookupFields) {
             auto it = std::find(fieldNos.begin(), fieldNos.end(), f);
             if (it == fieldNos.end()) return false;
-            perm.push_back(size_t(it - fieldNos.begin()));
+            ordered.push_back(values[size_t(it - fieldNos.begin())]);
         }
         return true;
     }
@@ -353,7 +355,7 @@ struct Table::Impl {
     void forEachHolding(const std::vector<Cell>& values, F&& found) const {
         const size_t mask = buckets.size() - 1;
         for (size_t i = valuesHash(values) & mask; buckets[i]; i = (i + 1) & mask)
-            if (rowHolds(buckets[i] - 1, values)) found(buckets[i] - 1);
+            if (slotHolds(buckets[i] - 1, lookupFields, values)) found(buckets[i] - 1);
     }
 
     // Position of a slot among the rows shown, by its index keys; -1 when it is not shown.
@@ -1200,12 +1202,10 @@ bool Table::locate(const QStringList& fields, const QVariantList& values) {
     std::vector<int> fieldNos;
     std::vector<Cell> target;
     if (!d->lookupTarget(*this, fields, values, fieldNos, target)) return false;
-    std::vector<size_t> perm;
-    if (d->lookupUsable(fieldNos, perm)) {
-        std::vector<Cell> values;
-        for (size_t k : perm) values.push_back(target[k]);
+    std::vector<Cell> ordered;
+    if (d->lookupUsable(fieldNos, target, ordered)) {
         int best = -1;
-        d->forEachHolding(values, [&](int slot) {
+        d->forEachHolding(ordered, [&](int slot) {
             const int pos = d->shownPosOf(slot);
             if (pos >= 0 && (best < 0 || pos < best)) best = pos;
         });
@@ -1234,13 +1234,7 @@ bool Table::locate(const QStringList& fields, const QVariantList& values) {
             narrow(d->order);
     }
     for (int pos = lo; pos < hi; ++pos) {
-        const Cell* c = d->store.slot(d->slotAt(pos));
-        bool match = true;
-        for (size_t k = 0; k < fieldNos.size() && match; ++k) {
-            const Cell& a = c[fieldNos[k]];
-            match = a.kind == target[k].kind && (a.kind == Cell::Null || a.v == target[k].v);
-        }
-        if (!match) continue;
+        if (!d->slotHolds(d->slotAt(pos), fieldNos, target)) continue;
         d->bof = d->eof = false;
         if (pos != d->cur) {
             d->cur = pos;
@@ -1256,18 +1250,9 @@ bool Table::contains(const QStringList& fields, const QVariantList& values) {
     std::vector<int> fieldNos;
     std::vector<Cell> target;
     if (!d->lookupTarget(*this, fields, values, fieldNos, target)) return false;
-    auto holds = [&](int slot) {
-        const Cell* c = d->store.slot(slot);
-        for (size_t k = 0; k < fieldNos.size(); ++k) {
-            const Cell& a = c[fieldNos[k]];
-            if (a.kind != target[k].kind || (a.kind != Cell::Null && a.v != target[k].v)) return false;
-        }
-        return true;
-    };
-    std::vector<size_t> perm;
-    if (d->lookupUsable(fieldNos, perm)) {
-        std::vector<Cell> ordered;
-        for (size_t k : perm) ordered.push_back(target[k]);
+    auto holds = [&](int slot) { return d->slotHolds(slot, fieldNos, target); };
+    std::vector<Cell> ordered;
+    if (d->lookupUsable(fieldNos, target, ordered)) {
         bool found = false;
         d->forEachHolding(ordered, [&](int) { found = true; });
         return found;
