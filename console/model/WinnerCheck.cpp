@@ -123,22 +123,24 @@ void appendBatchLine(QString& text, const char* fields) {
     text += QString::number(fieldValue(fields + 12, 3));
 }
 
+// One winner's entry after those already in `text`: its card line and, for a card of a batch, the
+// batch line.
+void appendEntry(QString& text, const char* fields, const WinningChance& w) {
+    if (!text.isEmpty()) text += u'\n';
+    appendCardLine(text, fields, w.chance, w.prize);
+    if (hasBatchLine(fields)) {
+        text += u'\n';
+        appendBatchLine(text, fields);
+    }
+}
+
 }  // namespace
 
 QString memoText(const DrawState& state, const CheckOutcome& outcome) {
     QString text;
     text.reserve(qsizetype(outcome.winners.size()) * 48);
-    bool firstLine = true;
-    for (const WinningChance& w : outcome.winners) {
-        const char* fields = state.CartelasSorteio[size_t(w.record - 1)].text + 100;
-        if (!firstLine) text += u'\n';
-        firstLine = false;
-        appendCardLine(text, fields, w.chance, w.prize);
-        if (hasBatchLine(fields)) {
-            text += u'\n';
-            appendBatchLine(text, fields);
-        }
-    }
+    for (const WinningChance& w : outcome.winners)
+        appendEntry(text, state.CartelasSorteio[size_t(w.record - 1)].text + 100, w);
     return text;
 }
 
@@ -192,10 +194,7 @@ QString MemoList::line(int i) const {
 QString MemoList::text() const {
     QString text;
     text.reserve(qsizetype(lines_) * 28);
-    for (int i = 0; i < lines_; ++i) {
-        if (i) text += u'\n';
-        text += line(i);
-    }
+    for (const WinningChance& w : winners_) appendEntry(text, records_[size_t(w.record - 1)].text, w);
     return text;
 }
 
