@@ -45,6 +45,9 @@ bool reachable(const QWidget* w) {
     return cover && cover->isVisible() && seenByOperator(w, cover);
 }
 
+// Enter, Space and the rest with Shift, Ctrl, Alt or Meta held (the keypad's own flag aside).
+bool modified(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier; }
+
 bool tabStop(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && !w->focusProxy();
 }
@@ -63,7 +66,7 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         // Only a plain Enter acts: a focused box button would take Shift+Enter, a dialog not.
-        if (enter && (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return true;
+        if (enter && modified(key)) return true;
         auto* w = qobject_cast<QWidget*>(watched);
         // Judged once, where the window hands the key to its focused control.
         if (!w || w != w->window()->focusWidget()) return enterOnButton(watched, key, enter);
@@ -81,9 +84,10 @@ protected:
     }
 
 private:
-    // Enter on a focused push button outside dialogs presses it, once per press.
+    // A plain Enter (a modified one never gets here) on a focused push button outside dialogs
+    // presses it, once per press.
     static bool enterOnButton(QObject* watched, QKeyEvent* key, bool enter) {
-        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        if (!enter) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
         if (!button || !button->isEnabled()) return false;
         // A dialog's buttons are auto-default: Qt already presses them (or the default one).
@@ -98,7 +102,7 @@ private:
     static bool pressUnderCover(QWidget* w, QKeyEvent* key, bool enter) {
         auto* button = qobject_cast<QAbstractButton*>(w);
         if (!button || !(enter || key->key() == Qt::Key_Space)) return false;
-        if (key->modifiers() & ~Qt::KeypadModifier) return true;
+        if (modified(key)) return true;
         if (button->isEnabled() && !isRepeatedPress(key)) button->click();
         return true;
     }
@@ -128,6 +132,12 @@ void enterPressesFocusedButton() {
     followHeldKeys();
     filter = new KeysReachWhatIsSeen(qApp);
     qApp->installEventFilter(filter);
+}
+
+bool closesCover(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 void keysReachUnder(QWidget* control, QWidget* cover) {

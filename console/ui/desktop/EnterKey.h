@@ -2,6 +2,7 @@
 // Enter and the keypad's Enter press the focused push button, as Space does, once per press; and
 // keys reach only what the operator sees.
 
+class QEvent;
 class QWidget;
 
 namespace qv {
@@ -20,5 +21,9 @@ void enterPressesFocusedButton();
 // `control` keeps its keys while `cover` lies over it, because a press of it takes the cover
 // away ("Sortear pedra" under the ball picture it put up). Enter and Space press it.
 void keysReachUnder(QWidget* control, QWidget* cover);
+
+// Whether `event` is a press of Esc or either Enter: the keys that close a picture shown over the
+// controls (the ball picture, the card models), as a click on it does.
+bool closesCover(const QEvent* event);
 
 }  // namespace qv

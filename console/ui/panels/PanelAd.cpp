@@ -2,13 +2,13 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "SystemState.h"
+#include "desktop/EnterKey.h"
 #include "panels/PanelHost.h"
 #include "widgets/Palette.h"
 #include "widgets/Pictures.h"
@@ -111,12 +111,9 @@ bool AcquisitionPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     // Keys meant for the controls under the models come to them (EnterKey.h): Esc and Enter
     // close them, as a click does.
-    if (event->type() == QEvent::KeyPress && watched == PanelImagemCartela) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ImageCartelaClick();
-            return true;
-        }
+    if (watched == PanelImagemCartela && qv::closesCover(event)) {
+        ImageCartelaClick();
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }

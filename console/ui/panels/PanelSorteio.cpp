@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -32,7 +31,7 @@ using qv::kYellow;
 const char* const kOrderStart = "Ordem do sorteio:";
 // Text of a disabled box: greyer than black, still about 6:1 against the sky blue.
 const QColor kDisabledText(64, 64, 64);
-// Above this many chances in one check, the winners already recorded are gathered first.
+// Above this many chances in one check, their new rows go into the winners table together.
 constexpr size_t kManyWinners = 64;
 // The pause before an enlarged picture: 6 millionths of a day.
 constexpr int kPicturePauseMs = 518;
@@ -471,12 +470,9 @@ void DrawPanel::ImagemClick() { PanelImagem->hide(); }
 // Keys meant for the controls under the picture come to it (EnterKey.h): Esc and Enter close it,
 // as a click does.
 bool DrawPanel::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == PanelImagem || watched == Imagem) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ImagemClick();
-            return true;
-        }
+    if ((watched == PanelImagem || watched == Imagem) && qv::closesCover(event)) {
+        ImagemClick();
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -564,31 +560,31 @@ void DrawPanel::ConfereGanhadoras() {
     qv::Table& ganha = state_.tables.TableGanha;
     const size_t count = outcome_.winners.size();
     const bool many = count > kManyWinners;
+    // A winning chance's row, looked up first (`insert` false) or inserted straight away.
+    auto record = [&](const qv::WinningChance& w, bool insert) {
+        const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
+        const QString chance(QChar::fromLatin1(w.chance));
+        if (insert)
+            qv::insertGanhadora(ganha, st, v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan,
+                                v.regional);
+        else
+            RegistraGanhadora(v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan, v.regional);
+    };
     if (many) ganha.beginBulkInsert();
     bool lookUpLast = false;
     for (size_t i = 0; i < count; ++i) {
         const qv::WinningChance& w = outcome_.winners[i];
-        const qv::CartelaSorteio& record = st.CartelasSorteio[size_t(w.record - 1)];
-        if (!many) {
-            const qv::RecordValues v = qv::recordValues(record);
-            RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
-                              v.lan, v.regional);
-        } else if (!qv::hasGanhadora(ganha, qv::recordNumero(record), w.chance, w.prize)) {
-            const qv::RecordValues v = qv::recordValues(record);
-            qv::insertGanhadora(ganha, st, v.numero, QString(QChar::fromLatin1(w.chance)),
-                                qv::tipoText(w.prize), v.lote, v.lan, v.regional);
-        } else {
+        if (!many)
+            record(w, false);
+        else if (!qv::hasGanhadora(ganha, qv::recordNumero(st.CartelasSorteio[size_t(w.record - 1)]),
+                                   w.chance, w.prize))
+            record(w, true);
+        else
             lookUpLast = i + 1 == count;
-        }
     }
     if (many) {
         ganha.endBulkInsert();
-        if (lookUpLast) {
-            const qv::WinningChance& w = outcome_.winners.back();
-            const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-            RegistraGanhadora(v.numero, QString(QChar::fromLatin1(w.chance)), qv::tipoText(w.prize), v.lote,
-                              v.lan, v.regional);
-        }
+        if (lookUpLast) record(outcome_.winners.back(), false);
     }
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
