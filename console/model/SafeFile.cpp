@@ -114,8 +114,9 @@ QString systemText(int err) {
     return text;
 }
 
-// The common causes of a failed write in the operator's language; others as the system says them.
-QString writeCause(int err, const QString& systemSays) {
+// The common causes of a failed write in the operator's language; others as `systemSays`, or as
+// the system says `err`.
+QString writeCause(int err, const QString& systemSays = QString()) {
     switch (err) {
         case ENOSPC:
         case EDQUOT:
@@ -132,8 +133,8 @@ QString writeCause(int err, const QString& systemSays) {
         case ENOENT:
             return QStringLiteral("a pasta não existe");
         default:
-            if (systemSays.isEmpty()) return QStringLiteral("erro desconhecido");
-            return systemSays.left(1).toLower() + systemSays.mid(1);
+            if (!systemSays.isEmpty()) return systemSays.left(1).toLower() + systemSays.mid(1);
+            return err ? systemText(err) : QStringLiteral("erro desconhecido");
     }
 }
 
@@ -323,7 +324,7 @@ struct NewFile {
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
 QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) {
     QByteArray name = QFile::encodeName(path) + ".novo-XXXXXX";
-    auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path), systemText(err)); };
+    auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
     errno = 0;
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return cause(errno);
@@ -368,9 +369,7 @@ QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) 
 }
 
 ReplaceResult replaceFailure(const QString& path, const QString& cause) {
-    ReplaceResult r;
-    static_cast<FileResult&>(r) = writeFailure(path, cause);
-    return r;
+    return ReplaceResult(writeFailure(path, cause));
 }
 
 QString changedMeanwhileCause() {
@@ -423,7 +422,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         // Nothing at the path (any more): the new file goes there only while nothing is.
         if (renameNoReplace(fresh.name, target) != 0) {
             if (errno == EEXIST) return changedBefore();
-            return replaceFailure(path, writeCause(errno, systemText(errno)));
+            return replaceFailure(path, writeCause(errno));
         }
         fresh.name.clear();
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
@@ -449,12 +448,12 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         if (::rename(fresh.name.constData(), target.constData()) != 0) {
             const int err = errno;
             if (!keptName.isEmpty()) ::unlink(keptName.constData());
-            return replaceFailure(path, writeCause(err, systemText(err)));
+            return replaceFailure(path, writeCause(err));
         }
         fresh.name.clear();
     } else {
         const int err = errno;
-        return replaceFailure(path, writeCause(err, systemText(err)));
+        return replaceFailure(path, writeCause(err));
     }
     if (afterReplaceHook()) afterReplaceHook()(path);
     // The new file was whole on disk before it took the name; what is at the path a moment later
@@ -476,7 +475,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
     struct statvfs vfs;
     if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &vfs) == 0 &&
         qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < 2 * qint64(bytes.size())) {
-        if (problem) *problem = writeCause(ENOSPC, QString());
+        if (problem) *problem = writeCause(ENOSPC);
         return {};
     }
     const FileResult r = writeWholeFile(target, bytes);
@@ -511,8 +510,7 @@ QString folderWriteProblem(const QString& folder) {
     if (!probe.open())
         return writeCause(errno ? errno : probeWriteError(probe.fileTemplate()), probe.errorString());
     errno = 0;
-    if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0)
-        return writeCause(errno, systemText(errno));
+    if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0) return writeCause(errno);
     return {};
 }
 

@@ -77,6 +77,8 @@ struct ReplaceCheck {
 };
 
 struct ReplaceResult : FileResult {
+    ReplaceResult() = default;
+    explicit ReplaceResult(FileResult r) : FileResult(std::move(r)) {}
     bool changedBefore = false;  // another program wrote the file before the replacement: nothing done
     bool replacedOther = false;  // the new file is in place, but what it replaced was not the file
                                  // expected: another program wrote it meanwhile; its content below

@@ -254,11 +254,7 @@ ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) 
     const QString path = table_.resolvedPath();
     QString problem;
     const QByteArray bytes = table_.fileBytes(&problem);
-    if (!problem.isEmpty()) {
-        ReplaceResult failed;
-        static_cast<FileResult&>(failed) = FileResult{false, cannotWriteText(path, problem), problem};
-        return failed;
-    }
+    if (!problem.isEmpty()) return ReplaceResult(FileResult{false, cannotWriteText(path, problem), problem});
     ReplaceCheck check;
     check.isExpected = [&](const QString& file) { return expected.holds(file); };
     check.keepReplaced = keepReplaced;
