@@ -1,0 +1,248 @@
+// The winners list's selection and copy: by mouse, by keys and by its menu, as the read-only text
+// box that showed the list did; nothing typed, pasted, cut or deleted; a new check clears it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "DrawFixture.h"
+
+using drawtest::Draw;
+
+namespace {
+
+// Forty cards, a third of them in a batch (a second line each), checked after five balls: a list
+// longer than the view, with card and batch lines.
+struct Listed : Draw {
+    WinnersList* list = nullptr;
+    Listed() {
+        for (int n = 1; n <= 40; ++n) {
+            setCard(n, n % 2 ? drawtest::straightCard() : drawtest::swappedCard());
+            validate(n, n % 3 ? 0 : 1200 + n, n % 3 ? 0 : 7, n % 3 ? 0 : 31);
+        }
+        open();
+        MainForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        ballRange(1, 5);
+        list = panel->Memo1;
+    }
+};
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+// What Ctrl+C puts on the clipboard (empty when it puts nothing).
+QString copied(QWidget* w) {
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(w, QKeySequence::Copy);
+    return clipboardText();
+}
+
+void drag(QWidget* view, QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
+QWidget* viewOf(QWidget* w) { return static_cast<QAbstractScrollArea*>(w)->viewport(); }
+
+}  // namespace
+
+// Each gesture, made on the list and on a read-only text box holding the same text, selects the
+// same text, shown in the same highlight with and without the focus, and Ctrl+C copies it.
+TEST(WinnersList, MouseSelectsAndCopiesAsTheTextBoxDid) {
+    Listed d;
+    QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
+    const int h = d.list->fontMetrics().lineSpacing();
+    const std::pair<const char*, std::function<void(QWidget*)>> gestures[] = {
+        {"a drag within a line",
+         [&](QWidget* v) {
+             drag(v, {30, 4 + h / 2}, {150, 4 + h / 2});
+         }},
+        {"a drag across lines, down",
+         [&](QWidget* v) {
+             drag(v, {60, 4 + h / 2}, {40, 4 + 5 * h + h / 2});
+         }},
+        {"a drag across lines, up",
+         [&](QWidget* v) {
+             drag(v, {200, 4 + 6 * h + 3}, {10, 4 + h + 3});
+         }},
+        {"a drag past the line ends",
+         [&](QWidget* v) {
+             drag(v, {250, 4 + 2 * h}, {260, 4 + 4 * h});
+         }},
+        {"a double click on a batch",
+         [&](QWidget* v) {
+             QTest::mouseDClick(v, Qt::LeftButton, {}, {110, 4 + 3 * h + h / 2});
+         }},
+        {"a double click on a card",
+         [&](QWidget* v) {
+             QTest::mouseDClick(v, Qt::LeftButton, {}, {100, 4 + 5 * h + h / 2});
+         }},
+        {"a triple click",
+         [&](QWidget* v) {
+             const QPoint at(80, 4 + 2 * h + h / 2);
+             QTest::mouseDClick(v, Qt::LeftButton, {}, at);
+             QTest::mouseClick(v, Qt::LeftButton, {}, at);
+         }},
+        {"a click and a Shift+click",
+         [&](QWidget* v) {
+             QTest::mouseClick(v, Qt::LeftButton, {}, {120, 4 + 7 * h});
+             QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier, {50, 4 + h});
+         }},
+        {"a click alone",
+         [&](QWidget* v) {
+             QTest::mouseClick(v, Qt::LeftButton, {}, {120, 4 + 7 * h});
+         }},
+    };
+    // A click first leaves nothing selected (a text box drags out a selection pressed on).
+    auto start = [&](QWidget* w, const std::function<void(QWidget*)>& gesture) {
+        QTest::mouseClick(viewOf(w), Qt::LeftButton, {}, {1, 1});
+        gesture(viewOf(w));
+    };
+    for (const auto& [name, gesture] : gestures) {
+        SCOPED_TRACE(name);
+        start(d.list, gesture);
+        const QImage listShown = d.list->grab().toImage();
+        const QString listCopied = copied(d.list);
+        EXPECT_EQ(listCopied.isEmpty(), std::string(name) == "a click alone");
+        start(box, gesture);
+        EXPECT_TRUE(listShown == box->grab().toImage()) << "shown otherwise while focused";
+        EXPECT_EQ(listCopied, copied(box));
+        d.panel->ButtonSorteia->setFocus();
+        EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "shown otherwise without the focus";
+    }
+    delete box;
+}
+
+// A drag held below the list scrolls it and selects on, from the line pressed to the line under the
+// pointer, which is what Ctrl+C then copies.
+TEST(WinnersList, ADragLeavingTheListScrollsItAndSelectsOn) {
+    Listed d;
+    QWidget* view = viewOf(d.list);
+    QScrollBar* bar = d.list->verticalScrollBar();
+    const int h = d.list->fontMetrics().lineSpacing();
+    QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + h + h / 2});
+    QTest::mouseMove(view, {5, view->height() + 30});
+    QTRY_VERIFY(bar->value() >= 10);
+    QTest::mouseMove(view, {5, view->height() - 2});
+    QTest::mouseRelease(view, Qt::LeftButton, {}, {5, view->height() - 2});
+    const int lastLine = bar->value() + (view->height() - 2) / h;
+    const QStringList lines = d.memo().split(u'\n');
+    EXPECT_EQ(copied(d.list), lines.mid(1, lastLine - 1).join(u'\n') + u'\n');
+    // Back up above the list, to the very first line.
+    QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + h / 2});
+    QTest::mouseMove(view, {5, -40});
+    QTRY_COMPARE(bar->value(), 0);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, {5, -40});
+}
+
+// Shift with the arrows, Home, End and Ctrl select from where the last click left off, as they do in
+// a text box that selects by keys; Ctrl+A then Ctrl+C copies exactly the text shown.
+TEST(WinnersList, KeysSelectAndCopyAsTheTextBoxDid) {
+    Listed d;
+    QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    const std::pair<const char*, std::vector<QKeyCombination>> runs[] = {
+        {"Shift+Down thrice, Shift+End",
+         {Qt::SHIFT | Qt::Key_Down, Qt::SHIFT | Qt::Key_Down, Qt::SHIFT | Qt::Key_Down,
+          Qt::SHIFT | Qt::Key_End}},
+        {"Shift+Right and Shift+Left",
+         {Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right, Qt::SHIFT | Qt::Key_Right,
+          Qt::SHIFT | Qt::Key_Left}},
+        {"Ctrl+Shift+Right",
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_Right, Qt::CTRL | Qt::SHIFT | Qt::Key_Right,
+          Qt::CTRL | Qt::SHIFT | Qt::Key_Right}},
+        {"Ctrl+Shift+End, Shift+Up, Shift+Home",
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_End, Qt::SHIFT | Qt::Key_Up, Qt::SHIFT | Qt::Key_Home}},
+        {"Shift+Left at the start", {Qt::SHIFT | Qt::Key_Left, Qt::SHIFT | Qt::Key_Up}},
+        {"Shift+Down off the view", std::vector<QKeyCombination>(20, Qt::SHIFT | Qt::Key_Down)},
+    };
+    for (const auto& [name, keys] : runs) {
+        SCOPED_TRACE(name);
+        for (auto* w : {static_cast<QAbstractScrollArea*>(d.list), static_cast<QAbstractScrollArea*>(box)}) {
+            w->verticalScrollBar()->setValue(0);
+            QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, {1, 1});
+            for (QKeyCombination key : keys) QTest::keyClick(w, key.key(), key.keyboardModifiers());
+        }
+        EXPECT_EQ(copied(d.list), copied(box));
+    }
+    // The selection's end is kept in view.
+    EXPECT_GT(d.list->verticalScrollBar()->value(), 0);
+    const int top = d.list->verticalScrollBar()->value();
+    EXPECT_LT(20 - top, d.list->verticalScrollBar()->pageStep());
+
+    QTest::keySequence(d.list, QKeySequence::SelectAll);
+    EXPECT_EQ(d.list->verticalScrollBar()->value(), top) << "Ctrl+A scrolled";
+    EXPECT_EQ(copied(d.list), d.memo());
+    delete box;
+}
+
+// The menu of the right button, in Portuguese: "Copiar" (only with a selection) and "Selecionar tudo".
+TEST(WinnersList, TheContextMenuCopiesAndSelectsAll) {
+    Listed d;
+    QWidget* view = viewOf(d.list);
+    // Opens the menu, checks its entries and chooses one.
+    auto choose = [&](const QString& entry, bool copyEnabled) {
+        QTimer::singleShot(0, [entry, copyEnabled] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QStringList texts;
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                texts << a->text();
+                if (a->text() == "Copiar") {
+                    EXPECT_EQ(a->isEnabled(), copyEnabled);
+                }
+                if (a->text() == entry) chosen = a;
+            }
+            EXPECT_EQ(texts, QStringList({"Copiar", "Selecionar tudo"}));
+            menu->close();
+            if (chosen) chosen->trigger();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, {20, 20}, view->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(view, &event);
+        QCoreApplication::processEvents();  // the check above, when no menu opened
+    };
+    QGuiApplication::clipboard()->setText("antes");
+    choose("Copiar", false);
+    EXPECT_EQ(clipboardText(), "antes");
+    choose("Selecionar tudo", false);
+    choose("Copiar", true);
+    EXPECT_EQ(clipboardText(), d.memo());
+}
+
+// Typing, pasting, cutting and deleting change neither the text nor the selection; a new check
+// clears the selection, and what was copied before stays as it was.
+TEST(WinnersList, NothingIsTypedAndANewCheckClearsTheSelection) {
+    Listed d;
+    const QString before = d.memo();
+    d.list->setFocus();
+    QTest::keySequence(d.list, QKeySequence::SelectAll);
+    QGuiApplication::clipboard()->setText("colado");
+    for (QKeySequence keys :
+         {QKeySequence(QKeySequence::Paste), QKeySequence(QKeySequence::Cut), QKeySequence(Qt::Key_Delete),
+          QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+          QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::Key_X), QKeySequence(Qt::Key_Return)})
+        QTest::keySequence(d.list, keys);
+    QTest::mouseClick(viewOf(d.list), Qt::MiddleButton, {}, {20, 20});
+    EXPECT_EQ(d.memo(), before);
+    EXPECT_EQ(clipboardText(), "colado");
+    EXPECT_EQ(copied(d.list), before) << "the selection changed";
+
+    d.ball(6);
+    ASSERT_NE(d.memo(), before);
+    EXPECT_EQ(clipboardText(), before) << "the copy followed the list";
+    EXPECT_EQ(copied(d.list), "") << "the selection outlived the check";
+    QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
+    EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "the old selection is still shown";
+    delete box;
+}
