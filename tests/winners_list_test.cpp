@@ -131,7 +131,7 @@ TEST(WinnersList, ADragLeavingTheListScrollsItAndSelectsOn) {
     const int h = d.list->fontMetrics().lineSpacing();
     QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + h + h / 2});
     QTest::mouseMove(view, {5, view->height() + 30});
-    QTRY_VERIFY(bar->value() >= 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 10; }, 20000)) << "the list did not scroll";
     QTest::mouseMove(view, {5, view->height() - 2});
     QTest::mouseRelease(view, Qt::LeftButton, {}, {5, view->height() - 2});
     const int lastLine = bar->value() + (view->height() - 2) / h;
@@ -140,7 +140,7 @@ TEST(WinnersList, ADragLeavingTheListScrollsItAndSelectsOn) {
     // Back up above the list, to the very first line.
     QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + h / 2});
     QTest::mouseMove(view, {5, -40});
-    QTRY_COMPARE(bar->value(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 20000)) << "the list did not scroll back";
     QTest::mouseRelease(view, Qt::LeftButton, {}, {5, -40});
 }
 

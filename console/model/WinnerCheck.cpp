@@ -108,10 +108,13 @@ namespace {
 
 bool hasBatchLine(const char* fields) { return fieldValue(fields + 5, 4) > 0; }
 
+// Appended piece by piece, no text made in between: a copy of the whole list makes every line.
 void appendCardLine(QString& text, const char* fields, char chance, Prize prize) {
-    text += QStringLiteral("Cartela ");
-    text += QString::fromLatin1(fields, 5);
-    text += memoSuffix(chance, prize);
+    text += QLatin1String("Cartela ");
+    text += QLatin1String(fields, 5);
+    text += QLatin1Char(chance);
+    text += QLatin1String("  ");
+    text += QLatin1String(kSuffix[int(prize)]);
 }
 
 void appendBatchLine(QString& text, const char* fields) {
