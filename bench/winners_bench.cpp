@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -122,8 +123,8 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
 BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The operator copies the largest list (the last ball's, 766,863 lines) whole: Ctrl+A and Ctrl+C
-// on the list, then the text taken from the clipboard as a paste takes it. The floor is a plain
-// copy of the text's bytes.
+// on the list, then the text taken from the clipboard as a paste takes it (the copy makes it only
+// then). The floor is a plain copy of the text's bytes.
 void BM_CopyTheWholeLargestList(benchmark::State& state) {
     qvtest::System sys;
     qvbench::validateCards(sys.tables().TableVali, kCards);
@@ -148,10 +149,12 @@ void BM_CopyTheWholeLargestList(benchmark::State& state) {
         keys = copied - start;
         paste = end - copied;
         state.SetIterationTime((end - start) / 1e3);
-        std::vector<char> bytes(size_t(text.size()) * sizeof(QChar));
+        // The floor gets fresh memory as the paste does, so that both pay for its first touch.
+        const size_t size = size_t(text.size()) * sizeof(QChar);
         const double floorStart = processMs();
-        std::memcpy(bytes.data(), text.constData(), bytes.size());
-        benchmark::DoNotOptimize(bytes.data());
+        std::unique_ptr<char[]> bytes(new char[size]);
+        std::memcpy(bytes.get(), text.constData(), size);
+        benchmark::DoNotOptimize(bytes.get());
         floor = processMs() - floorStart;
     }
     state.counters["lines"] = list->lineCount();
