@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "DrawFixture.h"
+#include "WinnerCheck.h"
 
 using drawtest::Draw;
 
@@ -245,4 +246,26 @@ TEST(WinnersList, NothingIsTypedAndANewCheckClearsTheSelection) {
     QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
     EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "the old selection is still shown";
     delete box;
+}
+
+// Every run of lines of the kept list, from any card or batch line to any other, is that run of the
+// list's whole text; a run reaching past either end stops there.
+TEST(WinnersList, AnyRunOfLinesIsCutFromTheWholeText) {
+    Listed d;
+    qv::CheckOutcome outcome;
+    qv::PrizeBoxes boxes;
+    boxes.coluna.fill(true);
+    qv::collectWinners(d.state(), boxes, outcome);
+    const QStringList lines = qv::memoText(d.state(), outcome).split(u'\n');
+    qv::MemoList list;
+    std::vector<qv::WinningChance> winners = outcome.winners;
+    list.set(d.state(), std::move(winners));
+    ASSERT_EQ(list.lineCount(), lines.size());
+    ASSERT_GT(lines.filter("Lote:").size(), 5);
+    for (int first = 0; first < lines.size(); ++first)
+        for (int last = first; last < lines.size(); ++last)
+            ASSERT_EQ(list.text(first, last), lines.mid(first, last - first + 1).join(u'\n'))
+                << first << ".." << last;
+    EXPECT_EQ(list.text(-3, int(lines.size()) + 3), lines.join(u'\n'));
+    EXPECT_EQ(list.text(5, 4), "");
 }
