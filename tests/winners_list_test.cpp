@@ -54,6 +54,26 @@ void drag(QWidget* view, QPoint from, QPoint to) {
 
 QWidget* viewOf(QWidget* w) { return static_cast<QAbstractScrollArea*>(w)->viewport(); }
 
+using Gesture = std::function<void(QWidget* view)>;
+
+// The gesture made on the list and on the text box, each after a click that leaves nothing selected
+// (a text box drags out a selection pressed on): the same text selected (or none), shown alike with
+// and without the focus, and copied alike by Ctrl+C.
+void expectAsTheTextBox(Draw& d, QPlainTextEdit* box, const Gesture& gesture, bool selects) {
+    WinnersList* list = d.panel->Memo1;
+    QTest::mouseClick(viewOf(list), Qt::LeftButton, {}, {1, 1});
+    gesture(viewOf(list));
+    const QImage listShown = list->grab().toImage();
+    const QString listCopied = copied(list);
+    EXPECT_NE(listCopied.isEmpty(), selects);
+    QTest::mouseClick(viewOf(box), Qt::LeftButton, {}, {1, 1});
+    gesture(viewOf(box));
+    EXPECT_TRUE(listShown == box->grab().toImage()) << "shown otherwise while focused";
+    EXPECT_EQ(listCopied, copied(box));
+    d.panel->ButtonSorteia->setFocus();
+    EXPECT_TRUE(list->grab().toImage() == box->grab().toImage()) << "shown otherwise without the focus";
+}
+
 }  // namespace
 
 // Each gesture, made on the list and on a read-only text box holding the same text, selects the
@@ -62,7 +82,7 @@ TEST(WinnersList, MouseSelectsAndCopiesAsTheTextBoxDid) {
     Listed d;
     QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
     const int h = d.list->fontMetrics().lineSpacing();
-    const std::pair<const char*, std::function<void(QWidget*)>> gestures[] = {
+    const std::pair<const char*, Gesture> gestures[] = {
         {"a drag within a line",
          [&](QWidget* v) {
              drag(v, {30, 4 + h / 2}, {150, 4 + h / 2});
@@ -103,28 +123,15 @@ TEST(WinnersList, MouseSelectsAndCopiesAsTheTextBoxDid) {
              QTest::mouseClick(v, Qt::LeftButton, {}, {120, 4 + 7 * h});
          }},
     };
-    // A click first leaves nothing selected (a text box drags out a selection pressed on).
-    auto start = [&](QWidget* w, const std::function<void(QWidget*)>& gesture) {
-        QTest::mouseClick(viewOf(w), Qt::LeftButton, {}, {1, 1});
-        gesture(viewOf(w));
-    };
     for (const auto& [name, gesture] : gestures) {
         SCOPED_TRACE(name);
-        start(d.list, gesture);
-        const QImage listShown = d.list->grab().toImage();
-        const QString listCopied = copied(d.list);
-        EXPECT_EQ(listCopied.isEmpty(), std::string(name) == "a click alone");
-        start(box, gesture);
-        EXPECT_TRUE(listShown == box->grab().toImage()) << "shown otherwise while focused";
-        EXPECT_EQ(listCopied, copied(box));
-        d.panel->ButtonSorteia->setFocus();
-        EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "shown otherwise without the focus";
+        expectAsTheTextBox(d, box, gesture, std::string(name) != "a click alone");
     }
     delete box;
 }
 
 // A drag held below the list scrolls it and selects on, from the line pressed to the line under the
-// pointer, which is what Ctrl+C then copies.
+// pointer, which is what Ctrl+C then copies; held above, it scrolls back and selects to the start.
 TEST(WinnersList, ADragLeavingTheListScrollsItAndSelectsOn) {
     Listed d;
     QWidget* view = viewOf(d.list);
@@ -138,11 +145,13 @@ TEST(WinnersList, ADragLeavingTheListScrollsItAndSelectsOn) {
     const int lastLine = bar->value() + (view->height() - 2) / h;
     const QStringList lines = d.memo().split(u'\n');
     EXPECT_EQ(copied(d.list), lines.mid(1, lastLine - 1).join(u'\n') + u'\n');
-    // Back up above the list, to the very first line.
-    QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + h / 2});
+    // Back up above the list: to the text's start.
+    const int pressed = bar->value() + 3;
+    QTest::mousePress(view, Qt::LeftButton, {}, {5, 4 + 3 * h + h / 2});
     QTest::mouseMove(view, {5, -40});
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 20000)) << "the list did not scroll back";
     QTest::mouseRelease(view, Qt::LeftButton, {}, {5, -40});
+    EXPECT_EQ(copied(d.list), lines.mid(0, pressed).join(u'\n') + u'\n');
 }
 
 // Shift with the arrows, Home, End and Ctrl select from where the last click left off, as they do in
@@ -268,4 +277,30 @@ TEST(WinnersList, AnyRunOfLinesIsCutFromTheWholeText) {
                 << first << ".." << last;
     EXPECT_EQ(list.text(-3, int(lines.size()) + 3), lines.join(u'\n'));
     EXPECT_EQ(list.text(5, 4), "");
+}
+
+// On a list shorter than the view, a drag ending below the last line selects to the text's end, and
+// one ending above the first line to its start, as in the text box.
+TEST(WinnersList, ADragPastTheTextsEndsSelectsToThem) {
+    Draw d;
+    d.setCard(1, drawtest::straightCard());
+    d.setCard(2, drawtest::swappedCard());
+    d.validate(1);
+    d.validate(2, 1201, 7, 31);
+    d.open();
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    d.ballRange(1, 5);
+    ASSERT_EQ(d.panel->Memo1->lineCount(), 3);
+    QPlainTextEdit* box = drawtest::textBoxLike(d.panel->Memo1, d.memo());
+    for (QPoint to : {QPoint(100, 250), QPoint(40, 90), QPoint(300, 60), QPoint(100, -10), QPoint(100, 2)}) {
+        SCOPED_TRACE(QString("to %1,%2").arg(to.x()).arg(to.y()).toStdString());
+        expectAsTheTextBox(
+            d, box,
+            [&](QWidget* v) {
+                drag(v, {30, 10}, to);
+            },
+            true);
+    }
+    delete box;
 }

@@ -139,14 +139,14 @@ std::pair<ListPosition, ListPosition> WinnersList::wordAt(ListPosition at) const
     return {{at.line, cursor.selectionStart()}, {at.line, cursor.selectionEnd()}};
 }
 
-// The place in the text nearest to a point of the view; above the first line or below the last,
-// the nearest place on that line.
+// The place in the text nearest to a point of the view; above the first line the text's start,
+// below the last its end, as in a text box.
 ListPosition WinnersList::positionAt(QPoint point) const {
     if (lineCount() == 0) return {};
-    const int h = lineHeight();
     const int y = point.y() - topOffset();
-    const int below = y < 0 ? -1 - (-y - 1) / h : y / h;
-    const int line = std::clamp(verticalScrollBar()->value() + below, 0, lineCount() - 1);
+    const int line = verticalScrollBar()->value() + (y < 0 ? -1 - (-y - 1) / lineHeight() : y / lineHeight());
+    if (line < 0) return {};
+    if (line >= lineCount()) return end();
     QTextLayout layout;
     layOut(layout, line);
     return {line, layout.lineAt(0).xToCursor(point.x() - kMargin)};
