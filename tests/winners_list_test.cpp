@@ -52,6 +52,18 @@ void drag(QWidget* view, QPoint from, QPoint to) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
 }
 
+// A double click whose second press is held and dragged.
+void pressTwiceAndDrag(QWidget* view, QPoint at, QPoint to) {
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      {});
+    QApplication::sendEvent(view, &twice);
+    QTest::mouseMove(view, (at + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+}
+
 QWidget* viewOf(QWidget* w) { return static_cast<QAbstractScrollArea*>(w)->viewport(); }
 
 using Gesture = std::function<void(QWidget* view)>;
@@ -117,6 +129,30 @@ TEST(WinnersList, MouseSelectsAndCopiesAsTheTextBoxDid) {
          [&](QWidget* v) {
              QTest::mouseClick(v, Qt::LeftButton, {}, {120, 4 + 7 * h});
              QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier, {50, 4 + h});
+         }},
+        {"a double click and a drag down",
+         [&](QWidget* v) {
+             pressTwiceAndDrag(v, {100, 4 + h + h / 2}, {60, 4 + 4 * h + h / 2});
+         }},
+        {"a double click and a drag up",
+         [&](QWidget* v) {
+             pressTwiceAndDrag(v, {100, 4 + 4 * h + h / 2}, {60, 4 + 2 * h + h / 2});
+         }},
+        {"a double click and a drag within its line",
+         [&](QWidget* v) {
+             pressTwiceAndDrag(v, {100, 4 + h + h / 2}, {200, 4 + h + h / 2});
+         }},
+        {"a triple click and a drag up",
+         [&](QWidget* v) {
+             const QPoint at(100, 4 + 4 * h + h / 2);
+             QTest::mouseDClick(v, Qt::LeftButton, {}, at);
+             drag(v, at, {20, 4 + h + h / 2});
+         }},
+        {"a triple click and a drag down to the next line's start",
+         [&](QWidget* v) {
+             const QPoint at(100, 4 + 4 * h + h / 2);
+             QTest::mouseDClick(v, Qt::LeftButton, {}, at);
+             drag(v, at, {2, 4 + 5 * h + h / 2});
          }},
         {"a click alone",
          [&](QWidget* v) {

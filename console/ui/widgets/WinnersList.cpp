@@ -429,20 +429,35 @@ void WinnersList::extendTo(QPoint point) {
             select(anchor_, at);
             break;
         case Unit::Word:
-            if (at < unitStart_)
-                select(unitEnd_, wordAt(at).first);
-            else if (at > unitEnd_)
-                select(unitStart_, wordAt(at).second);
-            else
-                select(unitStart_, unitEnd_);
+            extendByWords(at, point.x() - kMargin);
             break;
         case Unit::Line:
             if (at < unitStart_)
                 select(unitEnd_, {at.line, 0});
+            else if (at > unitEnd_)
+                select(unitStart_, lineBreakAfter(at.line));
             else
-                select(unitStart_, std::max(unitEnd_, lineBreakAfter(at.line)));
+                select(unitStart_, unitEnd_);
             break;
     }
+}
+
+// As a text box extends a double click's word: within that word it stays; over another word the
+// moving end goes to whichever edge of that word is nearer the pointer; between words, or at a
+// line's start, it stays where it was.
+void WinnersList::extendByWords(ListPosition at, int x) {
+    if (at >= unitStart_ && at <= unitEnd_) {
+        select(unitStart_, unitEnd_);
+        return;
+    }
+    const auto [start, end] = wordAt(at);
+    if (at.column == 0 || start == end) return;
+    QTextLayout layout;
+    layOut(layout, at.line);
+    const qreal startX = layout.lineAt(0).cursorToX(start.column);
+    const qreal endX = layout.lineAt(0).cursorToX(end.column);
+    if (x < startX || x > endX) return;
+    select(at < unitStart_ ? unitEnd_ : unitStart_, x - startX < endX - x ? start : end);
 }
 
 // A line a tick while the pointer is held out of the list, the ticks quicker the further out, as a

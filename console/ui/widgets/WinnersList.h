@@ -69,6 +69,7 @@ private:
     bool paintSelectedLine(QPainter& painter, int line, int y, ListPosition start, ListPosition end) const;
     void select(ListPosition anchor, ListPosition cursor);
     void extendTo(QPoint point);
+    void extendByWords(ListPosition at, int x);
     void ensureVisible(int line);
     void autoScroll();
     void fillPrimarySelection();
