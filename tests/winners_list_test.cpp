@@ -154,6 +154,12 @@ TEST(WinnersList, MouseSelectsAndCopiesAsTheTextBoxDid) {
              QTest::mouseDClick(v, Qt::LeftButton, {}, at);
              drag(v, at, {2, 4 + 5 * h + h / 2});
          }},
+        {"a double click and a Shift+click",
+         [&](QWidget* v) {
+             QTest::mouseDClick(v, Qt::LeftButton, {}, {100, 4 + 5 * h + h / 2});
+             QTest::qWait(QApplication::doubleClickInterval() + 50);
+             QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier, {50, 4 + 2 * h + h / 2});
+         }},
         {"a click alone",
          [&](QWidget* v) {
              QTest::mouseClick(v, Qt::LeftButton, {}, {120, 4 + 7 * h});

@@ -375,8 +375,13 @@ void WinnersList::mousePressEvent(QMouseEvent* event) {
         fillPrimarySelection();
         return;
     }
+    // With Shift the selection grows by what the last double or triple click selected by.
+    if (event->modifiers() & Qt::ShiftModifier) {
+        extendTo(point);
+        return;
+    }
     unit_ = Unit::Character;
-    select(event->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
+    select(at, at);
 }
 
 void WinnersList::mouseDoubleClickEvent(QMouseEvent* event) {
