@@ -1,17 +1,22 @@
 // A whole draw with 99,999 validated cards in which the operator ticks every column box and
 // "2/3/4 colunas" again before each of 45 balls (the winners window in view): the program's time
 // of the first and of the last ball, the winners rows recorded, and the winners file read back by
-// the draw report.
+// the draw report; and the last ball's winners list copied whole.
 
 #include <benchmark/benchmark.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -43,13 +48,28 @@ double processMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
-    qvtest::System sys;
-    qv::Table& vali = sys.tables().TableVali;
-    qvbench::validateCards(vali, kCards);
+// Before each of the 45 balls the operator ticks every column box and "2/3/4 colunas" again;
+// `ball` is told each ball's index, the program's time of it and the winners rows before it.
+void drawTickingEveryBox(const std::function<void(int, double, int)>& ball) {
     std::vector<int> balls(qv::kBalls);
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
+    DrawPanel* panel = MainForm->PanelSorteio;
+    qv::Table& ganha = MainForm->tables.TableGanha;
+    MainForm->MenuSorteio->trigger();
+    for (int i = 0; i < kBallsDrawn; ++i) {
+        for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
+        for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
+        const int rowsBefore = ganha.recordCount();
+        const double start = processMs();
+        panel->P[size_t(balls[size_t(i)])]->click();
+        ball(i, processMs() - start, rowsBefore);
+    }
+}
+
+void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, kCards);
     DrawPanel* panel = MainForm->PanelSorteio;
     // The first ball checks nothing (a check needs five balls), and a ball's work grows with the
     // chances its check finds (hundreds of thousands at the end) and the rows it adds. So beside
@@ -62,14 +82,7 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     int midBall = 0, midChances = 0, lastChances = 0, lastNewRows = 0;
     qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
-        MainForm->MenuSorteio->trigger();
-        for (int i = 0; i < kBallsDrawn; ++i) {
-            for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
-            for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
-            const int rowsBefore = ganha.recordCount();
-            const double start = processMs();
-            panel->P[size_t(balls[size_t(i)])]->click();
-            const double spent = processMs() - start;
+        drawTickingEveryBox([&](int i, double spent, int rowsBefore) {
             if (i == 0) first = spent;
             if (i == kFirstCheck) firstCheck = spent;
             if (midBall == 0 && panel->Memo1->lineCount() >= kMidChances) {
@@ -82,7 +95,7 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
                 lastChances = panel->Memo1->lineCount();
                 lastNewRows = ganha.recordCount() - rowsBefore;
             }
-        }
+        });
         state.SetIterationTime(last / 1e3);
     }
     const double drawPeakMB = statusMB("VmHWM");
@@ -108,5 +121,49 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     state.counters["ratio_last_first"] = first > 0 ? last / first : 0;
 }
 BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The operator copies the largest list (the last ball's, 766,863 lines) whole: Ctrl+A and Ctrl+C
+// on the list, then the text taken from the clipboard as a paste takes it (the copy makes it only
+// then). The floor is a plain copy of the text's bytes.
+void BM_CopyTheWholeLargestList(benchmark::State& state) {
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, kCards);
+    drawTickingEveryBox([](int, double, int) {});
+    WinnersList* list = MainForm->PanelSorteio->Memo1;
+    list->setFocus();
+    auto press = [&](QKeySequence::StandardKey key) {
+        const QKeyCombination k = QKeySequence(key)[0];
+        QKeyEvent event(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(list, &event);
+    };
+    double keys = 0, paste = 0, floor = 0;
+    QString text;
+    for (auto _ : state) {
+        QGuiApplication::clipboard()->clear();
+        const double start = processMs();
+        press(QKeySequence::SelectAll);
+        press(QKeySequence::Copy);
+        const double copied = processMs();
+        text = QGuiApplication::clipboard()->text();
+        const double end = processMs();
+        keys = copied - start;
+        paste = end - copied;
+        state.SetIterationTime((end - start) / 1e3);
+        // The floor gets fresh memory as the paste does, so that both pay for its first touch.
+        const size_t size = size_t(text.size()) * sizeof(QChar);
+        const double floorStart = processMs();
+        std::unique_ptr<char[]> bytes(new char[size]);
+        std::memcpy(bytes.get(), text.constData(), size);
+        benchmark::DoNotOptimize(bytes.get());
+        floor = processMs() - floorStart;
+    }
+    state.counters["lines"] = list->lineCount();
+    state.counters["ctrl_a_ctrl_c_ms"] = keys;
+    state.counters["paste_text_ms"] = paste;
+    state.counters["text_MB"] = double(text.size()) * sizeof(QChar) / (1 << 20);
+    state.counters["floor_ms"] = floor;
+    state.counters["copy_is_the_list"] = text == list->toPlainText();
+}
+BENCHMARK(BM_CopyTheWholeLargestList)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

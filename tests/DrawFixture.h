@@ -48,6 +48,21 @@ inline QByteArray mixedCard() {
     return digitsOf(v);
 }
 
+// The winners list as the text box it replaced drew it: same font, colours, margins and lines.
+inline QPlainTextEdit* textBoxLike(QWidget* list, const QString& text) {
+    auto* box = new QPlainTextEdit(list->parentWidget());
+    box->setGeometry(list->geometry());
+    box->setFont(list->font());
+    box->setPalette(list->palette());
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setReadOnly(true);
+    box->setPlainText(text);
+    box->show();
+    return box;
+}
+
 // The whole system with the draw panel at hand.
 struct Draw {
     qvtest::System sys;

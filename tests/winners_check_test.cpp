@@ -446,21 +446,6 @@ TEST(WinnerCheck, ManyNewWinnersReachTheShownGridAsOneInsertion) {
 
 namespace {
 
-// The winners list as the text box it replaced drew it: same font, colours, margins and lines.
-QPlainTextEdit* textBoxLike(QWidget* list, const QString& text) {
-    auto* box = new QPlainTextEdit(list->parentWidget());
-    box->setGeometry(list->geometry());
-    box->setFont(list->font());
-    box->setPalette(list->palette());
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    box->setReadOnly(true);
-    box->setPlainText(text);
-    box->show();
-    return box;
-}
-
 void wheelDown(QWidget* w, int notches) {
     QWidget* target = static_cast<QAbstractScrollArea*>(w)->viewport();
     const QPointF at(10, 10);
@@ -486,7 +471,7 @@ TEST(WinnerCheck, TheWinnersListLooksAndScrollsAsTheTextBoxDid) {
     QWidget* list = d.panel->Memo1;
     ASSERT_EQ(d.memo().count(u'\n') + 1, d.panel->Memo1->lineCount());
     ASSERT_GT(d.panel->Memo1->lineCount(), 40);
-    QPlainTextEdit* box = textBoxLike(list, d.memo());
+    QPlainTextEdit* box = drawtest::textBoxLike(list, d.memo());
     list->raise();
     EXPECT_EQ(list->focusPolicy(), box->focusPolicy());
     EXPECT_EQ(d.panel->Memo1->viewport()->cursor().shape(), box->viewport()->cursor().shape());

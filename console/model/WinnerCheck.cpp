@@ -108,10 +108,13 @@ namespace {
 
 bool hasBatchLine(const char* fields) { return fieldValue(fields + 5, 4) > 0; }
 
+// Appended piece by piece, no text made in between: a copy of the whole list makes every line.
 void appendCardLine(QString& text, const char* fields, char chance, Prize prize) {
-    text += QStringLiteral("Cartela ");
-    text += QString::fromLatin1(fields, 5);
-    text += memoSuffix(chance, prize);
+    text += QLatin1String("Cartela ");
+    text += QLatin1String(fields, 5);
+    text += QLatin1Char(chance);
+    text += QLatin1String("  ");
+    text += QLatin1String(kSuffix[int(prize)]);
 }
 
 void appendBatchLine(QString& text, const char* fields) {
@@ -173,28 +176,39 @@ void MemoList::clear() {
     lines_ = 0;
 }
 
-QString MemoList::line(int i) const {
-    QString text;
-    if (i < 0 || i >= lines_) return text;
-    size_t w = size_t(i);
-    bool batch = false;
-    if (!firstLine_.empty()) {
-        w = size_t(std::upper_bound(firstLine_.begin(), firstLine_.end(), i) - firstLine_.begin()) - 1;
-        batch = firstLine_[w] != i;
-    }
-    const WinningChance& win = winners_[w];
-    const char* fields = records_[size_t(win.record - 1)].text;
-    if (batch)
-        appendBatchLine(text, fields);
-    else
-        appendCardLine(text, fields, win.chance, win.prize);
-    return text;
+// The winner and the kind of line i (a batch line follows its card line).
+std::pair<size_t, bool> MemoList::locate(int i) const {
+    if (firstLine_.empty()) return {size_t(i), false};
+    const size_t w =
+        size_t(std::upper_bound(firstLine_.begin(), firstLine_.end(), i) - firstLine_.begin()) - 1;
+    return {w, firstLine_[w] != i};
 }
 
-QString MemoList::text() const {
+QString MemoList::line(int i) const { return text(i, i); }
+
+QString MemoList::text() const { return text(0, lines_ - 1); }
+
+QString MemoList::text(int first, int last) const {
     QString text;
-    text.reserve(qsizetype(lines_) * 28);
-    for (const WinningChance& w : winners_) appendEntry(text, records_[size_t(w.record - 1)].text, w);
+    first = std::max(first, 0);
+    last = std::min(last, lines_ - 1);
+    if (first > last) return text;
+    text.reserve(qsizetype(last - first + 1) * 28);
+    auto [w, batch] = locate(first);
+    for (int i = first; i <= last; ++i) {
+        if (i > first) text += u'\n';
+        const WinningChance& win = winners_[w];
+        const char* fields = records_[size_t(win.record - 1)].text;
+        if (batch) {
+            appendBatchLine(text, fields);
+            batch = false;
+            ++w;
+        } else {
+            appendCardLine(text, fields, win.chance, win.prize);
+            batch = !firstLine_.empty() && hasBatchLine(fields);
+            if (!batch) ++w;
+        }
+    }
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "DrawState.h"
@@ -83,8 +84,12 @@ public:
     // Line i (0-based) of memoText.
     QString line(int i) const;
     QString text() const;
+    // Lines first..last (clamped to the list), joined by line breaks.
+    QString text(int first, int last) const;
 
 private:
+    std::pair<size_t, bool> locate(int i) const;
+
     struct Fields {
         char text[15];  // characters 101..115 of the record: card, Lote, Lan, Regional
     };
