@@ -27,7 +27,8 @@ constexpr pa_usec_t kMixedAheadUs = 50 * 1000;
 // What the server keeps of a sound beyond that, asking for more once it holds less: the time a busy
 // PC may keep the player's thread from running before the sound runs dry. Cutting the sound drops
 // it at once. (Asked to fit its latency to the stream, the server mixes (tlength - 2 minreq) / 2
-// ahead and asks for minreq once it holds less than tlength - minreq; hence the two below.)
+// ahead, keeps tlength less that, and asks for more once it keeps less than that less minreq: a
+// tlength of twice kHeldAheadUs and a minreq of kHeldAheadUs - kMixedAheadUs give the two.)
 constexpr pa_usec_t kHeldAheadUs = 500 * 1000;
 
 // A sound, or the rest of one, that cannot be heard within this long of when it was due (the
