@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -547,25 +548,30 @@ TEST_F(RealSound, AStallLongerThanTheClientLibraryWaitsLeavesNoStreamBehind) {
 TEST_F(RealSound, TheRestOfASoundCutByAStallIsNotHeardWhenTheServerResumes) {
     HangGuard guard("playing a sound while the sound server stalls");
     SoundDraw d;
-    writeFile("sp01.wav", toneWav({{ballTone(1).hz, 3000}}));
+    writeFile("sp01.wav", toneWav({{ballTone(1).hz, 8000}}));
     writeFile("sp02.wav", toneWav({{ballTone(2).hz, 300}}));
     Recording rec(recordingPath());
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     d.mark(1, 0);
     ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000));
     QTest::qWait(300);
     server->pause();
+    const qint64 beforeStall = sinceAsked.elapsed();  // at most this much could be heard before it
     QTest::qWait(3000);
     server->resume();
-    QTest::qWait(1000);
+    QTest::qWait(3000);
     d.mark(2);
     const auto heard = listen(rec.stop(), {ballTone(1), ballTone(2), kDefault});
 
     EXPECT_EQ(names(heard), QStringList({"sp01", "sp02"}));
-    // The recording holds nothing of the stall itself: the rest would follow at once.
+    // The recording holds nothing of the stall itself: the rest would follow at once. What the
+    // server held when it stopped (under a second) may still sound as it catches up on waking.
     double sp01Ms = 0;
     for (const Heard& h : heard)
         if (h.name == "sp01") sp01Ms += h.toMs - h.fromMs;
-    EXPECT_LT(sp01Ms, 1000) << "the rest of sp01.wav was heard after the resume";
+    EXPECT_LT(sp01Ms, beforeStall + 1500)
+        << "the rest of sp01.wav was heard after the resume; the stall came " << beforeStall << " ms in";
 }
 
 TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {
