@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -396,6 +397,10 @@ public:
             ::close(saved_);
             saved_ = -1;
         }
+        return said();
+    }
+    // What was written so far.
+    QStringList said() const {
         QFile f(path_);
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromLocal8Bit(f.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -521,6 +526,54 @@ TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenI
     EXPECT_EQ(server->streams(), 0);
 }
 
+TEST_F(RealSound, AStallLongerThanTheClientLibraryWaitsLeavesNoStreamBehind) {
+    HangGuard guard("marking balls while the sound server does not answer for long");
+    SoundDraw d;
+    for (int b = 1; b <= 4; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    d.mark(1);
+
+    // libpulse waits 30 s for the server's answers, then fails what it waited for: a stream the
+    // server makes all the same once it answers again.
+    server->pause();
+    d.mark(2, 2000);  // its stream was asked for when the server stopped answering
+    d.mark(3, 31000);
+    server->resume();
+    QTest::qWait(1500);
+    EXPECT_EQ(server->streams(), 0) << "streams left on the server by the balls of the stall";
+
+    EXPECT_EQ(markHeard(d, 4, 4, "after.raw"), QStringList({"sp04"}));
+    EXPECT_EQ(server->streams(), 0);
+}
+
+TEST_F(RealSound, TheRestOfASoundCutByAStallIsNotHeardWhenTheServerResumes) {
+    HangGuard guard("playing a sound while the sound server stalls");
+    SoundDraw d;
+    writeFile("sp01.wav", toneWav({{ballTone(1).hz, 8000}}));
+    writeFile("sp02.wav", toneWav({{ballTone(2).hz, 300}}));
+    Recording rec(recordingPath());
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    d.mark(1, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000));
+    QTest::qWait(300);
+    server->pause();
+    const qint64 beforeStall = sinceAsked.elapsed();  // at most this much could be heard before it
+    QTest::qWait(3000);
+    server->resume();
+    QTest::qWait(3000);
+    d.mark(2);
+    const auto heard = listen(rec.stop(), {ballTone(1), ballTone(2), kDefault});
+
+    EXPECT_EQ(names(heard), QStringList({"sp01", "sp02"}));
+    // The recording holds nothing of the stall itself: the rest would follow at once. What the
+    // server held when it stopped (under a second) may still sound as it catches up on waking.
+    double sp01Ms = 0;
+    for (const Heard& h : heard)
+        if (h.name == "sp01") sp01Ms += h.toMs - h.fromMs;
+    EXPECT_LT(sp01Ms, beforeStall + 1500)
+        << "the rest of sp01.wav was heard after the resume; the stall came " << beforeStall << " ms in";
+}
+
 TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {
     qvtest::WorkFolder folder;
     writeFile("sp01.wav", toneWav({{600, 2000}}));
@@ -529,8 +582,20 @@ TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {
         auto player = std::make_unique<qv::PulseSoundPlayer>();
         player->play("sp01.wav");
         QTest::qWait(300);
-        gone ? server->kill() : server->pause();
-        // Asked for meanwhile: a connection made again, or a stream the server is making.
+        if (gone) {
+            // Once the player knows: the sound asked for next makes it try again.
+            StandardError err("stderr.txt");
+            server->kill();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return err.said().join('\n').contains("sem servidor de som"); }, 10000))
+                << "the loss was not told: " << err.said().join('\n').toStdString();
+        } else {
+            // A stream the server is making, then, once the player has given up waiting on it, a
+            // connection the server is making.
+            server->pause();
+            player->play("sp01.wav");
+            QTest::qWait(1500);
+        }
         player->play("sp01.wav");
         QTest::qWait(1500);
         {
@@ -574,6 +639,27 @@ TEST_F(RealSound, ASoundFileSwappedForAFifoDoesNotHoldThePlayer) {
     const int writer = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (writer >= 0) ::close(writer);
     EXPECT_LT(writer, 0) << "the player's thread was waiting on the FIFO";
+}
+
+TEST_F(RealSound, AFifoAFolderOrADeviceAtABallsSoundNameGivesTheMissingSoundsOne) {
+    HangGuard guard("marking balls whose sound names are not regular files");
+    SoundDraw d;
+    ASSERT_EQ(::mkfifo("sp01.wav", 0600), 0);
+    ASSERT_TRUE(QDir().mkdir("sp02.wav"));
+    ASSERT_EQ(::symlink("/dev/zero", "sp03.wav"), 0);
+    writeFile("sp04.wav", toneWav({{ballTone(4).hz, 300}}));
+    ASSERT_EQ(::symlink("sp04.wav", "sp05.wav"), 0);  // a link to a regular file is that file
+    writeFile("sompedra.wav", toneWav({{ballTone(6).hz, 300}}));
+    std::vector<Tone> tones{ballTone(4), {"sompedra", ballTone(6).hz}, kDefault};
+    Recording rec(recordingPath());
+    for (int b = 1; b <= 5; ++b) d.mark(b);
+    // At the missing sound's own name, the program's tone.
+    QFile::remove("sompedra.wav");
+    ASSERT_EQ(::mkfifo("sompedra.wav", 0600), 0);
+    d.mark(6);
+
+    EXPECT_EQ(names(listen(rec.stop(), tones)),
+              QStringList({"sompedra", "sompedra", "sompedra", "sp04", "sp04", "default"}));
 }
 
 TEST_F(RealSound, SoundStartsWhenTheServerAppearsAfterTheProgram) {

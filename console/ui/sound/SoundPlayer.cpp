@@ -22,12 +22,19 @@ namespace qv {
 
 namespace {
 
-// What the server holds ahead of what is heard: short, so a sound starts promptly.
-constexpr pa_usec_t kLatencyUs = 100 * 1000;
+// How far ahead of the ear the server mixes a sound: short, so a sound starts, and is cut, promptly.
+constexpr pa_usec_t kMixedAheadUs = 50 * 1000;
+// What the server keeps of a sound beyond that, asking for more once it holds less: the time a busy
+// PC may keep the player's thread from running before the sound runs dry. Cutting the sound drops
+// it at once. (Asked to fit its latency to the stream, the server mixes (tlength - 2 minreq) / 2
+// ahead, keeps tlength less that, and asks for more once it keeps less than that less minreq: a
+// tlength of twice kHeldAheadUs and a minreq of kHeldAheadUs - kMixedAheadUs give the two.)
+constexpr pa_usec_t kHeldAheadUs = 500 * 1000;
 
-// A sound that cannot start this long after it was asked for (the server does not answer) is
-// dropped: heard later, it would fall in the middle of what the operator is doing by then.
-constexpr auto kStartWithin = std::chrono::seconds(1);
+// A sound, or the rest of one, that cannot be heard within this long of when it was due (the
+// server does not answer) is dropped: heard later, it would fall in the middle of what the
+// operator is doing by then.
+constexpr auto kAtMostLate = std::chrono::seconds(1);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -59,10 +66,14 @@ std::unique_ptr<QIODevice> openRegular(const QString& path) {
 // here waits on the server: the thread sleeps in the main loop until the server or a request
 // wakes it, and a dead server fails a connection at once.
 // A server that stops answering (busy, suspended, being debugged) neither gathers streams nor
-// plays late: a stream it has not finished making cannot be taken back (libpulse refuses to
-// disconnect it, and it stays on the server when merely released), so it is kept until the server
-// answers and taken back then, and no other is made meanwhile; and a sound that has not started
-// within kStartWithin of its request is dropped.
+// plays late. A stream it has not finished making cannot be taken back one by one (libpulse
+// refuses to disconnect it, and it stays on the server when merely released), so a stream cut
+// while being made is taken back once made, and no other is made meanwhile. When the server owes
+// an answer for longer than kAtMostLate (to make a stream, to take a sound's samples, to finish
+// playing them), the connection is given up, and with it whatever the server holds or is making
+// of it: the server drops every stream of a connection that ended as soon as it reads on. So it
+// never comes to libpulse's own half-minute wait, after which it fails a stream the server would
+// still make, and nothing of a sound cut by a stall is heard late.
 class PulseSoundPlayer::Connection {
 public:
     Connection() : loop_(pa_mainloop_new()), defaultSound_(defaultSoundWav()) {}
@@ -97,13 +108,24 @@ public:
             }
             if (request) start(request->fileName, request->at);
             settle();
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+            if (!iterate()) break;
         }
         stopSound();
         disconnect();
     }
 
 private:
+    // Sleeps until the server or a request wakes the thread, or until an answer the server owes is late.
+    bool iterate() {
+        int timeoutUs = -1;
+        if (const std::optional<SteadyClock::time_point> late = lateAt()) {
+            const auto wait = std::chrono::ceil<std::chrono::microseconds>(*late - SteadyClock::now());
+            timeoutUs = int(std::clamp<qint64>(wait.count(), 0, 60 * 1000 * 1000));
+        }
+        return pa_mainloop_prepare(loop_, timeoutUs) >= 0 && pa_mainloop_poll(loop_) >= 0 &&
+               pa_mainloop_dispatch(loop_) >= 0;
+    }
+
     void start(const QString& fileName, SteadyClock::time_point askedAt) {
         stopSound();
         if (!load(fileName)) return;
@@ -111,8 +133,27 @@ private:
         if (!context_) connect();
     }
 
-    // Too late to start: the server did not answer in time.
-    bool stale() const { return !started_ && SteadyClock::now() - askedAt_ > kStartWithin; }
+    // When the server is late with what it owes, if it owes anything: the stream cut while it was
+    // being made; for the sound, its first samples, the next ones, or the end of its playing.
+    std::optional<SteadyClock::time_point> lateAt() const {
+        std::optional<SteadyClock::time_point> at;
+        if (leaving_) at = leavingSince_ + kAtMostLate;
+        if (sound_ && !ended_) {
+            SteadyClock::time_point due = askedAt_;
+            if (started_) {
+                // The server asks for more once it holds less than heldAheadUs_; at the end, all plays out.
+                const pa_usec_t handed = pa_bytes_to_usec(quint64(handed_), &spec_);
+                const pa_usec_t ahead = draining_ ? 0 : std::min(heldAheadUs_, handed);
+                due = startedAt_ + std::chrono::microseconds(qint64(handed - ahead));
+            }
+            if (!at || due + kAtMostLate < *at) at = due + kAtMostLate;
+        }
+        return at;
+    }
+    bool late() const {
+        const std::optional<SteadyClock::time_point> at = lateAt();
+        return at && SteadyClock::now() >= *at;
+    }
 
     // Opens the file, or the default sound when it cannot be played, at its first sample.
     bool load(const QString& fileName) {
@@ -154,12 +195,7 @@ private:
                 case PA_CONTEXT_READY:
                     lostTold_ = false;
                     takeBackLeaving();
-                    if (sound_ && !stream_ && !leaving_) {
-                        if (stale())
-                            stopSound();
-                        else
-                            openStream();
-                    }
+                    if (sound_ && !stream_ && !leaving_ && !late()) openStream();
                     break;
                 case PA_CONTEXT_FAILED:
                 case PA_CONTEXT_TERMINATED:
@@ -171,14 +207,35 @@ private:
                     break;
             }
         }
-        if (stream_ && (ended_ || stale() || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) stopSound();
+        // Failed while the connection holds: the server may still make what libpulse gave up on.
+        if ((stream_ && pa_stream_get_state(stream_) == PA_STREAM_FAILED) ||
+            (leaving_ && pa_stream_get_state(leaving_) == PA_STREAM_FAILED))
+            giveUp(false);
+        else if (stream_ && (ended_ || pa_stream_get_state(stream_) == PA_STREAM_TERMINATED))
+            stopSound();
+        if (late()) {
+            // Late with the stream given up alone, a sound asked since then still has its chance.
+            if (stream_ || leaving_)
+                giveUp(sound_ && !started_ && SteadyClock::now() < askedAt_ + kAtMostLate);
+            else
+                stopSound();  // never started: the connection is still being made
+        }
+    }
+
+    // The server does not answer: the connection goes, with what the server holds or is making of
+    // it. A sound kept waits for the next connection.
+    void giveUp(bool keepSound) {
+        releaseStream();
+        if (!keepSound) stopSound();
+        disconnect();
+        if (sound_) connect();
     }
 
     // The stream given up while the server was making it, once the server has answered for it.
     void takeBackLeaving() {
         if (!leaving_) return;
         const pa_stream_state_t state = pa_stream_get_state(leaving_);
-        if (state == PA_STREAM_CREATING) return;
+        if (state == PA_STREAM_CREATING || state == PA_STREAM_FAILED) return;  // failed: see settle()
         if (state == PA_STREAM_READY) pa_stream_disconnect(leaving_);
         pa_stream_unref(leaving_);
         leaving_ = nullptr;
@@ -191,9 +248,11 @@ private:
             return;
         }
         pa_stream_set_write_callback(stream_, &Connection::writable, this);
+        streamSince_ = SteadyClock::now();
         pa_buffer_attr attr;
-        attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = quint32(-1);
-        attr.tlength = quint32(pa_usec_to_bytes(kLatencyUs, &spec_));
+        attr.maxlength = attr.prebuf = attr.fragsize = quint32(-1);
+        attr.tlength = quint32(pa_usec_to_bytes(2 * kHeldAheadUs, &spec_));
+        attr.minreq = quint32(pa_usec_to_bytes(kHeldAheadUs - kMixedAheadUs, &spec_));
         const auto flags = PA_STREAM_ADJUST_LATENCY;
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) stopSound();
     }
@@ -205,9 +264,16 @@ private:
     // Reads from the file as much as the server asks for; at the end, lets what it holds play out.
     void write(pa_stream* stream, size_t bytes) {
         if (stream != stream_ || draining_) return;
-        // Asked for too long ago: nothing of it is given, and the stream is dropped afterwards.
-        if (stale()) return;
-        started_ = true;
+        // Too late: nothing more of it is given, and the stream is dropped afterwards.
+        if (late()) return;
+        if (!started_) {
+            started_ = true;
+            startedAt_ = SteadyClock::now();
+            // What the server was asked to keep may not be what it granted.
+            if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
+                heldAheadUs_ =
+                    pa_bytes_to_usec(attr->tlength - std::min(attr->minreq, attr->tlength), &spec_);
+        }
         while (bytes > 0 && left_ > 0) {
             void* data = nullptr;
             size_t size = std::min<qint64>(qint64(bytes), left_);
@@ -222,6 +288,7 @@ private:
             }
             pa_stream_write(stream_, data, size_t(n), nullptr, 0, PA_SEEK_RELATIVE);
             left_ -= n;
+            handed_ += n;
             bytes -= size_t(std::min<qint64>(n, qint64(bytes)));
         }
         if (left_ == 0) {
@@ -236,23 +303,27 @@ private:
         if (stream == c->stream_) c->ended_ = true;
     }
 
-    // Cuts the sound playing: the server drops what it holds of it at once. A stream the server
-    // is still making is taken back once it is made.
+    // Cuts the sound playing: the server drops what it holds of it at once.
     void stopSound() {
-        if (stream_) {
-            pa_stream_set_write_callback(stream_, nullptr, nullptr);
-            // There is none leaving already: none is made while one is.
-            if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
-                leaving_ = stream_;
-            } else {
-                if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
-                pa_stream_unref(stream_);
-            }
-            stream_ = nullptr;
-        }
+        releaseStream();
         sound_.reset();
-        left_ = 0;
+        left_ = handed_ = 0;
         draining_ = ended_ = started_ = false;
+    }
+
+    // A stream the server is still making is taken back once it is made.
+    void releaseStream() {
+        if (!stream_) return;
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        // There is none leaving already: none is made while one is.
+        if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+            leaving_ = stream_;
+            leavingSince_ = streamSince_;
+        } else {
+            if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        stream_ = nullptr;
     }
 
     // The server drops every stream of a connection that ends.
@@ -291,8 +362,13 @@ private:
     pa_stream* leaving_ = nullptr;      // given up while the server was still making it
     std::unique_ptr<QIODevice> sound_;  // the samples of the sound asked for last, from where they stand
     qint64 left_ = 0;
+    qint64 handed_ = 0;  // of the sound's samples, given to the server
     int frameBytes_ = 1;
     SteadyClock::time_point askedAt_;
+    SteadyClock::time_point startedAt_;     // when its first samples were given
+    pa_usec_t heldAheadUs_ = kHeldAheadUs;  // what the server keeps of it beyond what it mixes
+    SteadyClock::time_point streamSince_;   // when its stream was asked of the server
+    SteadyClock::time_point leavingSince_;
     pa_sample_spec spec_{};
     bool draining_ = false;  // every sample is with the server
     bool ended_ = false;     // and has been played
