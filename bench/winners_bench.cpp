@@ -5,51 +5,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <ctime>
-#include <numeric>
-#include <random>
-#include <vector>
 
 #include "BenchCards.h"
-#include "SystemFixture.h"
-#include "panels/DrawWidgets.h"
-#include "panels/PanelSorteio.h"
+#include "LargestDraw.h"
 #include "widgets/WinnersList.h"
 
 namespace {
 
-constexpr int kCards = 99999;
-constexpr int kBallsDrawn = 45;
-
-// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMB(const char* name) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
-double processMs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using qvbench::kBallsDrawn;
+using qvbench::kCards;
+using qvbench::statusMB;
 
 void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     qvtest::System sys;
     qv::Table& vali = sys.tables().TableVali;
     qvbench::validateCards(vali, kCards);
-    std::vector<int> balls(qv::kBalls);
-    std::iota(balls.begin(), balls.end(), 1);
-    std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
     DrawPanel* panel = MainForm->PanelSorteio;
     // The first ball checks nothing (a check needs five balls), and a ball's work grows with the
     // chances its check finds (hundreds of thousands at the end) and the rows it adds. So beside
@@ -62,14 +34,7 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     int midBall = 0, midChances = 0, lastChances = 0, lastNewRows = 0;
     qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
-        MainForm->MenuSorteio->trigger();
-        for (int i = 0; i < kBallsDrawn; ++i) {
-            for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
-            for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
-            const int rowsBefore = ganha.recordCount();
-            const double start = processMs();
-            panel->P[size_t(balls[size_t(i)])]->click();
-            const double spent = processMs() - start;
+        qvbench::playDraw(true, [&](int i, int rowsBefore, double spent) {
             if (i == 0) first = spent;
             if (i == kFirstCheck) firstCheck = spent;
             if (midBall == 0 && panel->Memo1->lineCount() >= kMidChances) {
@@ -82,7 +47,7 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
                 lastChances = panel->Memo1->lineCount();
                 lastNewRows = ganha.recordCount() - rowsBefore;
             }
-        }
+        });
         state.SetIterationTime(last / 1e3);
     }
     const double drawPeakMB = statusMB("VmHWM");
