@@ -325,13 +325,19 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
     EXPECT_EQ(t.TableGanha.fieldIndex("Tipo"), 2);
 }
 
+// The tables of an open draw in a fresh working folder, and what they told the operator.
+struct OpenDraw {
+    qvtest::WorkFolder folder;
+    qvtest::FakeDialogs dialogs;
+    qv::LocalTables t{&dialogs};
+    OpenDraw() { t.drawOpening(); }
+};
+
 // Every card, both chances, every prize, with the widest values a draw records: the draw report
 // reads back the file the program wrote, and only a file beyond that is refused.
 TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
-    qvtest::WorkFolder folder;
-    qvtest::FakeDialogs dialogs;
-    qv::LocalTables t(&dialogs);
-    t.drawOpening();
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
     qv::Table& g = t.TableGanha;
     g.beginBulkInsert();
     for (int n = 1; n <= 99999; ++n) {
@@ -374,10 +380,8 @@ TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
 // A winners file of more rows than a draw can write, however small, put in place during a draw:
 // refused with the true reason before either table reads it, and the draw's winners stay.
 TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
-    qvtest::WorkFolder folder;
-    qvtest::FakeDialogs dialogs;
-    qv::LocalTables t(&dialogs);
-    t.drawOpening();
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
     qv::Table& g = t.TableGanha;
     g.insert();
     g.setValue("Numero", 7);
