@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <climits>
 #include <cmath>
 
 #include "reports/layer/ReportPages.h"

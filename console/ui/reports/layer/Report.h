@@ -228,7 +228,9 @@ public:
     bool print(QPrinter& printer);
     bool renderToPdf(const QString& path);
 
-    // Lays out and shows the preview (ReportPreview.h) as `previewMode` says. Not modal: the
+    // Shows the preview (ReportPreview.h) as `previewMode` says, its pages laid out as they come
+    // into view (a report of a few pages keeps them as first laid out); the source's rows must
+    // stay as they are meanwhile. Not modal: the
     // other windows stay usable; returns when the preview is closed. While this report's
     // preview is open, a further call returns at once.
     void preview();
