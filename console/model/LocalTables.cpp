@@ -287,7 +287,9 @@ bool LocalTables::reportOpen() {
             return false;
         }
     }
-    FileResult r = TableGanhaRel.open();
+    // The winners table holds the file as written (or read again just now): its rows are copied
+    // rather than the file read a second time.
+    FileResult r = TableGanhaRel.openAsCopyOf(TableGanha);
     if (!r) {
         report(r);
         return false;
