@@ -68,6 +68,7 @@ public:
     void open();
     PreviewMode mode() const { return mode_; }
     PageView* view() const { return view_; }
+    ReportPages& pages() const { return pages_; }
     int pageCount() const { return pages_.count(); }
     // Prints pages `from`..`to` (1-based) page by page, with a progress dialog whose "Cancelar"
     // stops the printing (a file being printed to is then removed). False when the printer
