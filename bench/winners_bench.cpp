@@ -5,71 +5,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <algorithm>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <numeric>
-#include <random>
-#include <vector>
 
 #include "BenchCards.h"
-#include "SystemFixture.h"
-#include "panels/DrawWidgets.h"
-#include "panels/PanelSorteio.h"
+#include "LargestDraw.h"
 #include "widgets/WinnersList.h"
 
 namespace {
 
-constexpr int kCards = 99999;
-constexpr int kBallsDrawn = 45;
-
-// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
-double statusMB(const char* name) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
-double processMs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Before each of the 45 balls the operator ticks every column box and "2/3/4 colunas" again;
-// `ball` is told each ball's index, the program's time of it and the winners rows before it.
-void drawTickingEveryBox(const std::function<void(int, double, int)>& ball) {
-    std::vector<int> balls(qv::kBalls);
-    std::iota(balls.begin(), balls.end(), 1);
-    std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
-    DrawPanel* panel = MainForm->PanelSorteio;
-    qv::Table& ganha = MainForm->tables.TableGanha;
-    MainForm->MenuSorteio->trigger();
-    for (int i = 0; i < kBallsDrawn; ++i) {
-        for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
-        for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
-        const int rowsBefore = ganha.recordCount();
-        const double start = processMs();
-        panel->P[size_t(balls[size_t(i)])]->click();
-        ball(i, processMs() - start, rowsBefore);
-    }
-}
+using qvbench::kBallsDrawn;
+using qvbench::kCards;
+using qvbench::processMs;
+using qvbench::statusMB;
 
 void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     qvtest::System sys;
-    qvbench::validateCards(sys.tables().TableVali, kCards);
+    qv::Table& vali = sys.tables().TableVali;
+    qvbench::validateCards(vali, kCards);
     DrawPanel* panel = MainForm->PanelSorteio;
     // The first ball checks nothing (a check needs five balls), and a ball's work grows with the
     // chances its check finds (hundreds of thousands at the end) and the rows it adds. So beside
@@ -82,7 +39,7 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
     int midBall = 0, midChances = 0, lastChances = 0, lastNewRows = 0;
     qv::Table& ganha = sys.tables().TableGanha;
     for (auto _ : state) {
-        drawTickingEveryBox([&](int i, double spent, int rowsBefore) {
+        qvbench::playDraw(true, [&](int i, int rowsBefore, double spent) {
             if (i == 0) first = spent;
             if (i == kFirstCheck) firstCheck = spent;
             if (midBall == 0 && panel->Memo1->lineCount() >= kMidChances) {
@@ -128,7 +85,7 @@ BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(
 void BM_CopyTheWholeLargestList(benchmark::State& state) {
     qvtest::System sys;
     qvbench::validateCards(sys.tables().TableVali, kCards);
-    drawTickingEveryBox([](int, double, int) {});
+    qvbench::playDraw(true);
     WinnersList* list = MainForm->PanelSorteio->Memo1;
     list->setFocus();
     auto press = [&](QKeySequence::StandardKey key) {

@@ -262,6 +262,7 @@ else
   click "$venc" "${relatorio[@]}"
   if rel="$(window 'Resultado do sorteio')"; then
     sleep 0.5
+    shot 2-draw-report
     check_on_screen "$rel"
     minimise "$rel"
     click "$venc" "${relatorio[@]}"
@@ -286,6 +287,7 @@ if conf="$(window 'Confere cartela')"; then
   click "$conf" "${imprime[@]}"
   if prev="$(other_window 'Confere cartela' "$conf")"; then
     sleep 0.5
+    shot 2-card-sheet
     check_on_screen "$prev"
     minimise "$prev"
     click "$conf" "${imprime[@]}"

@@ -325,13 +325,19 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
     EXPECT_EQ(t.TableGanha.fieldIndex("Tipo"), 2);
 }
 
+// The tables of an open draw in a fresh working folder, and what they told the operator.
+struct OpenDraw {
+    qvtest::WorkFolder folder;
+    qvtest::FakeDialogs dialogs;
+    qv::LocalTables t{&dialogs};
+    OpenDraw() { t.drawOpening(); }
+};
+
 // Every card, both chances, every prize, with the widest values a draw records: the draw report
 // reads back the file the program wrote, and only a file beyond that is refused.
 TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
-    qvtest::WorkFolder folder;
-    qvtest::FakeDialogs dialogs;
-    qv::LocalTables t(&dialogs);
-    t.drawOpening();
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
     qv::Table& g = t.TableGanha;
     g.beginBulkInsert();
     for (int n = 1; n <= 99999; ++n) {
@@ -368,6 +374,38 @@ TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
     EXPECT_FALSE(t.reportOpen());
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_TRUE(dialogs.calls[0].text.contains("passa de")) << dialogs.calls[0].text.toStdString();
+    t.reportClose();
+}
+
+// A winners file of more rows than a draw can write, however small, put in place during a draw:
+// refused with the true reason before either table reads it, and the draw's winners stay.
+TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    qv::Table& g = t.TableGanha;
+    g.insert();
+    g.setValue("Numero", 7);
+    g.setValue("Tipo", "Cheia");
+    g.post();
+    ASSERT_TRUE(g.save());
+
+    // A row more than every card, both chances and every prize; empty rows, a few bytes each.
+    QByteArray rows =
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (qint64 i = 0; i <= qv::LocalTables::kMostWinnerRows; ++i) rows += "<ROW/>";
+    rows += "</ROWDATA></DATAPACKET>";
+    writeFile(folder.file("ganhadoras.cds"), rows);
+
+    EXPECT_FALSE(t.reportOpen());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text,
+              "O arquivo \"" + qv::shownPath(folder.file("ganhadoras.cds")) +
+                  "\" não pode ser lido: tem mais de 1.799.982 linhas, mais do que um sorteio pode gravar "
+                  "(99.999 cartelas, cada uma nas duas chances e nos 9 prêmios).");
+    EXPECT_FALSE(t.TableGanhaRel.isOpen());
+    ASSERT_TRUE(g.isOpen());
+    EXPECT_EQ(g.recordCount(), 1);
     t.reportClose();
 }
 

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
@@ -293,6 +295,64 @@ TEST(ReportPreview, StandardWindowIsNotMaximisedAndOffersPagesAndPrint) {
             EXPECT_TRUE(win->findChild<QToolButton*>(name)) << name;
         win->findChild<QToolButton*>("NextPage")->click();
         EXPECT_EQ(win->view()->currentPage(), 2);
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+// A long report: the window shows its first page, and the right page count, with only the rows
+// of the pages in view gone through; the last page is laid out when it is asked for.
+TEST(ReportPreview, TheFirstPageShowsBeforeTheLaterPagesAreLaidOut) {
+    WinnersReport w(29 * 100);  // 100 full pages, then the summary on a page of its own
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        win->grab();  // every page in view painted
+        EXPECT_EQ(win->pageCount(), 101);
+        auto* label = win->findChild<QLabel*>("PageLabel");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), "Página 1 de 101");
+        ASSERT_FALSE(w.moves.isEmpty());
+        EXPECT_EQ(w.moves.first(), 0);
+        EXPECT_LE(w.moves.size(), 3 * 29) << "rows of pages out of view were laid out";
+
+        win->findChild<QToolButton*>("LastPage")->click();
+        win->grab();
+        EXPECT_EQ(label->text(), "Página 101 de 101");
+        EXPECT_EQ(w.moves.last(), 29 * 100 - 1);  // the summary follows the last row
+        EXPECT_LE(w.moves.size(), 6 * 29);
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+TEST(ReportPreview, PrintingGoesPageByPageAndCancellingStopsItAndRemovesTheFile) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(29 * 400);
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.file("long.pdf"));
+        // "Cancelar" as soon as the progress dialog shows.
+        QString shownLabel;
+        std::function<void()> watch = [&] {
+            for (QWidget* t : QApplication::topLevelWidgets()) {
+                if (auto* p = qobject_cast<QProgressDialog*>(t); p && p->isVisible()) {
+                    shownLabel = p->labelText();
+                    p->cancel();
+                    return;
+                }
+            }
+            QTimer::singleShot(1, watch);
+        };
+        QTimer::singleShot(0, watch);
+        const int movesBefore = int(w.moves.size());
+        EXPECT_FALSE(win->printRange(printer, 1, win->pageCount()));
+        EXPECT_TRUE(shownLabel.startsWith("Imprimindo a página ")) << shownLabel.toStdString();
+        EXPECT_LT(w.moves.size() - movesBefore, 29 * 400) << "every page was printed";
+        EXPECT_FALSE(QFile::exists(folder.file("long.pdf")));
     });
     w.report.preview();
     EXPECT_TRUE(checked);

@@ -462,6 +462,45 @@ TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
     EXPECT_EQ(t.asInteger("Lote"), 9);
 }
 
+// A second table of the same file copies the rows of one holding them as written; once the file
+// changed, or the first table did, it reads the file as open() does.
+TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n : {30, 10, 20}) qvtest::validateCard(t, n);
+    ASSERT_TRUE(t.save().ok);
+    auto numbers = [](Table& table) {
+        QList<int> out;
+        for (table.first(); !table.eof(); table.next()) out << table.asInteger("Numero");
+        return out;
+    };
+
+    Table copy("validadas.cds");
+    copy.setIndexFieldNames("Numero");
+    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    EXPECT_EQ(numbers(copy), QList<int>({10, 20, 30}));
+    copy.closeWithoutWriting();
+
+    // Another program wrote the file meanwhile: its rows, not the first table's.
+    QByteArray bytes = readAll(wf.file("Validadas.cds"));
+    bytes.replace("Numero=\"20\"", "Numero=\"25\"");
+    writeFile(wf.file("Validadas.cds"), bytes);
+    Table other("Validadas.cds");
+    other.setIndexFieldNames("Numero");
+    ASSERT_TRUE(other.openAsCopyOf(t).ok);
+    EXPECT_EQ(numbers(other), QList<int>({10, 25, 30}));
+    other.closeWithoutWriting();
+
+    // The first table changed since it wrote the file: the file it is.
+    qvtest::validateCard(t, 40);
+    Table later("Validadas.cds");
+    ASSERT_TRUE(later.openAsCopyOf(t).ok);
+    EXPECT_EQ(later.recordCount(), 3);
+}
+
 TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     qvtest::WorkFolder wf;
     Table w("ganhadoras.cds");

@@ -541,6 +541,35 @@ TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPre
     EXPECT_EQ(tables().TableGanha.recordCount(), 1);
 }
 
+// The preview lays its pages out as they come into view: more winners and balls, and the report
+// asked for again, while it shows leave its pages as they were when it opened.
+TEST_F(Winners, ThePreviewKeepsTheWinnersItOpenedWith) {
+    validate(7);
+    for (int k = 0; k < 40; ++k) addWinner({1000 + k, "A", "Coluna 1", 5});
+    drawBalls({7, 8});
+    QString count, drawn;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        qv::report::PreviewWindow* preview = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<qv::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+        ASSERT_NE(preview, nullptr);
+        preview->grab();  // the first page in view
+        addWinner({2000, "B", "Cheia", 9});
+        drawBalls({9});
+        FormVenc->ButtonRelClick();
+        pages = preview->pageCount();
+        const qv::report::Page& last = preview->pages().page(pages - 1);
+        count = last.item("QRExpr1") ? last.item("QRExpr1")->text : QString();
+        drawn = last.item("QRMemo1") ? last.item("QRMemo1")->text : QString();
+        preview->close();
+    });
+    FormVenc->ButtonRelClick();
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(count, "40");
+    EXPECT_EQ(drawn, "07  08  ");
+}
+
 // The draw report's preview is not modal: the operator may end the draw and open a new one while
 // it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
 // draw's winners must be recorded.

@@ -1,8 +1,10 @@
 #include "LocalTables.h"
 
 #include <QDir>
+#include <QLocale>
 #include <algorithm>
 
+#include "FileRows.h"
 #include "TableFile.h"
 #include "WinnerCheck.h"
 
@@ -43,7 +45,7 @@ LocalTables::LocalTables(DialogService* dialogs)
     TableGanha.reserveRows(kMostWinnerRows);
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
     // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
-    const qint64 winnersCap = std::max(kMaxTableFileBytes, largestDataPacket(ganhaFields(), kMostWinnerRows));
+    const qint64 winnersCap = std::max(kMaxTableFileBytes, winnersFileCap());
     TableGanha.setFileSizeCap(winnersCap);
     TableGanhaRel.setFileSizeCap(winnersCap);
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
@@ -241,6 +243,26 @@ void LocalTables::drawEnd() {
     deleteTableFile("sorteadas.cds");
 }
 
+qint64 LocalTables::winnersFileCap() { return largestDataPacket(ganhaFields(), kMostWinnerRows); }
+
+FileResult LocalTables::winnersFileFits() const {
+    const QString path = TableGanhaRel.resolvedPath();
+    const FileStamp stamp = stampOf(path);
+    if (!stamp.regular) return {};  // what is missing or not a file is told by the table that reads it
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    auto refuse = [&](const QString& cause) { return FileResult{false, cannotReadText(path, cause), cause}; };
+    // Told before the file is read: its rows would take the memory of more winners than exist.
+    if (stamp.size > winnersFileCap())
+        return refuse(
+            QStringLiteral("passa de %1 MB, mais do que um sorteio pode gravar").arg(winnersFileCap() >> 20));
+    if (countFileRows(path, kMostWinnerRows) > kMostWinnerRows)
+        return refuse(
+            QStringLiteral("tem mais de %1 linhas, mais do que um sorteio pode gravar (%2 cartelas, "
+                           "cada uma nas duas chances e nos 9 prêmios)")
+                .arg(brazil.toString(kMostWinnerRows), brazil.toString(ValidatedFile::kLastCard)));
+    return {};
+}
+
 bool LocalTables::reportOpen() {
     if (TableGanha.isOpen()) {
         FileResult saved = TableGanha.save();
@@ -248,6 +270,14 @@ bool LocalTables::reportOpen() {
             report(saved);
             return false;
         }
+    }
+    // A file that is not the draw's own (put in its place meanwhile) is refused before either table
+    // reads it; the winners in memory stay.
+    if (FileResult fits = winnersFileFits(); !fits) {
+        report(fits);
+        return false;
+    }
+    if (TableGanha.isOpen()) {
         TableGanha.close();
         FileResult r = TableGanha.open();
         if (!r) {
@@ -257,7 +287,9 @@ bool LocalTables::reportOpen() {
             return false;
         }
     }
-    FileResult r = TableGanhaRel.open();
+    // The winners table holds the file as written (or read again just now): its rows are copied
+    // rather than the file read a second time.
+    FileResult r = TableGanhaRel.openAsCopyOf(TableGanha);
     if (!r) {
         report(r);
         return false;

@@ -51,7 +51,8 @@ public:
     // Draw end.
     void drawEnd();
     // Draw report: the winners table closed (its file written) and reopened; the report's table
-    // opened on the same file. Returns false when the report's table could not be read.
+    // opened on the same file. Returns false when the report's table could not be read; a file
+    // with more rows than a draw can write is refused (and told) before it is read.
     bool reportOpen();
     void reportClose();
 
@@ -83,6 +84,10 @@ public:
     static void defineCart(Table& t);
 
 private:
+    // The largest winners file a draw can write (kMostWinnerRows rows of the widest values).
+    static qint64 winnersFileCap();
+    // Refuses a winners file past that size or with more rows than kMostWinnerRows, unread.
+    FileResult winnersFileFits() const;
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);

@@ -794,6 +794,28 @@ FileResult Table::openFrom(const QByteArray& content) {
     return d->openLoaded(path);
 }
 
+FileResult Table::openAsCopyOf(const Table& other) {
+    if (d->isOpen) return {};
+    const QString path = resolvePath(d->fileName);
+    const Impl& o = *other.d;
+    const FileStamp stamp = stampOf(path);
+    const bool asOnDisk = o.isOpen && o.haveRows && o.state == Impl::State::Browse && !o.modified &&
+                          !o.unsaved && stamp.regular && stamp == o.diskSig &&
+                          resolvePath(o.fileName) == path;
+    if (!asOnDisk) return open();
+    d->store = o.store;
+    d->order = o.order;
+    d->lookupDrop();
+    d->sortKeys.clear();
+    d->sortedBy = o.sortedBy;
+    d->computeKeyFields();
+    d->haveRows = true;
+    d->diskSig = stamp;
+    d->modified = false;
+    d->unsaved = false;
+    return d->openLoaded(path);
+}
+
 FileResult Table::close() {
     if (!d->isOpen) return {};
     if (d->state != Impl::State::Browse) cancel();

@@ -1,7 +1,6 @@
 #include "reports/UnitRelGiro.h"
 
 #include "SystemState.h"
-#include "reports/layer/TableSource.h"
 #include "widgets/FontMap.h"
 
 TFormRelGiro* FormRelGiro = nullptr;
@@ -32,9 +31,10 @@ TFormRelGiro::TFormRelGiro(qv::SystemState& state, QObject* parent) : QObject(pa
     detail.addField("QRDBText6", 22.0, 1.6, "Numero", listFont).box(28.0, 0, Qt::AlignLeft);
     detail.addLabel("LabelLote", 53.7, 1.6, QString(), listFont);
 
-    qv::Table& rod = state_.tables.TableRod;
-    QuickRep1.source = qv::report::tableSource(rod);
-    connect(&rod, &qv::Table::afterScroll, this, &TFormRelGiro::TableRodAfterScroll);
+    QuickRep1.source = qv::report::rowsSource(rows_, [this](int row) {
+        current_ = row;
+        TableRodAfterScroll();
+    });
 }
 
 QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
@@ -43,11 +43,20 @@ QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
 }
 
 void TFormRelGiro::TableRodAfterScroll() {
-    qv::Table& rod = state_.tables.TableRod;
-    const bool hasRow = rod.isOpen() && rod.recordCount() > 0 && rod.recNo() > 0;
+    auto number = [this](const char* field) { return rows_.value(current_, field).toInt(); };
+    const bool hasRow = current_ >= 0 && current_ < rows_.count();
     QuickRep1.element("LabelLote")->text =
-        hasRow ? batchLine(rod.asInteger("Lote"), rod.asInteger("Lan"), rod.asInteger("Regional"))
-               : QString();
+        hasRow ? batchLine(number("Lote"), number("Lan"), number("Regional")) : QString();
 }
 
-void TFormRelGiro::preview() { QuickRep1.preview(); }
+void TFormRelGiro::preview() {
+    if (!QuickRep1.isPreviewing()) {
+        // The pages are laid out as they come into view: they read a copy, which later spins leave alone.
+        rows_ = qv::report::TableRows::copiedFrom(state_.tables.TableRod);
+        current_ = -1;
+    }
+    QuickRep1.preview();
+    if (QuickRep1.isPreviewing()) return;
+    rows_ = qv::report::TableRows();
+    current_ = -1;
+}

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "reports/layer/Report.h"
+#include "reports/layer/TableSource.h"
 
 namespace qv {
 struct SystemState;
@@ -22,16 +23,20 @@ public:
     // (PremioRod), QRDBText6 (Numero), LabelLote.
     qv::report::Report QuickRep1{"Giro da Sorte"};
 
-    // After-scroll of TableRod: the batch line of the current row, or empty.
+    // After each move of the report's rows (a copy of TableRod's, taken when the preview opens):
+    // the batch line of that row, or empty.
     void TableRodAfterScroll();
     // The batch line of a row: "Lote:12   Lan:3   Regional:7" when Lote > 0, else empty.
     static QString batchLine(int lote, int lan, int regional);
 
-    // Shows the report in the standard preview; returns when the preview is closed.
+    // Shows the report in the standard preview over the rows of TableRod as they stand; returns
+    // when the preview is closed. Spins made meanwhile show in the next preview.
     void preview();
 
 private:
     qv::SystemState& state_;
+    qv::report::TableRows rows_;
+    int current_ = -1;
 };
 
 // The one instance, made with the other windows.

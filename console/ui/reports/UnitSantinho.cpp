@@ -47,8 +47,17 @@ TFormSantinho::TFormSantinho(qv::SystemState& state, QObject* parent) : QObject(
                    .wrapped();
 }
 
-void TFormSantinho::takeRows(const qv::Table& table) {
-    rows_ = qv::report::TableRows(table);
+void TFormSantinho::takeRows(qv::Table& table) {
+    qv::report::TableRows rows = qv::report::TableRows::takenFrom(table);
+    if (QuickRep1.isPreviewing()) return;
+    rows_ = std::move(rows);
+    current_ = -1;
+}
+
+void TFormSantinho::preview() {
+    QuickRep1.preview();
+    if (QuickRep1.isPreviewing()) return;  // the open preview came to the front
+    rows_ = qv::report::TableRows();
     current_ = -1;
 }
 

@@ -29,9 +29,14 @@ public:
     qv::report::Element* LabelLote = nullptr;
     qv::report::Element* QRMemo1 = nullptr;
 
-    // Copies the rows of the report's table as they stand; the report is laid out from the copy,
-    // so the table can be closed at once.
-    void takeRows(const qv::Table& table);
+    // Takes the rows out of the report's table (left closed and empty, so the rows are held once);
+    // the report is laid out from them, so the table can be closed at once. While the preview
+    // shows, it keeps the rows it shows and those taken are dropped.
+    void takeRows(qv::Table& table);
+
+    // Shows the report in the limited preview; returns when it is closed (at once, bringing it to
+    // the front, when it already shows). The rows are let go with the last preview.
+    void preview();
 
     // After each move of the report's rows: the batch line of that winner.
     void TableGanhaAfterScroll();

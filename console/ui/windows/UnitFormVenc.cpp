@@ -281,6 +281,11 @@ void TFormVenc::ButtonRelClick() {
     // the winners file, it would write this draw's winners into the new draw's file.
     FormSantinho->takeRows(tables.TableGanhaRel);
     tables.reportClose();
+    if (FormSantinho->QuickRep1.isPreviewing()) {
+        // The open preview lays its pages out as they come into view: what it shows stays as it was.
+        FormSantinho->preview();
+        return;
+    }
     FormSantinho->LabelTitulo->text = "Quorvena";
 
     // The balls drawn, in the order of the draw history.
@@ -293,5 +298,5 @@ void TFormVenc::ButtonRelClick() {
     }
     FormSantinho->QRMemo1->text = drawn;
 
-    FormSantinho->QuickRep1.preview();  // returns when the preview is closed (at once if already open)
+    FormSantinho->preview();  // returns when the preview is closed
 }

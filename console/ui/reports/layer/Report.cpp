@@ -1,8 +1,6 @@
 #include "reports/layer/Report.h"
 
-#include <QLocale>
-
-#include "widgets/FontMap.h"
+#include "reports/layer/ReportPages.h"
 
 namespace qv::report {
 
@@ -195,157 +193,10 @@ Element* Report::element(const QString& name) {
     return nullptr;
 }
 
-namespace {
-
-// 96-dpi pixels to mm, for pictures drawn unscaled.
-constexpr qreal kMmPerPx = 25.4 / 96.0;
-
-QString textOf(const Element& e, const DataSource& source, int count, const QDate& date) {
-    switch (e.kind) {
-        case ElementKind::Label:
-            return e.text;
-        case ElementKind::DataText:
-            if (e.value) return e.value();
-            if (source.field) {
-                const QVariant v = source.field(e.field);
-                return v.isNull() ? QString() : v.toString();
-            }
-            return QString();
-        case ElementKind::SystemDate:
-            return e.text + QLocale().toString(date, QLocale::ShortFormat);
-        case ElementKind::RecordCount:
-            return QString::number(count);
-        default:
-            return QString();
-    }
-}
-
-}  // namespace
-
 QVector<Page> Report::layout() {
-    QVector<Page> pages;
-    detailCount_ = 0;
-    const QDate date = today ? today() : QDate::currentDate();
-    const qreal left = page.marginsMm.left();
-    const qreal top = page.marginsMm.top();
-    const qreal bottom = page.sizeMm.height() - page.marginsMm.bottom();
-    constexpr qreal kSlack = 1e-6;  // sums of tenths of mm
-
-    Band* header = band(BandType::PageHeader);
-    Band* detailBand = band(BandType::Detail);
-    Band* summaryBand = band(BandType::Summary);
-
-    qreal y = top;
-    bool bodyOnPage = false;
-
-    auto place = [&](Band& b, int detailIndex) {
-        Page& pg = pages.last();
-        const qreal width = b.widthMm > 0 ? b.widthMm : page.contentWidthMm();
-        const QPointF origin(left, y);
-        auto base = [&](ItemKind kind, const QString& name) {
-            LaidOutItem it;
-            it.kind = kind;
-            it.name = name;
-            it.band = b.type;
-            it.detailIndex = detailIndex;
-            return it;
-        };
-        if (b.frame) {
-            LaidOutItem it = base(ItemKind::Rect, b.name);
-            it.rectMm = QRectF(origin, QSizeF(width, b.heightMm));
-            it.penWidthPx = b.framePenPx;
-            it.penColour = Qt::black;
-            pg.items.push_back(it);
-        }
-        if (b.topLine != Qt::NoPen) {
-            LaidOutItem it = base(ItemKind::Line, b.name);
-            it.rectMm = QRectF(origin, QSizeF(width, 0));
-            it.penWidthPx = 1;
-            it.penStyle = b.topLine;
-            it.penColour = Qt::black;
-            pg.items.push_back(it);
-        }
-        for (const Element& e : b.elements) {
-            const QRectF r = e.rectMm.translated(origin);
-            switch (e.kind) {
-                case ElementKind::Shape: {
-                    LaidOutItem it =
-                        base(e.shape == ShapeKind::Rectangle ? ItemKind::Rect : ItemKind::Line, e.name);
-                    it.rectMm = r;
-                    if (e.shape == ShapeKind::HorizontalLine) it.rectMm.setHeight(0);
-                    if (e.shape == ShapeKind::VerticalLine) it.rectMm.setWidth(0);
-                    it.penWidthPx = e.penWidthPx;
-                    it.penStyle = e.penStyle;
-                    it.penColour = e.penColour;
-                    it.fill = e.fill;
-                    pg.items.push_back(it);
-                    break;
-                }
-                case ElementKind::Picture: {
-                    LaidOutItem it = base(ItemKind::Picture, e.name);
-                    it.clipMm = r;
-                    it.image = e.image;
-                    if (e.fit == PictureFit::Stretch || e.image.isNull()) {
-                        it.rectMm = r;
-                    } else {
-                        const QSizeF natural(e.image.width() * kMmPerPx, e.image.height() * kMmPerPx);
-                        QPointF at = r.topLeft();
-                        if (e.fit == PictureFit::Centre)
-                            at += QPointF((r.width() - natural.width()) / 2,
-                                          (r.height() - natural.height()) / 2);
-                        it.rectMm = QRectF(at, natural);
-                    }
-                    pg.items.push_back(it);
-                    break;
-                }
-                default: {
-                    LaidOutItem it = base(ItemKind::Text, e.name);
-                    it.text = textOf(e, source, detailCount_, date);
-                    it.font = e.font;
-                    it.colour = e.colour;
-                    it.background = e.background;
-                    it.align = e.align;
-                    if (!(it.align & Qt::AlignVertical_Mask)) it.align |= Qt::AlignTop;
-                    it.wordWrap = e.wordWrap;
-                    QRectF box = r;
-                    if (box.width() <= 0 || box.height() <= 0) {
-                        const QSizeF need = textSizeMm(it.text.isEmpty() ? QStringLiteral(" ") : it.text,
-                                                       e.font, box.width(), e.wordWrap);
-                        if (box.width() <= 0) box.setWidth(need.width());
-                        if (box.height() <= 0) box.setHeight(need.height());
-                    }
-                    it.rectMm = box;
-                    pg.items.push_back(it);
-                    break;
-                }
-            }
-        }
-        y += b.heightMm;
-    };
-
-    auto newPage = [&]() {
-        pages.push_back(Page());
-        y = top;
-        bodyOnPage = false;
-        if (header) place(*header, -1);
-    };
-    auto fits = [&](const Band& b) { return y + b.heightMm <= bottom + kSlack; };
-
-    newPage();
-    const int rows = source.rowCount ? source.rowCount() : 1;
-    for (int row = 0; row < rows; ++row) {
-        if (source.moveTo) source.moveTo(row);
-        if (!detailBand) continue;
-        if (!fits(*detailBand) && bodyOnPage) newPage();
-        ++detailCount_;
-        place(*detailBand, row);
-        bodyOnPage = true;
-    }
-    if (summaryBand) {
-        if (!fits(*summaryBand) && bodyOnPage) newPage();
-        place(*summaryBand, -1);
-    }
-    return pages;
+    ReportPages pages(*this);
+    detailCount_ = pages.detailCount();
+    return pages.all();
 }
 
 }  // namespace qv::report

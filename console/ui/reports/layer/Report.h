@@ -13,10 +13,12 @@
 // corner; pen widths in 96-dpi pixels (1 px = 0.2646 mm); fonts from FontMap.h (a pixel-sized
 // font counts as 96-dpi pixels); pictures not stretched are drawn at 96 dpi.
 //
-// Laying out (`layout()`) produces the pages as data: every text, frame, line and picture with
-// its place on the paper in mm, so tests read texts and positions without looking at pixels.
-// Painting (`renderPages`) puts those pages on any QPagedPaintDevice (QPrinter, QPdfWriter, the
-// preview). `preview()` shows the report in a preview window (ReportPreview.h).
+// Laying out produces the pages as data: every text, frame, line and picture with its place on
+// the paper in mm, so tests read texts and positions without looking at pixels. A page is laid
+// out when it is wanted (ReportPages.h): the preview lays out and paints the pages in view,
+// printing goes page by page, and `layout()` gives them all. Painting (`renderPages`) puts pages
+// on any QPagedPaintDevice (QPrinter, QPdfWriter). `preview()` shows the report in a preview
+// window (ReportPreview.h).
 //
 // Example:
 //   qv::report::Report r("Giro da Sorte");
@@ -217,15 +219,18 @@ public:
     // First element of that name in any band.
     Element* element(const QString& name);
 
-    // Runs through the data source and returns the pages.
+    // Runs through the data source and returns every page.
     QVector<Page> layout();
-    int detailCount() const { return detailCount_; }  // detail bands of the last layout
+    int detailCount() const { return detailCount_; }  // detail bands of the last layout or print
 
-    // Lays out and paints onto a printer / a new PDF file. False when the device cannot be opened.
+    // Lays out and paints onto a printer / a new PDF file, a page at a time. False when the device
+    // cannot be opened.
     bool print(QPrinter& printer);
     bool renderToPdf(const QString& path);
 
-    // Lays out and shows the preview (ReportPreview.h) as `previewMode` says. Not modal: the
+    // Shows the preview (ReportPreview.h) as `previewMode` says, its pages laid out as they come
+    // into view (a report of a few pages keeps them as first laid out); the source's rows must
+    // stay as they are meanwhile. Not modal: the
     // other windows stay usable; returns when the preview is closed. While this report's
     // preview is open, a further call returns at once.
     void preview();
@@ -238,9 +243,14 @@ private:
     bool previewing_ = false;
 };
 
-// Paints laid-out pages on a device, one device page per report page, mm turned into device
-// units. The device's page is set to `setup`'s paper with no margins. False when it cannot paint.
-bool renderPages(const QVector<Page>& pages, const PageSetup& setup, QPagedPaintDevice& device);
+class ReportPages;
+// Told after each page painted (how many so far, of how many); false stops the painting.
+using PageProgress = std::function<bool(int done, int total)>;
+// Lays out and paints pages `first`..`last` (0-based) on a device one at a time, one device page per
+// report page, mm turned into device units. The device's page is set to `setup`'s paper with no
+// margins. False when it cannot paint or `progress` stopped it.
+bool renderPages(ReportPages& pages, int first, int last, const PageSetup& setup, QPagedPaintDevice& device,
+                 const PageProgress& progress = {});
 // Paints one page with an active painter whose device has the given resolution (dots per inch).
 void paintPage(QPainter& painter, const Page& page, qreal dpiX, qreal dpiY);
 

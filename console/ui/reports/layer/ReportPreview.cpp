@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -11,8 +12,8 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ namespace {
 
 class WindowPresenter : public PreviewPresenter {
 public:
-    void present(Report& report, const QVector<Page>& pages) override {
+    void show(Report& report, ReportPages& pages) override {
         PreviewWindow window(report.name, report.page, pages, report.previewMode);
         QEventLoop loop;
         QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
@@ -66,26 +67,21 @@ void Report::preview() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{previewing_};
-    const QVector<Page> pages = layout();
-    presenter->present(*this, pages);
+    ReportPages pages(*this);
+    detailCount_ = pages.detailCount();
+    presenter->show(*this, pages);
 }
 
 // ---- the window
 
-PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVector<Page> pages,
+PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, ReportPages& pages,
                              PreviewMode mode, QWidget* parent)
-    : QWidget(parent, Qt::Window), setup_(setup), pages_(std::move(pages)), mode_(mode) {
+    : QWidget(parent, Qt::Window), setup_(setup), pages_(pages), mode_(mode) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (mode_ == PreviewMode::Limited)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-
-    printer_ = new QPrinter(QPrinter::ScreenResolution);
-    printer_->setFullPage(true);
-    printer_->setPageLayout(
-        QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -94,11 +90,8 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVect
     bar->setContentsMargins(4, 4, 4, 4);
     column->addLayout(bar);
 
-    view_ = new QPrintPreviewWidget(printer_, this);
+    view_ = new PageView(pages_, setup_, this);
     view_->setObjectName(QStringLiteral("PreviewView"));
-    view_->setViewMode(QPrintPreviewWidget::SinglePageView);
-    view_->setZoomMode(QPrintPreviewWidget::FitInView);
-    connect(view_, &QPrintPreviewWidget::paintRequested, this, &PreviewWindow::paintPreview);
     column->addWidget(view_, 1);
 
     auto button = [&](const QString& name, const QString& text, const QString& tip) {
@@ -112,21 +105,16 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVect
     };
 
     connect(button("ZoomFit", tr("Página inteira"), tr("Ajusta a página inteira à janela")),
-            &QToolButton::clicked, view_, &QPrintPreviewWidget::fitInView);
+            &QToolButton::clicked, view_, &PageView::fitInView);
     connect(button("ZoomWidth", tr("Largura"), tr("Ajusta a largura da página à janela")),
-            &QToolButton::clicked, view_, &QPrintPreviewWidget::fitToWidth);
-    connect(button("Zoom100", tr("100 %"), tr("Tamanho real")), &QToolButton::clicked, this, [this] {
-        view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-        view_->setZoomFactor(1.0);
-    });
+            &QToolButton::clicked, view_, &PageView::fitToWidth);
+    connect(button("Zoom100", tr("100 %"), tr("Tamanho real")), &QToolButton::clicked, this,
+            [this] { view_->setZoomFactor(1.0); });
     QToolButton* choose = button("ZoomChoose", tr("Zoom"), tr("Escolhe o zoom"));
     auto* zoomMenu = new QMenu(choose);
     for (int percent : {25, 50, 75, 100, 125, 150, 200, 300, 400}) {
         connect(zoomMenu->addAction(QString::number(percent) + " %"), &QAction::triggered, this,
-                [this, percent] {
-                    view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-                    view_->setZoomFactor(percent / 100.0);
-                });
+                [this, percent] { view_->setZoomFactor(percent / 100.0); });
     }
     choose->setMenu(zoomMenu);
     choose->setPopupMode(QToolButton::InstantPopup);
@@ -152,7 +140,7 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVect
         pageLabel_ = new QLabel(this);
         pageLabel_->setObjectName(QStringLiteral("PageLabel"));
         bar->addWidget(pageLabel_);
-        connect(view_, &QPrintPreviewWidget::previewChanged, this, &PreviewWindow::updatePageLabel);
+        connect(view_, &PageView::viewChanged, this, &PreviewWindow::updatePageLabel);
         bar->addSpacing(12);
         connect(button("Print", tr("Imprimir"), tr("Imprime o relatório")), &QToolButton::clicked, this,
                 &PreviewWindow::printPages);
@@ -162,11 +150,7 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, QVect
             &QWidget::close);
 }
 
-PreviewWindow::~PreviewWindow() {
-    delete view_;  // the view paints through the printer: it goes first
-    view_ = nullptr;
-    delete printer_;
-}
+PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::open() {
     if (mode_ == PreviewMode::Limited) {
@@ -199,8 +183,6 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void PreviewWindow::paintPreview(QPrinter* printer) { renderPages(pages_, setup_, *printer); }
-
 void PreviewWindow::updatePageLabel() {
     if (!pageLabel_) return;
     pageLabel_->setText(tr("Página %1 de %2").arg(view_->currentPage()).arg(view_->pageCount()));
@@ -213,16 +195,38 @@ void PreviewWindow::printPages() {
         QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, int(pages_.size()));
+    dialog.setMinMax(1, pages_.count());
     if (dialog.exec() != QDialog::Accepted) return;
-    QVector<Page> chosen = pages_;
+    int from = 1, to = pages_.count();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        const int from = qBound(1, printer.fromPage(), int(pages_.size()));
-        const int to =
-            qBound(from, printer.toPage() > 0 ? printer.toPage() : int(pages_.size()), int(pages_.size()));
-        chosen = pages_.mid(from - 1, to - from + 1);
+        from = qBound(1, printer.fromPage(), pages_.count());
+        to = qBound(from, printer.toPage() > 0 ? printer.toPage() : pages_.count(), pages_.count());
     }
-    renderPages(chosen, setup_, printer);
+    printRange(printer, from, to);
+}
+
+bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
+    const int total = to - from + 1;
+    // Modal over every window: nothing the printing reads can change or close meanwhile.
+    QProgressDialog progress(tr("Imprimindo o relatório..."), tr("Cancelar"), 0, total, this);
+    progress.setWindowTitle(tr("Imprimir"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);  // shown once the printing takes more than a moment
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const bool printed = renderPages(pages_, from - 1, to - 1, setup_, printer, [&](int done, int) {
+        progress.setLabelText(tr("Imprimindo a página %1 de %2...").arg(done).arg(total));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    if (progress.wasCanceled()) {
+        printer.abort();
+        // A file printed to holds only some pages: none is better than a report cut short.
+        if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+        return false;
+    }
+    return printed;
 }
 
 }  // namespace qv::report

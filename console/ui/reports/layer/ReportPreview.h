@@ -1,9 +1,11 @@
 #pragma once
 // The two preview windows of the report layer, and the door through which tests replace them.
 //
-// Report::preview() lays the report out and hands the pages to the current presenter, which
-// returns when the preview is closed. The default presenter opens a PreviewWindow (top-level,
-// not modal) and waits for it in a local event loop, so the other windows stay usable.
+// Report::preview() hands the report's pages (ReportPages.h, laid out as they are wanted) to the
+// current presenter, which returns when the preview is closed. The default presenter opens a
+// PreviewWindow (top-level, not modal) and waits for it in a local event loop, so the other
+// windows stay usable. The window lays out and paints only the pages in view, and prints page by
+// page behind a progress dialog that can cancel the printing.
 //
 //   Standard: opened at a normal size, page zoomed to fit; zoom buttons, first/previous/next/
 //             last page, Print (printer dialog) and Close.
@@ -12,15 +14,16 @@
 //             minimise/maximise buttons or system menu in the title bar.
 //
 // Tests: `ScopedPreviewPresenter hook(&myPresenter);` makes every preview call myPresenter
-// instead of opening a window.
+// instead of opening a window; a presenter that overrides present() gets every page laid out.
 
 #include <QVector>
 #include <QWidget>
 
+#include "reports/layer/PageView.h"
 #include "reports/layer/Report.h"
+#include "reports/layer/ReportPages.h"
 
 class QPrinter;
-class QPrintPreviewWidget;
 class QLabel;
 
 namespace qv::report {
@@ -28,8 +31,10 @@ namespace qv::report {
 class PreviewPresenter {
 public:
     virtual ~PreviewPresenter() = default;
-    // Shows the pages; returns when the preview is closed.
-    virtual void present(Report& report, const QVector<Page>& pages) = 0;
+    // Shows the report; returns when the preview is closed. By default every page is laid out
+    // and handed to present().
+    virtual void show(Report& report, ReportPages& pages) { present(report, pages.all()); }
+    virtual void present(Report& /*report*/, const QVector<Page>& /*pages*/) {}
     // The report is asked for again while its preview shows: that preview comes to the front.
     virtual void bringBack(Report& /*report*/) {}
 };
@@ -54,15 +59,21 @@ private:
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    PreviewWindow(const QString& title, const PageSetup& setup, QVector<Page> pages, PreviewMode mode,
+    // The pages must outlive the window.
+    PreviewWindow(const QString& title, const PageSetup& setup, ReportPages& pages, PreviewMode mode,
                   QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // Shows the window as its mode says (maximised or not) with the page zoomed to fit.
     void open();
     PreviewMode mode() const { return mode_; }
-    QPrintPreviewWidget* view() const { return view_; }
-    int pageCount() const { return int(pages_.size()); }
+    PageView* view() const { return view_; }
+    ReportPages& pages() const { return pages_; }
+    int pageCount() const { return pages_.count(); }
+    // Prints pages `from`..`to` (1-based) page by page, with a progress dialog whose "Cancelar"
+    // stops the printing (a file being printed to is then removed). False when the printer
+    // failed or the printing was cancelled.
+    bool printRange(QPrinter& printer, int from, int to);
 
 signals:
     void closed();
@@ -73,15 +84,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void paintPreview(QPrinter* printer);
     void printPages();
     void updatePageLabel();
 
     PageSetup setup_;
-    QVector<Page> pages_;
+    ReportPages& pages_;
     PreviewMode mode_;
-    QPrinter* printer_ = nullptr;
-    QPrintPreviewWidget* view_ = nullptr;
+    PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
 };
 

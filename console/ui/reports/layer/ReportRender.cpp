@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "reports/layer/Report.h"
+#include "reports/layer/ReportPages.h"
 #include "widgets/FontMap.h"
 
 namespace qv::report {
@@ -96,34 +97,43 @@ void paintPage(QPainter& painter, const Page& page, qreal dpiX, qreal dpiY) {
     painter.restore();
 }
 
-bool renderPages(const QVector<Page>& pages, const PageSetup& setup, QPagedPaintDevice& device) {
+bool renderPages(ReportPages& pages, int first, int last, const PageSetup& setup, QPagedPaintDevice& device,
+                 const PageProgress& progress) {
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
     const QPageLayout layout(QPageSize(setup.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     device.setPageLayout(layout);
+    first = qBound(0, first, pages.count() - 1);
+    last = qBound(first, last, pages.count() - 1);
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) {
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !device.newPage()) {
             painter.end();
             return false;
         }
-        paintPage(painter, pages[i], device.logicalDpiX(), device.logicalDpiY());
+        paintPage(painter, pages.page(i), device.logicalDpiX(), device.logicalDpiY());
+        if (progress && !progress(i - first + 1, last - first + 1)) {
+            painter.end();
+            return false;
+        }
     }
     return painter.end();
 }
 
 bool Report::print(QPrinter& printer) {
-    const QVector<Page> pages = layout();
-    return renderPages(pages, page, printer);
+    ReportPages pages(*this);
+    detailCount_ = pages.detailCount();
+    return renderPages(pages, 0, pages.count() - 1, page, printer);
 }
 
 bool Report::renderToPdf(const QString& path) {
-    const QVector<Page> pages = layout();
+    ReportPages pages(*this);
+    detailCount_ = pages.detailCount();
     QPdfWriter writer(path);
     writer.setTitle(name);
     writer.setCreator(QStringLiteral("Quorvena"));
-    return renderPages(pages, page, writer);
+    return renderPages(pages, 0, pages.count() - 1, page, writer);
 }
 
 }  // namespace qv::report

@@ -8,35 +8,50 @@ DataSource tableSource(qv::Table& table) {
     DataSource s;
     s.rowCount = [&table] { return table.isOpen() ? table.recordCount() : 0; };
     s.moveTo = [&table](int row) {
-        if (row == 0)
-            table.first();
-        else
-            table.next();
+        // Each move runs the after-scroll handler, also onto the row already current.
+        if (row == 0 || table.recNo() == 0 || table.recNo() == row + 1) table.first();
+        if (row > 0) table.moveBy(row + 1 - table.recNo());
     };
     s.field = [&table](const QString& field) { return table.value(field); };
     return s;
 }
 
-TableRows::TableRows(const qv::Table& table) {
-    if (!table.isOpen()) return;
+TableRows TableRows::takenFrom(qv::Table& table) {
+    TableRows rows;
+    if (!table.isOpen()) return rows;
+    rows.taken_ = std::make_shared<qv::Table>(QString());
+    rows.taken_->setReadOnly(true);  // never written anywhere
+    rows.taken_->takeRowsFrom(table);
+    for (const FieldDef& f : rows.taken_->fields()) rows.fields_ << f.name;
+    rows.count_ = rows.taken_->recordCount();
+    return rows;
+}
+
+TableRows TableRows::copiedFrom(const qv::Table& table) {
+    TableRows rows;
+    if (!table.isOpen()) return rows;
     const int columns = int(table.fields().size());
-    for (const FieldDef& f : table.fields()) fields_ << f.name;
-    rows_.reserve(table.recordCount());
-    for (int recNo = 1; recNo <= table.recordCount(); ++recNo) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c) row[c] = table.valueAt(recNo, c);
-        rows_.push_back(std::move(row));
-    }
+    for (const FieldDef& f : table.fields()) rows.fields_ << f.name;
+    rows.count_ = table.recordCount();
+    rows.copied_.reserve(qsizetype(rows.count_) * columns);
+    for (int recNo = 1; recNo <= rows.count_; ++recNo)
+        for (int c = 0; c < columns; ++c) rows.copied_.push_back(table.valueAt(recNo, c));
+    return rows;
+}
+
+int TableRows::column(const QString& field) const {
+    // Exact name first, then regardless of case, as the table itself finds its fields.
+    int c = int(fields_.indexOf(field));
+    for (int i = 0; i < fields_.size() && c < 0; ++i)
+        if (fields_[i].compare(field, Qt::CaseInsensitive) == 0) c = i;
+    return c;
 }
 
 QVariant TableRows::value(int row, const QString& field) const {
-    // Exact name first, then regardless of case, as the table itself finds its fields.
-    int c = int(fields_.indexOf(field));
-    if (c < 0)
-        for (int i = 0; i < fields_.size() && c < 0; ++i)
-            if (fields_[i].compare(field, Qt::CaseInsensitive) == 0) c = i;
-    if (row < 0 || row >= count() || c < 0) return {};
-    return rows_[row][c];
+    const int c = column(field);
+    if (row < 0 || row >= count_ || c < 0) return {};
+    if (taken_) return taken_->valueAt(row + 1, c);
+    return copied_.value(qsizetype(row) * fields_.size() + c);
 }
 
 DataSource rowsSource(const TableRows& rows, std::function<void(int row)> moved) {

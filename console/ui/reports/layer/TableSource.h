@@ -1,11 +1,12 @@
 #pragma once
-// A report's rows taken from a table: the detail band follows the table from its first row to
-// its last (first(), then next()), so the table's after-scroll handler runs before each band.
+// A report's rows taken from a table. The pages of a report are laid out as they are wanted, in
+// any order, so a source goes straight to the row asked for.
 
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "reports/layer/Report.h"
 
@@ -15,22 +16,32 @@ class Table;
 
 namespace qv::report {
 
-// The table must outlive the report's use of the source.
+// The detail band follows the table itself: moving to a row makes it the table's current row and
+// runs the table's after-scroll handler. The table must outlive the report's use of the source
+// and keep its rows while the report's pages are in use.
 DataSource tableSource(qv::Table& table);
 
-// The rows of a table copied as they stand, in the table's order. A report over them no longer
-// depends on the table, which may be closed, emptied or created anew while the preview shows.
+// The rows of a table as they stood, in the table's order. A report over them no longer depends on
+// the table, which may be closed, emptied or created anew while the preview shows.
 class TableRows {
 public:
     TableRows() = default;
-    explicit TableRows(const qv::Table& table);
-    int count() const { return int(rows_.size()); }
+    // Takes the rows out of `table` without copying them: the table is left closed and empty.
+    static TableRows takenFrom(qv::Table& table);
+    // Copies the rows of `table`, which goes on as it was.
+    static TableRows copiedFrom(const qv::Table& table);
+
+    int count() const { return count_; }
     // Field of row `row` (0-based); a null QVariant for an empty field or one the table lacks.
     QVariant value(int row, const QString& field) const;
 
 private:
+    int column(const QString& field) const;
+
     QStringList fields_;
-    QVector<QVector<QVariant>> rows_;
+    int count_ = 0;
+    std::shared_ptr<qv::Table> taken_;  // the rows taken, read where they are
+    QVector<QVariant> copied_;          // or the values copied, row after row
 };
 
 // Source over copied rows; `moved(row)` runs after each move, before the row's detail band.

@@ -1,0 +1,141 @@
+// The draw report ("Relatório do sorteio" in the winners window) of the largest draw: 99,999 cards,
+// every prize box ticked again before each of 45 balls (about 950,000 winners rows, an 83 MB
+// "ganhadoras.cds"). Measured as the operator sees it: the wall time from the click to the first
+// page painted in the preview, the program's memory before the click, with the preview open and
+// after it is closed, and the peak between. Floor: the report of the usual draw (the same cards
+// and balls, the prize boxes left as the draw opens them). And the refusal of a winners file with
+// more rows than a draw can write.
+
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include "BenchCards.h"
+#include "LargestDraw.h"
+#include "windows/UnitFormVenc.h"
+
+namespace {
+
+using qvbench::statusMB;
+
+QWidget* shownPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "ReportPreview" && w->isVisible()) return w;
+    return nullptr;
+}
+
+// The peak resident memory (VmHWM) starts again from the current one.
+void resetPeak() {
+    QFile f("/proc/self/clear_refs");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+void reportOfADraw(benchmark::State& state, bool tickAgain) {
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, qvbench::kCards);
+    qvbench::playDraw(tickAgain);
+    const int rows = sys.tables().TableGanha.recordCount();
+    double firstPageMs = 0, beforeMB = 0, openMB = 0, afterMB = 0, peakMB = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        beforeMB = statusMB("VmRSS");
+        resetPeak();
+        QElapsedTimer clock;
+        bool seen = false;
+        // Looks for the preview as soon as the program takes events again, paints the pages in
+        // view, and closes it.
+        std::function<void()> look = [&] {
+            QWidget* preview = shownPreview();
+            if (!preview) {
+                QTimer::singleShot(0, look);
+                return;
+            }
+            preview->grab();
+            firstPageMs = double(clock.nsecsElapsed()) / 1e6;
+            seen = true;
+            QApplication::processEvents();
+            openMB = statusMB("VmRSS");
+            preview->close();
+        };
+        QTimer::singleShot(0, look);
+        clock.start();
+        FormVenc->ButtonRel->click();  // returns when the preview is closed
+        QApplication::processEvents();
+        afterMB = statusMB("VmRSS");
+        peakMB = statusMB("VmHWM");
+        if (!seen) state.SkipWithError("no preview was shown");
+        state.SetIterationTime(firstPageMs / 1e3);
+    }
+    state.counters["winners_rows"] = rows;
+    state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
+    state.counters["first_page_ms"] = firstPageMs;
+    state.counters["before_MB"] = beforeMB;
+    state.counters["open_MB"] = openMB;
+    state.counters["open_grew_MB"] = openMB - beforeMB;
+    state.counters["peak_grew_MB"] = peakMB - beforeMB;
+    state.counters["after_close_MB"] = afterMB;
+    state.counters["after_close_grew_MB"] = afterMB - beforeMB;
+}
+
+void BM_DrawReportOfTheLargestDraw(benchmark::State& state) { reportOfADraw(state, true); }
+
+// A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
+// any draw can write. The time from the click to the refusal, and the memory it took.
+void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, 10);
+    MainForm->MenuSorteio->trigger();
+    constexpr int kRows = 3997897;
+    {
+        QFile f("ganhadoras.cds");
+        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the file");
+        QByteArray head =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+        for (const qv::FieldDef& field : qv::LocalTables::ganhaFields())
+            head += field.type == qv::FieldType::Integer
+                        ? "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"i4\"/>"
+                        : "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"string\" WIDTH=\"" +
+                              QByteArray::number(field.size) + "\"/>";
+        f.write(head + "</FIELDS><PARAMS/></METADATA><ROWDATA>\n");
+        const QByteArray row =
+            "<ROW Numero=\"99999\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"50\" Pedra=\"50\" "
+            "Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
+        QByteArray block;
+        for (int i = 0; i < 10000; ++i) block += row;
+        for (int i = 0; i < kRows; i += 10000) f.write(i + 10000 <= kRows ? block : row.repeated(kRows - i));
+        f.write("</ROWDATA></DATAPACKET>\n");
+    }
+    double refusalMs = 0, beforeMB = 0, peakMB = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        beforeMB = statusMB("VmRSS");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        FormVenc->ButtonRel->click();
+        refusalMs = double(clock.nsecsElapsed()) / 1e6;
+        peakMB = statusMB("VmHWM");
+        state.SetIterationTime(refusalMs / 1e3);
+    }
+    const auto* told = sys.fakes.dialogs.last();
+    state.counters["refused"] = told && told->text.contains("mais do que um sorteio pode gravar");
+    state.counters["previews"] = shownPreview() != nullptr;
+    state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
+    state.counters["refusal_ms"] = refusalMs;
+    state.counters["peak_grew_MB"] = peakMB - beforeMB;
+}
+void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(state, false); }
+
+BENCHMARK(BM_DrawReportOfTheUsualDraw_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportOfTheLargestDraw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
