@@ -75,6 +75,21 @@ struct WithRealBoxes {
     WithRealBoxes& operator=(const WithRealBoxes&) = delete;
 };
 
+// The validation panel with card 5 validated, the real message boxes, and keys whose state the
+// program asks.
+struct ValidationWithBoxes {
+    WithRealBoxes sys;
+    qv::Table& vali = MainForm->tables.TableVali;
+    ValidationPanel* panel = nullptr;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard{keys};
+    ValidationWithBoxes() {
+        qvtest::validateCard(vali, 5);
+        MainForm->MenuValidacao->trigger();
+        panel = MainForm->PanelValidacao;
+    }
+};
+
 // Runs `open`, which shows a modal box or a window and waits for it; `act` acts on it meanwhile
 // and says whether it was still shown then. One left open is closed, so that a failure never hangs.
 struct Driven {
@@ -177,13 +192,10 @@ TEST(Keyboard, AHeldKeyPressesAButtonOncePerPress) {
 // box is active, as under X (about half a second after its first press), so the box's own focus
 // change has asked the keyboard whether the key is still down.
 TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
-    WithRealBoxes sys;
-    qv::Table& vali = MainForm->tables.TableVali;
-    qvtest::validateCard(vali, 5);
-    MainForm->MenuValidacao->trigger();
-    ValidationPanel* panel = MainForm->PanelValidacao;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
+    ValidationWithBoxes t;
+    qv::Table& vali = t.vali;
+    ValidationPanel* panel = t.panel;
+    KeyStrokes& keys = t.keys;
 
     // Held, then a new press of the key that answers (Esc: No; Enter: the default button).
     auto holdOn = [&](QWidget* target, int held, Repeats kind, int answer) {
@@ -390,21 +402,47 @@ TEST(Keyboard, UnderAPictureOnlySortearPedraTakesKeysAndEscOrEnterCloseIt) {
     }
 }
 
+namespace {
+
+// An open draw with "Sortear pedra" to press, and another program's window to take the focus.
+struct BesideAnotherProgram {
+    Draw d;
+    QPushButton* sorteia = nullptr;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard{keys};
+    QWidget other;  // another program's window, as far as keys go
+    BesideAnotherProgram() {
+        MainForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        d.open();
+        d.panel->CheckCV->setChecked(false);
+        sorteia = d.panel->ButtonSorteia;
+        other.setWindowTitle("outro programa");
+    }
+    void focusOther() {
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    void focusBack() {
+        MainForm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        sorteia->setFocus();
+        other.hide();
+    }
+};
+
+}  // namespace
+
 // Held on "Sortear pedra", Enter was let go in another program's window; back in the program,
 // the next tap drew no ball. Qt flags that press as auto-repeated; and when the focus comes back
 // within about 0.1 s the program never hears that it left, so the key stayed down for it. Space
 // lost the tap after the flagged press, which the button itself ignored.
 TEST(Keyboard, APressAfterItsKeyWentUpInAnotherWindowIsANewPress) {
-    Draw d;
-    MainForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    d.open();
-    d.panel->CheckCV->setChecked(false);
-    QPushButton* sorteia = d.panel->ButtonSorteia;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
-    QWidget other;  // another program's window, as far as keys go
-    other.setWindowTitle("outro programa");
+    BesideAnotherProgram t;
+    Draw& d = t.d;
+    QPushButton* sorteia = t.sorteia;
+    KeyStrokes& keys = t.keys;
 
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         for (bool focusSeenLeaving : {true, false}) {
@@ -419,17 +457,10 @@ TEST(Keyboard, APressAfterItsKeyWentUpInAnotherWindowIsANewPress) {
                 QTest::qWait(300);  // held: the keyboard still says so
                 keys.repeat(sorteia, key, Repeats::ReleasePressPairs);
                 EXPECT_EQ(d.state().QtdeSorteadas, before + 1) << what;
-                if (focusSeenLeaving) {
-                    other.show();
-                    other.activateWindow();
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-                }
+                if (focusSeenLeaving) t.focusOther();
                 keys.releaseDropped(key);
                 if (focusSeenLeaving) {
-                    MainForm->activateWindow();
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-                    sorteia->setFocus();
-                    other.hide();
+                    t.focusBack();
                 } else {
                     QTest::qWait(300);
                 }
@@ -570,34 +601,20 @@ TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
 // the program saw of the key was the system's repeat, which drew a ball. A key already down when
 // the focus comes acts nowhere until it is let go of and pressed again.
 TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhere) {
-    Draw d;
-    MainForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    d.open();
-    d.panel->CheckCV->setChecked(false);
-    QPushButton* sorteia = d.panel->ButtonSorteia;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
-    QWidget other;  // another program's window, as far as keys go
-    other.setWindowTitle("outro programa");
+    BesideAnotherProgram t;
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         for (Repeats kind : qvtest::kEveryRepeat) {
             const std::string what = std::string(keyName(key)) + ", " + qvtest::repeatsName(kind);
-            other.show();
-            other.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-            const int before = d.state().QtdeSorteadas;
-            keys.pressElsewhere(key);
-            MainForm->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-            sorteia->setFocus();
-            other.hide();
-            keys.repeat(sorteia, key, kind);
-            keys.release(sorteia, key);
-            EXPECT_EQ(d.state().QtdeSorteadas, before) << "a ball for a key pressed elsewhere, " << what;
-            keys.press(sorteia, key);
-            keys.release(sorteia, key);
-            EXPECT_EQ(d.state().QtdeSorteadas, before + 1) << "the next press drew nothing, " << what;
+            t.focusOther();
+            const int before = t.d.state().QtdeSorteadas;
+            t.keys.pressElsewhere(key);
+            t.focusBack();
+            t.keys.repeat(t.sorteia, key, kind);
+            t.keys.release(t.sorteia, key);
+            EXPECT_EQ(t.d.state().QtdeSorteadas, before) << "a ball for a key pressed elsewhere, " << what;
+            t.keys.press(t.sorteia, key);
+            t.keys.release(t.sorteia, key);
+            EXPECT_EQ(t.d.state().QtdeSorteadas, before + 1) << "the next press drew nothing, " << what;
         }
     }
 }
@@ -678,14 +695,11 @@ TEST(Keyboard, ModifiedKeysFollowOneRule) {
 // answered it unseen, and neither entry was validated. Keys that went down before a box was shown
 // never answer it: they reach their field, in order, once the box is gone.
 TEST(Keyboard, KeysTypedBeforeABoxWasShownReachTheirFieldAfterIt) {
-    WithRealBoxes sys;
+    ValidationWithBoxes t;
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    qv::Table& vali = MainForm->tables.TableVali;
-    qvtest::validateCard(vali, 5);
-    MainForm->MenuValidacao->trigger();
-    ValidationPanel* panel = MainForm->PanelValidacao;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
+    qv::Table& vali = t.vali;
+    ValidationPanel* panel = t.panel;
+    KeyStrokes& keys = t.keys;
     panel->EditVal->setFocus();
     panel->EditVal->setText("5");
     // "Exclusão de cartela" (Yes by default), with "7⏎8⏎" typed meanwhile.

@@ -1,6 +1,6 @@
 #pragma once
 // Which keys are down, as far as the program can tell: the keyboard part of the keyboard's rules
-// (Keyboard.h, rule 1).
+// (Keyboard.h, rule 2).
 //
 // A held key repeats its press. Under X the repeats come as further presses, either alone or each
 // after a release with the same time stamp, and Qt flags only some of them as auto-repeated (under

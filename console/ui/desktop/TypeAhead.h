@@ -1,5 +1,5 @@
 #pragma once
-// Keys typed ahead for a window that a box now blocks (Keyboard.h, rule 2).
+// Keys typed ahead for a window that a box now blocks (Keyboard.h, rule 1).
 //
 // Keys typed while the program is busy wait in the window system's queue. When the busy work
 // ends by showing a box, the keys that went down in the window before the box was shown belong to

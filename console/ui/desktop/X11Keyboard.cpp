@@ -38,9 +38,11 @@ public:
         switch (event->response_type & 0x7f) {
             case XCB_FOCUS_IN: {
                 const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
-                // The focus coming to the window itself, not the pointer's wanderings or a grab.
-                if (focus->detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL &&
-                    focus->mode != XCB_NOTIFY_MODE_GRAB && ownWindow(focus->event))
+                // The window takes the keys from now on: the focus came to it or to what it holds,
+                // or (the focus left on the whole screen) the pointer came into it. Not the start
+                // of a grab, which takes the keys away.
+                if (focus->detail <= XCB_NOTIFY_DETAIL_POINTER && focus->mode != XCB_NOTIFY_MODE_GRAB &&
+                    ownWindow(focus->event))
                     heldkeys::nativeFocusIn();
                 return false;
             }
