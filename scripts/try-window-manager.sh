@@ -373,7 +373,12 @@ kill "$other_pid" 2>/dev/null
 # openbox, then without a window manager (openbox stopped for it, and started again after).
 # Gives the focus to window $1: through the window manager, or straight without one.
 give_focus() {
-  if [ -n "$wm" ]; then xdo windowactivate --sync "$1" >/dev/null 2>&1; else xdo windowfocus "$1" >/dev/null 2>&1; fi
+  if [ -n "$wm" ]; then
+    xdo windowactivate --sync "$1" >/dev/null 2>&1
+  else
+    xdo windowraise "$1" >/dev/null 2>&1  # nothing else raises a window then
+    xdo windowfocus "$1" >/dev/null 2>&1
+  fi
   sleep 0.3
 }
 foreign_enter() {  # closes (xmessage closes on the press) or comes-back (the focus moved back), where

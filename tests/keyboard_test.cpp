@@ -722,6 +722,31 @@ TEST(Keyboard, KeysTypedBeforeABoxWasShownReachTheirFieldAfterIt) {
     EXPECT_EQ(vali.recordCount(), 3);
 }
 
+// A slow first box of a run took the focus in late: the keyboard, asked only then, said Enter was
+// down, and the Enter pressed just after the box was shown was taken for one held before it. X
+// tells the keys down at the moment of the focus itself, and that word stands.
+TEST(Keyboard, APressMadeAfterABoxWasShownAnswersItEvenIfTheFocusWasTakenInLate) {
+    ValidationWithBoxes t;
+    QPushButton* zera = t.panel->ButtonInival;
+    zera->setFocus();
+    const Driven seen = drive(
+        [&] {
+            zera->click();  // "Zera as cartelas validadas?"
+        },
+        modalBox,
+        [&](QWidget* box) {
+            t.keys.pressElsewhere(Qt::Key_Return);  // pressed once the box was shown...
+            box->activateWindow();                  // ...and before the program took the focus in
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            qv::heldkeys::keysDownAtFocus({});  // what X says with the focus: nothing was down
+            t.keys.send(box, QEvent::KeyPress, Qt::Key_Return);
+            t.keys.release(box, Qt::Key_Return);
+            return box->isVisible();
+        });
+    ASSERT_TRUE(seen.found);
+    EXPECT_FALSE(seen.stillShown) << "the Enter pressed after the box was shown was lost";
+}
+
 // Esc closed every preview and picture but not the card check window.
 TEST(Keyboard, EscClosesTheCardCheckWindow) {
     Draw d;

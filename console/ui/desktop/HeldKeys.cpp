@@ -77,6 +77,10 @@ public:
     }
 
     void focusArrived() { focusChanged(nullptr, true, true); }
+    void keysDownAtFocus(const KeysDown& down) {
+        downBeforeFocus_ = down;
+        if (downBeforeFocus_.any()) quiet_.start();
+    }
 
     heldkeys::Judgement judge(const QKeyEvent* e) {
         Key& k = keys_[e->key()];
@@ -171,6 +175,10 @@ void nativeFocusIn() {
     if (!g_keys) return;
     g_keys->nativeFocus_ = true;
     g_keys->focusArrived();
+}
+
+void keysDownAtFocus(const KeysDown& down) {
+    if (g_keys) g_keys->keysDownAtFocus(down);
 }
 
 }  // namespace heldkeys

@@ -52,6 +52,9 @@ bool isRepeatedPress(const QKeyEvent* event);
 // before any key the window gets, and also when Qt does not report a focus that left and came back
 // quickly. From the first of them on, Qt's own focus changes only let go of keys.
 void nativeFocusIn();
+// The keys that were down at the very moment of that focus, as the window system tells right after
+// it: exact where asking the keyboard a moment later may take a key pressed since for one held before.
+void keysDownAtFocus(const KeysDown& down);
 
 }  // namespace heldkeys
 }  // namespace qv

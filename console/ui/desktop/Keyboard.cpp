@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QWindow>
 
@@ -105,6 +106,11 @@ protected:
             case QEvent::WindowUnblocked:
                 if (auto* window = qobject_cast<QWindow*>(watched))
                     typeahead::windowBlocked(window, event->type() == QEvent::WindowBlocked);
+                return false;
+            case QEvent::PlatformSurface:
+                if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                    QPlatformSurfaceEvent::SurfaceCreated)
+                    followKeysWithFocus(qobject_cast<QWindow*>(watched));
                 return false;
             case QEvent::FocusIn:
                 passOverHiddenTabStop(watched, static_cast<QFocusEvent*>(event)->reason());

@@ -35,15 +35,30 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // X sends the keymap right after the focus it goes with.
+        const bool keymapOfFocus = focusJustCame_;
+        focusJustCame_ = false;
         switch (event->response_type & 0x7f) {
+            case XCB_KEYMAP_NOTIFY: {
+                if (!keymapOfFocus) return false;
+                // Key codes 8 to 255, from the second byte on.
+                const auto* keymap = static_cast<const xcb_keymap_notify_event_t*>(message);
+                KeysDown down;
+                for (std::size_t code = 8; code < down.size(); ++code)
+                    down[code] = ((keymap->keys[(code - 8) / 8] >> (code % 8)) & 1) != 0;
+                heldkeys::keysDownAtFocus(down);
+                return false;
+            }
             case XCB_FOCUS_IN: {
                 const auto* focus = static_cast<const xcb_focus_in_event_t*>(message);
                 // The window takes the keys from now on: the focus came to it or to what it holds,
                 // or (the focus left on the whole screen) the pointer came into it. Not the start
                 // of a grab, which takes the keys away.
                 if (focus->detail <= XCB_NOTIFY_DETAIL_POINTER && focus->mode != XCB_NOTIFY_MODE_GRAB &&
-                    ownWindow(focus->event))
+                    ownWindow(focus->event)) {
                     heldkeys::nativeFocusIn();
+                    focusJustCame_ = true;
+                }
                 return false;
             }
             case XCB_KEY_PRESS:
@@ -66,6 +81,9 @@ public:
                 return false;
         }
     }
+
+private:
+    bool focusJustCame_ = false;
 };
 
 }  // namespace
@@ -82,6 +100,17 @@ std::optional<KeysDown> xServerKeysDown() {
     return down;
 }
 
+void followKeysWithFocus(QWindow* window) {
+    xcb_connection_t* c = xConnection();
+    if (!c || !window || !window->handle()) return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+    if (!attributes || (attributes->your_event_mask & XCB_EVENT_MASK_KEYMAP_STATE)) return;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_KEYMAP_STATE;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+}
+
 void followX11Keyboard() {
     static X11KeyboardEvents* filter = nullptr;
     if (filter || !xConnection()) return;
@@ -93,6 +122,7 @@ void followX11Keyboard() {
 
 std::optional<KeysDown> xServerKeysDown() { return std::nullopt; }
 void followX11Keyboard() {}
+void followKeysWithFocus(QWindow*) {}
 
 #endif
 

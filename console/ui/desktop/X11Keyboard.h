@@ -5,6 +5,8 @@
 
 #include "desktop/HeldKeys.h"
 
+class QWindow;
+
 namespace qv {
 
 // The keys the X server holds down now; no answer on another platform.
@@ -12,9 +14,14 @@ std::optional<KeysDown> xServerKeysDown();
 
 // Under X, follows the window system's own focus and key events (calling it again, or on another
 // platform, does nothing):
-//  - a window of the program getting the focus asks which keys are down (HeldKeys.h);
+//  - a window of the program getting the focus asks which keys are down (HeldKeys.h), and takes
+//    the exact answer that X sends with the focus to the windows that asked for it
+//    (followKeysWithFocus);
 //  - a key that goes down or up in a window that a box blocks is kept for it (TypeAhead.h), and
 //    handed back to the X server, to the same window, once the box is gone.
 void followX11Keyboard();
+
+// Asks X to tell, with every focus `window` gets, which keys were down at that moment (KeymapNotify).
+void followKeysWithFocus(QWindow* window);
 
 }  // namespace qv
