@@ -164,12 +164,6 @@ Judgement judge(const QKeyEvent* event) {
     return g_keys->judge(event);
 }
 
-bool isRepeatedPress(const QKeyEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const Judgement j = judge(event);
-    return j.repeat || j.downBeforeFocus;
-}
-
 void nativeFocusIn() {
     follow();
     if (!g_keys) return;

@@ -44,10 +44,6 @@ struct Judgement {
 };
 Judgement judge(const QKeyEvent* event);
 
-// Whether this key press repeats a key that is still down, or belongs to a key that was already
-// down when the focus came.
-bool isRepeatedPress(const QKeyEvent* event);
-
 // Under X a window of the program got the focus, as the window system's own events tell: they come
 // before any key the window gets, and also when Qt does not report a focus that left and came back
 // quickly. From the first of them on, Qt's own focus changes only let go of keys.
