@@ -747,6 +747,27 @@ TEST(Keyboard, APressMadeAfterABoxWasShownAnswersItEvenIfTheFocusWasTakenInLate)
     EXPECT_FALSE(seen.stillShown) << "the Enter pressed after the box was shown was lost";
 }
 
+// A quick Enter on "Zera as cartelas validadas": its release came once the question blocked the
+// panel, and waits for the question to go; the keyboard, asked as the question took the focus,
+// said the key was up, which the program took for a release it never heard. A second Enter made
+// 50 ms after the first, once the question was shown, was then taken for that key's repeat.
+TEST(Keyboard, AQuickSecondEnterAnswersTheQuestionTheFirstAsked) {
+    ValidationWithBoxes t;
+    QPushButton* zera = t.panel->ButtonInival;
+    zera->setFocus();
+    const quint64 first = KeyStrokes::now + 300;
+    const Driven seen = drive([&] { t.keys.press(zera, Qt::Key_Return); }, modalBox,
+                              [&](QWidget* box) {
+                                  t.keys.typeAhead(zera, Qt::Key_Return, QEvent::KeyRelease);
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                  KeyStrokes::now = first + 50;
+                                  t.keys.send(box, QEvent::KeyPress, Qt::Key_Return);
+                                  return box->isVisible();
+                              });
+    ASSERT_TRUE(seen.found);
+    EXPECT_FALSE(seen.stillShown) << "the second Enter was lost";
+}
+
 // Esc closed every preview and picture but not the card check window.
 TEST(Keyboard, EscClosesTheCardCheckWindow) {
     Draw d;

@@ -110,19 +110,25 @@ public:
     // Typed while the program is busy: the key goes down and up in the window of `w`, and the
     // program hears of it only now. As Qt does, the event goes to the window that has the focus
     // now (a box that appeared meanwhile), unless the program keeps it for the window it went
-    // down in.
-    void typeAhead(QWidget* w, int key) {
+    // down in. Both events, or only one of them.
+    void typeAhead(QWidget* w, int key, std::optional<QEvent::Type> only = std::nullopt) {
         QPointer<QWindow> window = w->window()->windowHandle();
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (only && type != *only) continue;
             now += 30;
             const quint64 at = now;
+            if (type == QEvent::KeyPress)
+                goesDown(key);
+            else
+                down.remove(scanCodeOf(key));
             auto deliver = [type, key, at](QWindow* to) {
                 if (!to) return;
                 QKeyEvent e(type, key, Qt::NoModifier, scanCodeOf(key), 0, 0, textOf(key));
                 e.setTimestamp(at);
                 QApplication::sendEvent(to, &e);
             };
-            if (!qv::typeahead::keep(window, [deliver, window] { deliver(window); }))
+            const qv::typeahead::KeyEvent event{type == QEvent::KeyRelease, scanCodeOf(key), at};
+            if (!qv::typeahead::keep(window, event, [deliver, window] { deliver(window); }))
                 deliver(QGuiApplication::focusWindow());
         }
     }

@@ -77,6 +77,17 @@ public:
     }
 
     void focusArrived() { focusChanged(nullptr, true, true); }
+    void wentUpUnheard(quint32 code, quint64 at) {
+        if (!knownCode(code)) return;
+        downBeforeFocus_[code] = false;
+        for (Key& k : keys_) {
+            if (k.scanCode != code || !k.down || (at != 0 && k.at != 0 && earlier(at, k.at))) continue;
+            k.down = false;
+            k.letGo = true;
+            k.letGoUnseen = false;
+            k.releasedAt = at;
+        }
+    }
     void keysDownAtFocus(const KeysDown& down) {
         downBeforeFocus_ = down;
         if (downBeforeFocus_.any()) quiet_.start();
@@ -169,6 +180,10 @@ void nativeFocusIn() {
     if (!g_keys) return;
     g_keys->nativeFocus_ = true;
     g_keys->focusArrived();
+}
+
+void wentUpUnheard(quint32 scanCode, quint64 timestamp) {
+    if (g_keys) g_keys->wentUpUnheard(scanCode, timestamp);
 }
 
 void keysDownAtFocus(const KeysDown& down) {

@@ -52,5 +52,8 @@ void nativeFocusIn();
 // it: exact where asking the keyboard a moment later may take a key pressed since for one held before.
 void keysDownAtFocus(const KeysDown& down);
 
+// A key went up, though the window it went up in hears of it only later (TypeAhead.h).
+void wentUpUnheard(quint32 scanCode, quint64 timestamp);
+
 }  // namespace heldkeys
 }  // namespace qv

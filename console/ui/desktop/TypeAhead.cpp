@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QWindow>
 
+#include "desktop/HeldKeys.h"
+
 namespace qv::typeahead {
 
 namespace {
@@ -48,12 +50,13 @@ void windowBlocked(QWindow* window, bool blocked) {
         windows().remove(window);
 }
 
-bool keep(QWindow* window, std::function<void()> deliver) {
+bool keep(QWindow* window, const KeyEvent& event, std::function<void()> deliver) {
     auto it = windows().find(window);
     if (it == windows().end() || !it->window) return false;
     // Still waiting behind earlier keys: this one goes after them.
     if (!it->blocked && it->keys.isEmpty()) return false;
     it->keys.append(std::move(deliver));
+    if (event.release) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
     return true;
 }
 

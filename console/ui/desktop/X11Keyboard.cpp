@@ -67,7 +67,9 @@ public:
                 QWindow* window = ownWindow(key->event);
                 if (!window) return false;
                 const xcb_key_press_event_t kept = *key;
-                return typeahead::keep(window, [kept] {
+                const typeahead::KeyEvent what{(event->response_type & 0x7f) == XCB_KEY_RELEASE, key->detail,
+                                               key->time};
+                return typeahead::keep(window, what, [kept] {
                     xcb_connection_t* c = xConnection();
                     if (!c) return;
                     // The same event again, to the window it went to: Qt takes it as it took the
