@@ -414,7 +414,7 @@ foreign_enter() {  # closes (xmessage closes on the press) or comes-back (the fo
   if [ "$n" = 0 ] && [ "$tap" = 1 ]; then
     ok "Enter apertado em outro programa e segurado ($what): nenhuma pedra; o toque seguinte sorteia uma"
   else
-    fail "Enter apertado em outro programa e segurado ($what): $n pedra(s), não 0; o toque seguinte: $tap, não 1"
+    fail "Enter apertado em outro programa e segurado ($what): $n pedra(s) (0 esperada); o toque seguinte: $tap (1 esperada)"
   fi
 }
 for _ in $(seq "$holds"); do
