@@ -29,7 +29,8 @@ Registered& registered() {
     return r;
 }
 void forgetWhenGone(QObject* o) {
-    QObject::connect(o, &QObject::destroyed, o, [o] {
+    // Forgotten as the widget goes: a later widget at the same address is not taken for it.
+    QObject::connect(o, &QObject::destroyed, [o] {
         registered().fields.remove(o);
         registered().covers.remove(o);
         registered().closeOnEsc.remove(o);
