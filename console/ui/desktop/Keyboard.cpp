@@ -128,6 +128,8 @@ private:
     const QKeyEvent* resent_ = nullptr;
 
     bool keyEvent(QObject* watched, QKeyEvent* key) {
+        // 1. A press belongs to its window: one that went down behind a box never got here
+        // (TypeAhead.h).
         if (key == resent_) return false;
         const bool press = key->type() == QEvent::KeyPress;
         const bool enter = isEnter(key);
@@ -169,7 +171,9 @@ private:
         auto field = registered().fields.constFind(watched);
         if (field != registered().fields.constEnd()) {
             const QChar c = fieldCharacter(key);
-            if (!c.isNull()) (*field)(c);
+            // A copy: the handler may ask a question, and what runs meanwhile register more.
+            const std::function<void(QChar)> handler = *field;
+            if (!c.isNull()) handler(c);
             return c == QChar(10);  // Ctrl+Enter and the like act nowhere else
         }
 
@@ -180,7 +184,8 @@ private:
         // 6. Pictures.
         if (enter || key->key() == Qt::Key_Escape) {
             if (const auto* close = registeredAt(registered().covers, watched)) {
-                (*close)();
+                const std::function<void()> closeCover = *close;
+                closeCover();
                 return true;
             }
         }
