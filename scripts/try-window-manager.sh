@@ -20,6 +20,9 @@
 #    Enter answers it;
 #  - Enter held on "Sortear pedra", let go in another program's window, then tapped back in the
 #    program draws two balls (the tap is not lost);
+#  - Enter pressed in another program's window and held while the focus comes back to the program
+#    (xmessage closing on the press, or the focus moved back during the hold) draws no ball, and
+#    the next tap draws one: under openbox, and again without a window manager;
 #  - with "Imagem" ticked, Enter held on "Sortear pedra" under the last ball's picture draws one
 #    ball each time, its picture up; Esc closes the picture.
 #
@@ -62,9 +65,14 @@ Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/x
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+start_openbox() {
+  openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+  wm=$!
+  pids+=($wm)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  sleep 0.5
+}
+start_openbox
 
 # ---- the working folder: every card validated, so that winners come within a few balls
 mkdir -p "$work/folder" "$work/runtime"
@@ -335,9 +343,10 @@ else
 fi
 
 # ---- Enter held on "Sortear pedra", let go in another program's window, tapped back here
-xmessage -geometry +1000+800 "outro programa" >/dev/null 2>&1 &
-pids+=($!)
-if other="$(window 'xmessage')"; then
+xmessage -title "outro programa" -geometry +1000+800 "outro programa" >/dev/null 2>&1 &
+other_pid=$!
+pids+=($other_pid)
+if other="$(window 'outro programa')"; then
   xdo windowactivate --sync "$main" >/dev/null 2>&1
   before=$(drawn_balls)
   xdotool keydown Return
@@ -358,6 +367,71 @@ if other="$(window 'xmessage')"; then
 else
   fail "a janela de outro programa (xmessage) não apareceu"
 fi
+kill "$other_pid" 2>/dev/null
+
+# ---- Enter pressed in another program's window and held while the focus comes back: xmessage
+# closing on the press (its default button), or the focus moved back during the hold. The
+# program must not take the key's repeats for a press: no ball; the next tap draws one. Under
+# openbox, then without a window manager (openbox stopped for it, and started again after).
+# Gives the focus to window $1: through the window manager, or straight without one.
+give_focus() {
+  if [ -n "$wm" ]; then
+    xdo windowactivate --sync "$1" >/dev/null 2>&1
+  else
+    xdo windowraise "$1" >/dev/null 2>&1  # nothing else raises a window then
+    xdo windowfocus "$1" >/dev/null 2>&1
+  fi
+  sleep 0.3
+}
+foreign_enter() {  # closes (xmessage closes on the press) or comes-back (the focus moved back), where
+  local pid other n tap what="$1, $2"
+  if [ "$1" = closes ]; then xmessage -title "outro programa $1" -default okay -geometry +1000+800 "outro programa" >/dev/null 2>&1 &
+  else xmessage -title "outro programa $1" -geometry +1000+800 "outro programa" >/dev/null 2>&1 &
+  fi
+  pid=$!
+  pids+=($pid)
+  if ! other="$(window "outro programa $1")"; then
+    fail "a janela de outro programa (xmessage) não apareceu ($what)"
+    return
+  fi
+  give_focus "$main"
+  xdotool mousemove --window "$main" "${sortear[@]}"  # without a window manager the keys follow the pointer once xmessage is gone
+  sleep 0.3
+  before=$(drawn_balls)
+  give_focus "$other"
+  xdotool keydown Return
+  sleep 0.7
+  [ "$1" = comes-back ] && give_focus "$main"
+  sleep 0.8
+  xdotool keyup Return
+  sleep 0.5
+  n=$(($(drawn_balls) - before))
+  if [ "$1" = closes ] && shown "$other"; then fail "xmessage não fechou com Enter ($what)"; fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  give_focus "$main"
+  xdotool key Return
+  sleep 0.5
+  tap=$(($(drawn_balls) - before - n))
+  if [ "$n" = 0 ] && [ "$tap" = 1 ]; then
+    ok "Enter apertado em outro programa e segurado ($what): nenhuma pedra; o toque seguinte sorteia uma"
+  else
+    fail "Enter apertado em outro programa e segurado ($what): $n pedra(s) (0 esperada); o toque seguinte: $tap (1 esperada)"
+  fi
+}
+for _ in $(seq "$holds"); do
+  foreign_enter closes "com openbox"
+  foreign_enter comes-back "com openbox"
+done
+kill "$wm"
+wait "$wm" 2>/dev/null
+wm=""
+sleep 0.5
+for _ in $(seq "$holds"); do
+  foreign_enter closes "sem gerenciador de janelas"
+  foreign_enter comes-back "sem gerenciador de janelas"
+done
+start_openbox
 
 # ---- "Imagem" ticked: a held Enter on "Sortear pedra" under the picture draws one ball
 imagem=($((4 + 4 + 566 + 45)) $((menu_h + 4 + 344 + 242 + 11)))

@@ -16,7 +16,6 @@
 #include "DrawFixture.h"
 #include "KeyStrokes.h"
 #include "ValidatedPacket.h"
-#include "desktop/HeldKeys.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelAd.h"
 #include "panels/PanelGirar.h"
@@ -74,6 +73,21 @@ struct WithRealBoxes {
     ~WithRealBoxes() { qv::destroyWindows(); }
     WithRealBoxes(const WithRealBoxes&) = delete;
     WithRealBoxes& operator=(const WithRealBoxes&) = delete;
+};
+
+// The validation panel with card 5 validated, the real message boxes, and keys whose state the
+// program asks.
+struct ValidationWithBoxes {
+    WithRealBoxes sys;
+    qv::Table& vali = MainForm->tables.TableVali;
+    ValidationPanel* panel = nullptr;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard{keys};
+    ValidationWithBoxes() {
+        qvtest::validateCard(vali, 5);
+        MainForm->MenuValidacao->trigger();
+        panel = MainForm->PanelValidacao;
+    }
 };
 
 // Runs `open`, which shows a modal box or a window and waits for it; `act` acts on it meanwhile
@@ -178,13 +192,10 @@ TEST(Keyboard, AHeldKeyPressesAButtonOncePerPress) {
 // box is active, as under X (about half a second after its first press), so the box's own focus
 // change has asked the keyboard whether the key is still down.
 TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
-    WithRealBoxes sys;
-    qv::Table& vali = MainForm->tables.TableVali;
-    qvtest::validateCard(vali, 5);
-    MainForm->MenuValidacao->trigger();
-    ValidationPanel* panel = MainForm->PanelValidacao;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
+    ValidationWithBoxes t;
+    qv::Table& vali = t.vali;
+    ValidationPanel* panel = t.panel;
+    KeyStrokes& keys = t.keys;
 
     // Held, then a new press of the key that answers (Esc: No; Enter: the default button).
     auto holdOn = [&](QWidget* target, int held, Repeats kind, int answer) {
@@ -391,52 +402,75 @@ TEST(Keyboard, UnderAPictureOnlySortearPedraTakesKeysAndEscOrEnterCloseIt) {
     }
 }
 
+namespace {
+
+// An open draw with "Sortear pedra" to press, and another program's window to take the focus.
+struct BesideAnotherProgram {
+    Draw d;
+    QPushButton* sorteia = nullptr;
+    KeyStrokes keys;
+    qvtest::AskedKeyboard keyboard{keys};
+    QWidget other;  // another program's window, as far as keys go
+    BesideAnotherProgram() {
+        MainForm->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        d.open();
+        d.panel->CheckCV->setChecked(false);
+        sorteia = d.panel->ButtonSorteia;
+        other.setWindowTitle("outro programa");
+    }
+    void focusOther() {
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    void focusBack() {
+        MainForm->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        sorteia->setFocus();
+        other.hide();
+    }
+};
+
+}  // namespace
+
 // Held on "Sortear pedra", Enter was let go in another program's window; back in the program,
 // the next tap drew no ball. Qt flags that press as auto-repeated; and when the focus comes back
-// within about 0.1 s the program never hears that it left, so the key stayed down for it.
+// within about 0.1 s the program never hears that it left, so the key stayed down for it. Space
+// lost the tap after the flagged press, which the button itself ignored.
 TEST(Keyboard, APressAfterItsKeyWentUpInAnotherWindowIsANewPress) {
-    Draw d;
-    MainForm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    d.open();
-    d.panel->CheckCV->setChecked(false);
-    QPushButton* sorteia = d.panel->ButtonSorteia;
-    KeyStrokes keys;
-    qvtest::AskedKeyboard keyboard(keys);
-    QWidget other;  // another program's window, as far as keys go
-    other.setWindowTitle("outro programa");
+    BesideAnotherProgram t;
+    Draw& d = t.d;
+    QPushButton* sorteia = t.sorteia;
+    KeyStrokes& keys = t.keys;
 
-    for (bool focusSeenLeaving : {true, false}) {
-        for (bool flagged : {true, false}) {
-            const std::string what =
-                std::string(focusSeenLeaving ? "focus change seen" : "no focus change seen") +
-                (flagged ? ", new press flagged" : ", new press not flagged");
-            sorteia->setFocus();
-            const int before = d.state().QtdeSorteadas;
-            keys.press(sorteia, Qt::Key_Return);
-            QTest::qWait(300);  // held: the keyboard still says so
-            keys.repeat(sorteia, Qt::Key_Return, Repeats::ReleasePressPairs);
-            EXPECT_EQ(d.state().QtdeSorteadas, before + 1) << what;
-            if (focusSeenLeaving) {
-                other.show();
-                other.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-            }
-            keys.releaseDropped(Qt::Key_Return);
-            if (focusSeenLeaving) {
-                MainForm->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (bool focusSeenLeaving : {true, false}) {
+            for (bool flagged : {true, false}) {
+                const std::string what =
+                    std::string(keyName(key)) +
+                    (focusSeenLeaving ? ", focus change seen" : ", no focus change seen") +
+                    (flagged ? ", new press flagged" : ", new press not flagged");
                 sorteia->setFocus();
-                other.hide();
-            } else {
-                QTest::qWait(300);
+                const int before = d.state().QtdeSorteadas;
+                keys.press(sorteia, key);
+                QTest::qWait(300);  // held: the keyboard still says so
+                keys.repeat(sorteia, key, Repeats::ReleasePressPairs);
+                EXPECT_EQ(d.state().QtdeSorteadas, before + 1) << what;
+                if (focusSeenLeaving) t.focusOther();
+                keys.releaseDropped(key);
+                if (focusSeenLeaving) {
+                    t.focusBack();
+                } else {
+                    QTest::qWait(300);
+                }
+                if (flagged)
+                    keys.pressFlagged(sorteia, key);
+                else
+                    keys.press(sorteia, key);
+                keys.release(sorteia, key);
+                EXPECT_EQ(d.state().QtdeSorteadas, before + 2) << "the tap after the hold was lost, " << what;
             }
-            if (flagged)
-                keys.pressFlagged(sorteia, Qt::Key_Return);
-            else
-                keys.press(sorteia, Qt::Key_Return);
-            keys.release(sorteia, Qt::Key_Return);
-            EXPECT_EQ(d.state().QtdeSorteadas, before + 2) << "the tap after the hold was lost, " << what;
         }
     }
 }
@@ -562,20 +596,51 @@ TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
     EXPECT_TRUE(reached) << "Tab never reached \"Relatório do sorteio\"";
 }
 
-// Shift+Enter and Ctrl+Enter answered "Sim" in a question box, while they did nothing on a button.
-// Only a plain Enter acts: a modified one does nothing anywhere.
-TEST(Keyboard, AModifiedEnterActsNowhere) {
+// Another program's window had the focus when Enter went down there (xmessage closes on the
+// press and the focus comes back), or the focus came back while the key was held: the first event
+// the program saw of the key was the system's repeat, which drew a ball. A key already down when
+// the focus comes acts nowhere until it is let go of and pressed again.
+TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhere) {
+    BesideAnotherProgram t;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (Repeats kind : qvtest::kEveryRepeat) {
+            const std::string what = std::string(keyName(key)) + ", " + qvtest::repeatsName(kind);
+            t.focusOther();
+            const int before = t.d.state().QtdeSorteadas;
+            t.keys.pressElsewhere(key);
+            t.focusBack();
+            t.keys.repeat(t.sorteia, key, kind);
+            t.keys.release(t.sorteia, key);
+            EXPECT_EQ(t.d.state().QtdeSorteadas, before) << "a ball for a key pressed elsewhere, " << what;
+            t.keys.press(t.sorteia, key);
+            t.keys.release(t.sorteia, key);
+            EXPECT_EQ(t.d.state().QtdeSorteadas, before + 1) << "the next press drew nothing, " << what;
+        }
+    }
+}
+
+// Shift, Ctrl or Alt with Space drew a ball and answered a question with its default button, while
+// with Enter they did nothing; and Shift+Enter, Enter to the original platform, did nothing in an
+// entry field, where a modified Enter no longer cleared the card check's status line. One rule: in
+// an entry field Shift+Enter is Enter and any other Enter a key press; on buttons and in boxes no
+// modified Enter or Space acts.
+TEST(Keyboard, ModifiedKeysFollowOneRule) {
     WithRealBoxes sys;
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
     qv::Table& vali = MainForm->tables.TableVali;
     KeyStrokes keys;
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;
-    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        for (Qt::KeyboardModifiers held :
-             {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-            const std::string what =
-                std::string(held & Qt::ShiftModifier ? "Shift+" : "Ctrl+") + keyName(key);
+    const Qt::KeyboardModifiers modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier};
+    auto name = [](int key, Qt::KeyboardModifiers held) {
+        const char* with = held & Qt::ShiftModifier     ? "Shift+"
+                           : held & Qt::ControlModifier ? "Ctrl+"
+                                                        : "Alt+";
+        return std::string(with) + keyName(key);
+    };
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (Qt::KeyboardModifiers held : modifiers) {
+            const std::string what = name(key, held);
             // A question box ("Zera as cartelas validadas?", No by default: Yes focused).
             const Driven seen =
                 drive([&] { panel->ButtonInival->click(); }, modalBox,
@@ -588,15 +653,134 @@ TEST(Keyboard, AModifiedEnterActsNowhere) {
                       });
             ASSERT_TRUE(seen.found);
             EXPECT_TRUE(seen.stillShown) << what << " answered the question";
-
-            // "Validar:" and a button.
-            panel->EditVal->setFocus();
-            panel->EditVal->setText("7");
-            keys.tapWith(MainForm, key, held);
-            EXPECT_EQ(vali.recordCount(), 0) << what << " validated a card";
+            // A button.
             panel->ButtonSaiVal->setFocus();
             keys.tapWith(MainForm, key, held);
             EXPECT_FALSE(panel->isHidden()) << what << " pressed \"Sai da validação\"";
         }
+    }
+
+    // "Validar:": Shift+Enter validates, no other modified Enter does.
+    int card = 10;
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers held : modifiers) {
+            const std::string what = name(key, held);
+            panel->EditVal->setFocus();
+            panel->EditVal->setText(QString::number(++card));
+            keys.tapWith(MainForm, key, held);
+            EXPECT_EQ(vali.locate("Numero", card), held == Qt::ShiftModifier) << what << " in \"Validar:\"";
+            EXPECT_FALSE(panel->isHidden()) << what;
+        }
+    }
+    panel->ButtonSaiValClick();
+
+    // The card check: Shift+Enter checks; any other Enter empties the status line, as every key
+    // press does, and checks nothing.
+    MainForm->ButtonConfClick();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormConf));
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers held : modifiers) {
+            const std::string what = name(key, held);
+            FormConf->EditConf->setFocus();
+            FormConf->EditConf->setText("11");
+            FormConf->LabelVal->setText("anterior");
+            keys.tapWith(FormConf, key, held);
+            EXPECT_EQ(FormConf->LabelVal->text(), held == Qt::ShiftModifier ? "Cartela concorrendo" : "")
+                << what << " in the card check";
+        }
+    }
+}
+
+// "60002⏎60003⏎" typed while a slow write ran: the box the write raised appeared, the typed Enter
+// answered it unseen, and neither entry was validated. Keys that went down before a box was shown
+// never answer it: they reach their field, in order, once the box is gone.
+TEST(Keyboard, KeysTypedBeforeABoxWasShownReachTheirFieldAfterIt) {
+    ValidationWithBoxes t;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    qv::Table& vali = t.vali;
+    ValidationPanel* panel = t.panel;
+    KeyStrokes& keys = t.keys;
+    panel->EditVal->setFocus();
+    panel->EditVal->setText("5");
+    // "Exclusão de cartela" (Yes by default), with "7⏎8⏎" typed meanwhile.
+    const Driven seen = drive([&] { keys.press(panel->EditVal, Qt::Key_Return); }, modalBox,
+                              [&](QWidget* box) {
+                                  keys.release(box, Qt::Key_Return);
+                                  for (int key : {Qt::Key_7, Qt::Key_Return, Qt::Key_8, Qt::Key_Return})
+                                      keys.typeAhead(MainForm, key);
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                  const bool shown = box->isVisible();
+                                  keys.press(box, Qt::Key_Escape);  // No
+                                  keys.release(box, Qt::Key_Escape);
+                                  return shown;
+                              });
+    ASSERT_TRUE(seen.found);
+    EXPECT_TRUE(seen.stillShown) << "a key typed before the box answered it";
+    EXPECT_TRUE(vali.locate("Numero", 5)) << "removed by a typed Enter";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vali.locate("Numero", 8); }));
+    EXPECT_TRUE(vali.locate("Numero", 7));
+    EXPECT_EQ(vali.recordCount(), 3);
+}
+
+// A slow first box of a run took the focus in late: the keyboard, asked only then, said Enter was
+// down, and the Enter pressed just after the box was shown was taken for one held before it. X
+// tells the keys down at the moment of the focus itself, and that word stands.
+TEST(Keyboard, APressMadeAfterABoxWasShownAnswersItEvenIfTheFocusWasTakenInLate) {
+    ValidationWithBoxes t;
+    QPushButton* zera = t.panel->ButtonInival;
+    zera->setFocus();
+    const Driven seen = drive(
+        [&] {
+            zera->click();  // "Zera as cartelas validadas?"
+        },
+        modalBox,
+        [&](QWidget* box) {
+            t.keys.pressElsewhere(Qt::Key_Return);  // pressed once the box was shown...
+            box->activateWindow();                  // ...and before the program took the focus in
+            EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+            qv::heldkeys::keysDownAtFocus({});  // what X says with the focus: nothing was down
+            t.keys.send(box, QEvent::KeyPress, Qt::Key_Return);
+            t.keys.release(box, Qt::Key_Return);
+            return box->isVisible();
+        });
+    ASSERT_TRUE(seen.found);
+    EXPECT_FALSE(seen.stillShown) << "the Enter pressed after the box was shown was lost";
+}
+
+// A quick Enter on "Zera as cartelas validadas": its release came once the question blocked the
+// panel, and waits for the question to go; the keyboard, asked as the question took the focus,
+// said the key was up, which the program took for a release it never heard. A second Enter made
+// 50 ms after the first, once the question was shown, was then taken for that key's repeat.
+TEST(Keyboard, AQuickSecondEnterAnswersTheQuestionTheFirstAsked) {
+    ValidationWithBoxes t;
+    QPushButton* zera = t.panel->ButtonInival;
+    zera->setFocus();
+    const quint64 first = KeyStrokes::now + 300;
+    const Driven seen = drive([&] { t.keys.press(zera, Qt::Key_Return); }, modalBox,
+                              [&](QWidget* box) {
+                                  t.keys.typeAhead(zera, Qt::Key_Return, QEvent::KeyRelease);
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                  KeyStrokes::now = first + 50;
+                                  t.keys.send(box, QEvent::KeyPress, Qt::Key_Return);
+                                  return box->isVisible();
+                              });
+    ASSERT_TRUE(seen.found);
+    EXPECT_FALSE(seen.stillShown) << "the second Enter was lost";
+}
+
+// Esc closed every preview and picture but not the card check window.
+TEST(Keyboard, EscClosesTheCardCheckWindow) {
+    Draw d;
+    MainForm->show();
+    MainForm->ButtonConfClick();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FormConf));
+    KeyStrokes keys;
+    for (QWidget* focus :
+         {static_cast<QWidget*>(FormConf->EditConf), static_cast<QWidget*>(FormConf->BitBtn1)}) {
+        FormConf->show();
+        focus->setFocus();
+        keys.press(FormConf, Qt::Key_Escape);
+        keys.release(FormConf, Qt::Key_Escape);
+        EXPECT_FALSE(FormConf->isVisible()) << "Esc on " << focus->objectName().toStdString();
     }
 }

@@ -1,15 +1,20 @@
 #pragma once
 // Key presses and releases handed to a window as the window system hands them over: each with a
-// time stamp of its own, so that a held key repeats as it does under X.
+// time stamp of its own, so that a held key repeats as it does under X (the first repeat after the
+// keyboard's delay, then one at each tick of its rate).
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 
-#include "desktop/HeldKeys.h"
+#include "desktop/Keyboard.h"
+#include "desktop/TypeAhead.h"
 
 namespace qvtest {
 
@@ -33,6 +38,8 @@ inline const char* repeatsName(Repeats r) {
 
 class KeyStrokes {
 public:
+    // X's defaults: 660 ms, 25 a second (desktops set 250 to 660 ms).
+    static constexpr quint64 kRepeatDelayMs = 500;
     static constexpr quint64 kRepeatMs = 40;
 
     // Sends one event to the window of `w` (shown), which hands it to its focused control.
@@ -46,14 +53,19 @@ public:
     }
     void press(QWidget* w, int key) {
         now += 300;
-        down.insert(scanCodeOf(key));
+        goesDown(key);
         send(w, QEvent::KeyPress, key);
+    }
+    // The key goes down where the program does not see it (in another program's window).
+    void pressElsewhere(int key) {
+        now += 300;
+        goesDown(key);
     }
     // A new press that Qt flags as auto-repeated: the first one after a release of the key in
     // another window.
     void pressFlagged(QWidget* w, int key) {
         now += 300;
-        down.insert(scanCodeOf(key));
+        goesDown(key);
         send(w, QEvent::KeyPress, key, true);
     }
     // A press and its release with Shift, Ctrl... held.
@@ -80,7 +92,7 @@ public:
     // What a key still held sends after its first press, `count` times.
     void repeat(QWidget* w, int key, Repeats kind, int count = 6) {
         for (int i = 0; i < count; ++i) {
-            now += kRepeatMs;
+            now = std::max(now + kRepeatMs, pressedAt.value(scanCodeOf(key)) + kRepeatDelayMs);
             if (kind != Repeats::PressesAlone) send(w, QEvent::KeyRelease, key, kind == Repeats::Flagged);
             send(w, QEvent::KeyPress, key, kind == Repeats::Flagged);
         }
@@ -95,8 +107,40 @@ public:
     // Milliseconds, as X counts them: one clock for the whole run, which never goes back.
     static inline quint64 now = 5'000'000;
 
+    // Typed while the program is busy: the key goes down and up in the window of `w`, and the
+    // program hears of it only now. As Qt does, the event goes to the window that has the focus
+    // now (a box that appeared meanwhile), unless the program keeps it for the window it went
+    // down in. Both events, or only one of them.
+    void typeAhead(QWidget* w, int key, std::optional<QEvent::Type> only = std::nullopt) {
+        QPointer<QWindow> window = w->window()->windowHandle();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (only && type != *only) continue;
+            now += 30;
+            const quint64 at = now;
+            if (type == QEvent::KeyPress)
+                goesDown(key);
+            else
+                down.remove(scanCodeOf(key));
+            auto deliver = [type, key, at](QWindow* to) {
+                if (!to) return;
+                QKeyEvent e(type, key, Qt::NoModifier, scanCodeOf(key), 0, 0, textOf(key));
+                e.setTimestamp(at);
+                QApplication::sendEvent(to, &e);
+            };
+            const qv::typeahead::KeyEvent event{type == QEvent::KeyRelease, scanCodeOf(key), at};
+            if (!qv::typeahead::keep(window, event, [deliver, window] { deliver(window); }))
+                deliver(QGuiApplication::focusWindow());
+        }
+    }
+
 private:
     QSet<quint32> down;
+    QHash<quint32, quint64> pressedAt;
+
+    void goesDown(int key) {
+        down.insert(scanCodeOf(key));
+        pressedAt.insert(scanCodeOf(key), now);
+    }
 
     // X key codes of a PC keyboard.
     static quint32 scanCodeOf(int key) {
@@ -130,8 +174,11 @@ private:
 class AskedKeyboard {
 public:
     explicit AskedKeyboard(const KeyStrokes& keys) {
-        qv::setKeyboardQuery(
-            [&keys](quint32 scanCode) { return std::optional<bool>(keys.isDown(scanCode)); });
+        qv::setKeyboardQuery([&keys] {
+            qv::KeysDown down;
+            for (std::size_t code = 0; code < down.size(); ++code) down[code] = keys.isDown(quint32(code));
+            return std::optional<qv::KeysDown>(down);
+        });
     }
     ~AskedKeyboard() { qv::setKeyboardQuery({}); }
     AskedKeyboard(const AskedKeyboard&) = delete;

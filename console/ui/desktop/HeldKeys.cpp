@@ -1,18 +1,13 @@
 #include "desktop/HeldKeys.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
-#include <memory>
 
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#endif
+#include "desktop/X11Keyboard.h"
 
 namespace qv {
 
@@ -29,41 +24,40 @@ constexpr int kQuietMs = 150;
 // on its way while the key was held, even if the keyboard says the key is up by now.
 constexpr quint64 kRepeatGapMs = 200;
 
-std::optional<bool> xServerKeyDown(quint32 scanCode) {
-#if QT_CONFIG(xcb)
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c || scanCode == 0 || scanCode > 255) return std::nullopt;  // X key codes are 8-bit
-    const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
-        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr), &std::free);
-    if (!keymap) return std::nullopt;
-    return ((keymap->keys[scanCode / 8] >> (scanCode % 8)) & 1) != 0;
-#else
-    Q_UNUSED(scanCode);
-    return std::nullopt;
-#endif
-}
-
 KeyboardQuery g_query;
+
+std::optional<KeysDown> keysDownNow() { return g_query ? g_query() : xServerKeysDown(); }
+
+bool knownCode(quint32 scanCode) { return scanCode != 0 && scanCode < KeysDown().size(); }
 
 class HeldKeys : public QObject {
 public:
     explicit HeldKeys(QObject* parent) : QObject(parent) {
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, &HeldKeys::letGoOfReleasedKeys);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            // Under X the window system's own focus events came first and asked already: asked
+            // again now, a key pressed since the focus came would pass for one held before it.
+            focusChanged(focus, !nativeFocus_);
+        });
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this,
-                [this] { letGoOfReleasedKeys(QGuiApplication::focusWindow()); });
+                [this] { focusChanged(QGuiApplication::focusWindow(), false); });
     }
 
-    // A release may have been dropped on its way (see HeldKeys.h), or have gone to another program
-    // (the focus may even come back before the program hears of its going): the keyboard tells
-    // which keys are down; without its word, keys are let go of with the focus.
-    void letGoOfReleasedKeys(QWindow* focus) {
+    bool nativeFocus_ = false;
+
+    // A release may have been dropped on its way, or have gone to another program (the focus may
+    // even come back before the program hears of its going): the keyboard tells which keys are
+    // down; without its word, keys are let go of with the focus. When the focus arrives, the keys
+    // down then went down before it (`arrived`).
+    void focusChanged(QWindow* window, bool arrived, bool native = false) {
+        const bool focus = window || native;
+        const std::optional<KeysDown> down = keysDownNow();
         bool stillDown = false;
         for (Key& k : keys_) {
             if (!k.down) continue;
-            const std::optional<bool> held = g_query ? g_query(k.scanCode) : xServerKeyDown(k.scanCode);
+            const std::optional<bool> held =
+                down && knownCode(k.scanCode) ? std::optional<bool>((*down)[k.scanCode]) : std::nullopt;
             if (held ? !*held : !focus) {
                 k.down = false;
                 k.letGo = true;
@@ -71,66 +65,77 @@ public:
             }
             stillDown = stillDown || (held && *held);
         }
-        if (stillDown) quiet_.start();
+        if (down) {
+            if (arrived && focus)
+                downBeforeFocus_ = *down;
+            else
+                downBeforeFocus_ &= *down;  // let go of where the program did not see it
+        } else if (!focus) {
+            downBeforeFocus_.reset();
+        }
+        if (stillDown || downBeforeFocus_.any()) quiet_.start();
     }
 
-    // Whether a press or release belongs to a repeat. Each event is judged once: the window hands
-    // it on to the focused control and a control to its parent, and those deliveries (also one that
-    // comes back after a message box opened by it has closed) get the same answer.
-    bool repeated(const QKeyEvent* e) {
+    void focusArrived() { focusChanged(nullptr, true, true); }
+    void wentUpUnheard(quint32 code, quint64 at) {
+        if (!knownCode(code)) return;
+        downBeforeFocus_[code] = false;
+        for (Key& k : keys_) {
+            if (k.scanCode != code || !k.down || (at != 0 && k.at != 0 && earlier(at, k.at))) continue;
+            k.down = false;
+            k.letGo = true;
+            k.letGoUnseen = false;
+            k.releasedAt = at;
+        }
+    }
+    void keysDownAtFocus(const KeysDown& down) {
+        downBeforeFocus_ = down;
+        if (downBeforeFocus_.any()) quiet_.start();
+    }
+
+    heldkeys::Judgement judge(const QKeyEvent* e) {
         Key& k = keys_[e->key()];
         const quint64 at = e->timestamp();
-        if (e->type() == k.type && at == k.at && (at != 0 || e == k.event)) return k.repeat;
+        if (e->type() == k.type && at == k.at && (at != 0 || e == k.event)) return k.judgement;
         // Still on its way after later events: an event that acted on its first delivery.
-        if (at != 0 && k.at != 0 && earlier(at, k.at)) return false;
-        bool repeat;
+        if (at != 0 && k.at != 0 && earlier(at, k.at)) return {};
+        heldkeys::Judgement j;
+        const quint32 code = e->nativeScanCode();
+        if (knownCode(code) && downBeforeFocus_[code]) {
+            j.downBeforeFocus = true;
+            // Let go of, unless the release is the first half of a repeat.
+            if (e->type() == QEvent::KeyRelease && !e->isAutoRepeat()) downBeforeFocus_[code] = false;
+        }
         if (e->type() == QEvent::KeyPress) {
             if (k.down || (at != 0 && at == k.releasedAt))
-                repeat = true;
+                j.repeat = true;
             else if (k.letGoUnseen && at != 0 && k.at != 0)
-                repeat = !earlier(k.at + kRepeatGapMs, at);
+                j.repeat = !earlier(k.at + kRepeatGapMs, at);
             else
                 // Qt flags the first press after a release that went to another window as a
                 // repeat: the flag counts only for a key not known to have gone up since.
-                repeat = e->isAutoRepeat() && !k.letGo;
+                j.repeat = e->isAutoRepeat() && !k.letGo;
             k.down = true;
             k.letGo = false;
             k.letGoUnseen = false;
         } else {
             // A release flagged as auto-repeated leaves the key down; any other may be the first
             // half of a repeat, which the press of the same instant then shows.
-            repeat = e->isAutoRepeat();
-            if (!repeat) {
+            j.repeat = e->isAutoRepeat();
+            if (!j.repeat) {
                 k.down = false;
                 k.letGo = true;
                 k.letGoUnseen = false;
                 k.releasedAt = at;
             }
         }
-        if (e->nativeScanCode() != 0) k.scanCode = e->nativeScanCode();
+        if (code != 0) k.scanCode = code;
         k.event = e;
         k.type = e->type();
         k.at = at;
-        k.repeat = repeat;
-        if (k.down) quiet_.start();
-        return repeat;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!repeated(key) || event->type() != QEvent::KeyPress) return false;
-        switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return true;
-            case Qt::Key_Space:  // in a text a held Space goes on typing blanks
-                return qobject_cast<QAbstractButton*>(watched) != nullptr;
-            default:
-                return false;
-        }
+        k.judgement = j;
+        if (k.down || downBeforeFocus_.any()) quiet_.start();
+        return j;
     }
 
 private:
@@ -144,9 +149,10 @@ private:
         const QEvent* event = nullptr;
         QEvent::Type type = QEvent::None;
         quint64 at = 0;
-        bool repeat = false;
+        heldkeys::Judgement judgement;
     };
     QHash<int, Key> keys_;
+    KeysDown downBeforeFocus_;
     QTimer quiet_;
 };
 
@@ -154,18 +160,35 @@ QPointer<HeldKeys> g_keys;
 
 }  // namespace
 
-void followHeldKeys() {
-    if (g_keys || !qApp) return;
-    g_keys = new HeldKeys(qApp);
-    qApp->installEventFilter(g_keys);
-}
-
 void setKeyboardQuery(KeyboardQuery query) { g_query = std::move(query); }
 
-bool isRepeatedPress(const QKeyEvent* event) {
-    followHeldKeys();
-    if (!g_keys) return event->isAutoRepeat();
-    return event->type() == QEvent::KeyPress && g_keys->repeated(event);
+namespace heldkeys {
+
+void follow() {
+    if (g_keys || !qApp) return;
+    g_keys = new HeldKeys(qApp);
 }
 
+Judgement judge(const QKeyEvent* event) {
+    follow();
+    if (!g_keys) return {event->isAutoRepeat(), false};
+    return g_keys->judge(event);
+}
+
+void nativeFocusIn() {
+    follow();
+    if (!g_keys) return;
+    g_keys->nativeFocus_ = true;
+    g_keys->focusArrived();
+}
+
+void wentUpUnheard(quint32 scanCode, quint64 timestamp) {
+    if (g_keys) g_keys->wentUpUnheard(scanCode, timestamp);
+}
+
+void keysDownAtFocus(const KeysDown& down) {
+    if (g_keys) g_keys->keysDownAtFocus(down);
+}
+
+}  // namespace heldkeys
 }  // namespace qv

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "desktop/HeldKeys.h"
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 
 namespace qv {
@@ -29,7 +29,7 @@ void showNotice(const QString& text, const QString& caption) {
 }
 }  // namespace
 
-QtDialogService::QtDialogService() { followHeldKeys(); }
+QtDialogService::QtDialogService() { installKeyboardRules(); }
 
 void QtDialogService::information(const QString& text, const QString& caption) { showNotice(text, caption); }
 

@@ -14,8 +14,9 @@ namespace qv {
 
 class QtDialogService : public DialogService {
 public:
-    // Follows the keys held down from now on (HeldKeys.h): a key that was already down when a box
-    // appeared, such as the Enter that opened it, never answers the box; only a new press does.
+    // Installs the keyboard's rules (Keyboard.h): a key that was already down when a box appeared,
+    // such as the Enter that opened it, or that went down before the box was shown, never answers
+    // the box; only a new press does.
     QtDialogService();
     void information(const QString& text, const QString& caption) override;
     bool question(const QString& text, const QString& caption, bool defaultYes) override;

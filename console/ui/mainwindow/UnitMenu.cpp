@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "CardBaseSelection.h"
-#include "desktop/EnterKey.h"
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 #include "panels/PanelAd.h"
 #include "panels/PanelEmite.h"
@@ -29,7 +29,7 @@ TMainForm::TMainForm(const qv::Services& s, QWidget* parent) : QMainWindow(paren
     MainForm = this;
     setObjectName("MainForm");
     qv::followWindowActivation();
-    qv::enterPressesFocusedButton();
+    qv::installKeyboardRules();
     client = new QWidget(this);
     client->setObjectName("ClientArea");
     client->setFixedSize(968, 625);

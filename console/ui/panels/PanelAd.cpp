@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "SystemState.h"
-#include "desktop/EnterKey.h"
+#include "desktop/Keyboard.h"
 #include "panels/PanelHost.h"
 #include "widgets/Palette.h"
 #include "widgets/Pictures.h"
@@ -77,6 +77,7 @@ AcquisitionPanel::AcquisitionPanel(qv::SystemState& state, PanelHost& host, QWid
     for (QWidget* w : {static_cast<QWidget*>(PanelImagemCartela), static_cast<QWidget*>(ImageCartela),
                        static_cast<QWidget*>(ImageCartela2)})
         w->installEventFilter(this);
+    qv::closesOnKeys(PanelImagemCartela, [this] { ImageCartelaClick(); });
     PanelImagemCartela->hide();
 
     connect(ButtonSaiAD, &QPushButton::clicked, this, &AcquisitionPanel::ButtonSaiADClick);
@@ -106,12 +107,6 @@ void AcquisitionPanel::ImageCartelaClick() { PanelImagemCartela->hide(); }
 
 bool AcquisitionPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
-        ImageCartelaClick();
-        return true;
-    }
-    // Keys meant for the controls under the models come to them (EnterKey.h): Esc and Enter
-    // close them, as a click does.
-    if (watched == PanelImagemCartela && qv::closesCover(event)) {
         ImageCartelaClick();
         return true;
     }

@@ -9,7 +9,7 @@
 
 #include "DrawRecords.h"
 #include "SystemState.h"
-#include "desktop/EnterKey.h"
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 #include "panels/DrawWidgets.h"
 #include "panels/PanelHost.h"
@@ -309,8 +309,7 @@ void DrawPanel::buildPicturePanel() {
     picture->setScaledContents(true);
     connect(picture, &ClickLabel::clicked, this, &DrawPanel::ImagemClick);
     Imagem = picture;
-    PanelImagem->installEventFilter(this);
-    Imagem->installEventFilter(this);
+    qv::closesOnKeys(PanelImagem, [this] { ImagemClick(); });
     PanelImagem->hide();
     // The picture stays until the next ball, which a press of "Sortear pedra" draws: from the
     // keyboard too, while the picture covers it.
@@ -466,16 +465,6 @@ void DrawPanel::LabelMostraOrdemClick() {
 }
 
 void DrawPanel::ImagemClick() { PanelImagem->hide(); }
-
-// Keys meant for the controls under the picture come to it (EnterKey.h): Esc and Enter close it,
-// as a click does.
-bool DrawPanel::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == PanelImagem || watched == Imagem) && qv::closesCover(event)) {
-        ImagemClick();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
-}
 
 void DrawPanel::ButtonBaixaImagensClick() {
     if (!CheckImagem->isChecked() || fileExists("im10.jpg")) return;

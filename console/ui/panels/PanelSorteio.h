@@ -90,9 +90,6 @@ public:
     qv::PrizeBoxes prizeBoxes() const;
     void setPrizeBoxes(const qv::PrizeBoxes& boxes);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildBalls();
     void buildFollowUp();

@@ -1,7 +1,6 @@
 #include "panels/PanelValidacao.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 
 #include "SystemState.h"
 #include "Validation.h"
+#include "desktop/Keyboard.h"
 #include "panels/PanelHost.h"
 #include "widgets/DBGrid.h"
 #include "widgets/FontMap.h"
@@ -53,7 +53,8 @@ ValidationPanel::ValidationPanel(qv::SystemState& state, PanelHost& host, QWidge
     EditVal->setFont(plain);
     EditVal->setGeometry(80, 134, 250, 26);
     EditVal->setMaxLength(32767);  // the field has no length limit of its own
-    EditVal->installEventFilter(this);
+    // Not consumed: the field's own key handling follows.
+    qv::onFieldKey(EditVal, [this](QChar key) { SaiEnter(key.unicode()); });
 
     Label46 =
         makeLabel(this, "Label46",
@@ -159,13 +160,4 @@ void ValidationPanel::ButtonInivalClick() {
 void ValidationPanel::ButtonSaiValClick() {
     host_.MostraMenus();
     hide();
-}
-
-bool ValidationPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EditVal && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) SaiEnter(u'\r');
-        // Not consumed: the field's own key handling follows.
-    }
-    return QFrame::eventFilter(watched, event);
 }

@@ -41,9 +41,6 @@ public:
     QPushButton* ButtonInival = nullptr;
     QPushButton* ButtonSaiVal = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showCount();
 

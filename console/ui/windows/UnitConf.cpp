@@ -1,13 +1,13 @@
 #include "windows/UnitConf.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "BaseCartelas.h"
 #include "SystemState.h"
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 #include "reports/UnitRelConf.h"
 #include "widgets/FontMap.h"
@@ -69,6 +69,7 @@ QString trimmedCardText(const QString& text) {
 
 TFormConf::TFormConf(qv::SystemState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("FormConf");
+    qv::closesOnEsc(this);  // as the previews and pictures close on Esc
     qv::followWindowActivation();
     setWindowTitle("Confere cartela");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -88,7 +89,8 @@ TFormConf::TFormConf(qv::SystemState& state, QWidget* parent) : QWidget(parent),
     EditConf->setObjectName("EditConf");
     EditConf->setFont(qv::fontPt("MS Sans Serif", 12, true));
     EditConf->setGeometry(88, 10, 72, 26);
-    EditConf->installEventFilter(this);
+    // Never consumed: the field still handles the key.
+    qv::onFieldKey(EditConf, [this](QChar key) { EditConfKeyPress(key); });
     LabelVal = new QLabel(PanelConf);
     LabelVal->setObjectName("LabelVal");
     LabelVal->setFont(qv::fontPt("MS Sans Serif", 12, true));
@@ -144,22 +146,6 @@ void TFormConf::changeEvent(QEvent* event) {
     // A switch from another window of the program; not a return from a message box or another program.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && qv::activatedFromOtherWindow(this))
         FormActivate();
-}
-
-bool TFormConf::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EditConf && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // Only keys that type a character count as a key press: Shift, the arrows, Home, End
-        // and Tab leave the status line as it is.
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool typesCharacter =
-            !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab;
-        if (enter)
-            EditConfKeyPress(QChar(13));
-        else if (typesCharacter)
-            EditConfKeyPress(key->text().at(0));
-    }
-    return QWidget::eventFilter(watched, event);  // the field still handles the key
 }
 
 void TFormConf::EditConfKeyPress(QChar key) {

@@ -1,0 +1,27 @@
+#pragma once
+// The keyboard's rules under X (Keyboard.h): what only the X server can tell.
+
+#include <optional>
+
+#include "desktop/HeldKeys.h"
+
+class QWindow;
+
+namespace qv {
+
+// The keys the X server holds down now; no answer on another platform.
+std::optional<KeysDown> xServerKeysDown();
+
+// Under X, follows the window system's own focus and key events (calling it again, or on another
+// platform, does nothing):
+//  - a window of the program getting the focus asks which keys are down (HeldKeys.h), and takes
+//    the exact answer that X sends with the focus to the windows that asked for it
+//    (followKeysWithFocus);
+//  - a key that goes down or up in a window that a box blocks is kept for it (TypeAhead.h), and
+//    handed back to the X server, to the same window, once the box is gone.
+void followX11Keyboard();
+
+// Asks X to tell, with every focus `window` gets, which keys were down at that moment (KeymapNotify).
+void followKeysWithFocus(QWindow* window);
+
+}  // namespace qv
