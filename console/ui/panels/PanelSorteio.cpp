@@ -31,8 +31,6 @@ using qv::kYellow;
 const char* const kOrderStart = "Ordem do sorteio:";
 // Text of a disabled box: greyer than black, still about 6:1 against the sky blue.
 const QColor kDisabledText(64, 64, 64);
-// Above this many chances in one check, their new rows go into the winners table together.
-constexpr size_t kManyWinners = 64;
 // The pause before an enlarged picture: 6 millionths of a day.
 constexpr int kPicturePauseMs = 518;
 
@@ -535,8 +533,7 @@ void DrawPanel::setPrizeBoxes(const qv::PrizeBoxes& b) {
 
 bool DrawPanel::RegistraGanhadora(int numero, const QString& chance, const QString& tipo, int lote, int lan,
                                   int regional) {
-    return qv::registraGanhadora(state_.tables.TableGanha, state_.draw, numero, chance, tipo, lote, lan,
-                                 regional);
+    return state_.tables.winners.registra(state_.draw, numero, chance, tipo, lote, lan, regional);
 }
 
 void DrawPanel::ConfereGanhadoras() {
@@ -553,39 +550,7 @@ void DrawPanel::ConfereGanhadoras() {
 
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
-    // When a check finds many chances, the new rows go into the winners table together, so that
-    // neither the table nor its grid places them one by one; whether a chance won its prize already
-    // is asked by number, and a known row's lookup would only move the current row (the last one
-    // is still looked up, leaving the current row where the lookups leave it).
-    qv::Table& ganha = state_.tables.TableGanha;
-    const size_t count = outcome_.winners.size();
-    const bool many = count > kManyWinners;
-    // A winning chance's row, looked up first (`insert` false) or inserted straight away.
-    auto record = [&](const qv::WinningChance& w, bool insert) {
-        const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-        const QString chance(QChar::fromLatin1(w.chance));
-        if (insert)
-            qv::insertGanhadora(ganha, st, v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan,
-                                v.regional);
-        else
-            RegistraGanhadora(v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan, v.regional);
-    };
-    if (many) ganha.beginBulkInsert();
-    bool lookUpLast = false;
-    for (size_t i = 0; i < count; ++i) {
-        const qv::WinningChance& w = outcome_.winners[i];
-        if (!many)
-            record(w, false);
-        else if (!qv::hasGanhadora(ganha, qv::recordNumero(st.CartelasSorteio[size_t(w.record - 1)]),
-                                   w.chance, w.prize))
-            record(w, true);
-        else
-            lookUpLast = i + 1 == count;
-    }
-    if (many) {
-        ganha.endBulkInsert();
-        if (lookUpLast) record(outcome_.winners.back(), false);
-    }
+    state_.tables.winners.record(st, outcome_.winners);
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
 
