@@ -179,7 +179,7 @@ TEST(Keyboard, AHeldKeyPressesAButtonOncePerPress) {
 // change has asked the keyboard whether the key is still down.
 TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
     WithRealBoxes sys;
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     qvtest::validateCard(vali, 5);
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;
@@ -448,7 +448,7 @@ TEST(Keyboard, AnEnterAfterABoxAnsweredWithEnterIsNeverLost) {
     WithRealBoxes sys;
     KeyStrokes keys;
     qvtest::AskedKeyboard keyboard(keys);
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     struct Case {
         int key;
         int validated;  // asked about, removed by the answer
@@ -567,7 +567,7 @@ TEST(Keyboard, TabReachesOnlyWhatTheOperatorSeesAndLeavesEveryList) {
 TEST(Keyboard, AModifiedEnterActsNowhere) {
     WithRealBoxes sys;
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     KeyStrokes keys;
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;

@@ -10,13 +10,11 @@
 #include "DrawRecords.h"
 #include "SystemState.h"
 #include "desktop/EnterKey.h"
-#include "desktop/WindowActivation.h"
 #include "panels/DrawWidgets.h"
 #include "panels/PanelHost.h"
 #include "widgets/FontMap.h"
 #include "widgets/Palette.h"
 #include "widgets/WinnersList.h"
-#include "windows/UnitFormVenc.h"
 
 namespace {
 
@@ -324,7 +322,7 @@ void DrawPanel::ButtonOKTSorClick() {
     // The focus may have stayed on a control of the main screen, now under the panel.
     ButtonSorteia->setFocus();
     ButtonManualClick();
-    if (FormVenc) FormVenc->clearWinnersCount();
+    host_.clearWinnersCount();
     setPrizeDefaults();
 }
 
@@ -349,7 +347,7 @@ void DrawPanel::ButtonReiClick() {
     clearDisplays();
     for (int b = 1; b <= qv::kBalls; ++b) paintBall(b);
     state_.tables.drawRestart();
-    if (FormVenc) FormVenc->clearWinnersCount();
+    host_.clearWinnersCount();
 }
 
 void DrawPanel::ButtonFimClick() {
@@ -369,7 +367,6 @@ void DrawPanel::setPrizeDefaults() {
 void DrawPanel::clearDisplays() {
     refreshCounters();
     LabelUltima->clear();
-    state_.lastBall.clear();
     for (BallCircle* l : LabelsAI) l->clear();
     Memo1->clear();
     LabelOrdem->setText(kOrderStart);
@@ -390,7 +387,6 @@ void DrawPanel::refreshCounters() {
 void DrawPanel::refreshLastTen() {
     const QStringList latest = qv::latestBalls(state_.tables.TableOrd, 10);
     LabelUltima->setText(latest.value(0));
-    state_.lastBall = LabelUltima->text();
     for (int i = 0; i < 9; ++i) LabelsAI[size_t(i)]->setText(latest.value(i + 1));
 }
 
@@ -508,9 +504,9 @@ void DrawPanel::CheckCVClick() {
     // Any failure ends the handler silently.
     try {
         qv::Table& ganha = state_.tables.TableGanha;
-        if (!ganha.isOpen() || !FormVenc) return;
+        if (!ganha.isOpen()) return;
         ganha.last();
-        qv::bringToFront(FormVenc);
+        host_.showWinnersWindow();
     } catch (...) {
     }
 }
@@ -557,7 +553,5 @@ void DrawPanel::ConfereGanhadoras() {
     // The list takes the winners over: its lines are made only as they are shown.
     Memo1->setWinners(st, std::move(outcome_.winners));
 
-    if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
-        qv::bringToFront(FormVenc);
-    }
+    if (st.NovaGanhadora && CheckCV->isChecked()) host_.showWinnersWindow();
 }
