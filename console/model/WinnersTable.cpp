@@ -76,8 +76,8 @@ bool WinnersTable::holds(int numero, char chance, Prize prize) {
     return held_[size_t(key)];
 }
 
-bool WinnersTable::registra(DrawState& state, int numero, const QString& chance, const QString& tipo,
-                            int lote, int lan, int regional) {
+bool WinnersTable::RegistraGanhadora(DrawState& state, int numero, const QString& chance, const QString& tipo,
+                                     int lote, int lan, int regional) {
     if (table_.locate(keyFields(), QVariantList{numero, chance, tipo})) return false;
     insert(state, numero, chance, tipo, lote, lan, regional);
     return true;
@@ -115,7 +115,7 @@ void WinnersTable::record(DrawState& state, const std::vector<WinningChance>& wi
         if (straight)
             insert(state, v.numero, chance, tipoText(w.prize), v.lote, v.lan, v.regional);
         else
-            registra(state, v.numero, chance, tipoText(w.prize), v.lote, v.lan, v.regional);
+            RegistraGanhadora(state, v.numero, chance, tipoText(w.prize), v.lote, v.lan, v.regional);
     };
     if (many) table_.beginBulkInsert();
     bool lookUpLast = false;

@@ -21,11 +21,11 @@ public:
     // insertion count once they are posted through insert().
     bool holds(int numero, char chance, Prize prize);
 
-    // RegistraGanhadora: inserts a winners row unless one with the same Numero, Chance and Tipo is
-    // there (which then becomes the current row). True when it inserted; sets state.NovaGanhadora then.
-    bool registra(DrawState& state, int numero, const QString& chance, const QString& tipo, int lote, int lan,
-                  int regional);
-    // The insertion half of registra, for a winner known to be absent.
+    // Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
+    // becomes the current row). True when it inserted; sets state.NovaGanhadora then.
+    bool RegistraGanhadora(DrawState& state, int numero, const QString& chance, const QString& tipo, int lote,
+                           int lan, int regional);
+    // The insertion half of RegistraGanhadora, for a winner known to be absent.
     void insert(DrawState& state, int numero, const QString& chance, const QString& tipo, int lote, int lan,
                 int regional);
 

@@ -527,11 +527,6 @@ void DrawPanel::setPrizeBoxes(const qv::PrizeBoxes& b) {
 
 // ---- the winner check
 
-bool DrawPanel::RegistraGanhadora(int numero, const QString& chance, const QString& tipo, int lote, int lan,
-                                  int regional) {
-    return state_.tables.winners.registra(state_.draw, numero, chance, tipo, lote, lan, regional);
-}
-
 void DrawPanel::ConfereGanhadoras() {
     qv::DrawState& st = state_.draw;
     st.NovaGanhadora = false;
