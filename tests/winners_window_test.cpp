@@ -537,13 +537,14 @@ TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPre
 // it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
 // draw's winners must be recorded.
 // The last ball the window marks is the one the draw panel shows, as balls are drawn and undrawn
-// on the panel.
+// on the panel; a new draw empties the window's count of winners.
 TEST(WinnersWindow, MarksTheLastBallTheDrawPanelShows) {
     drawtest::Draw d;
     d.setCard(1, drawtest::straightCard());
     d.validate(1);
     d.open();
     d.balls({1, 2, 3, 4, 5, 12, 7});  // the fifth ball records card 1's first column
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
     QLabel* ultima = find<QLabel>(MainForm, "LabelUltima");
     auto purpleCells = [] {
         QStringList out;
@@ -561,9 +562,10 @@ TEST(WinnersWindow, MarksTheLastBallTheDrawPanelShows) {
     EXPECT_EQ(ultima->text(), "12");
     EXPECT_EQ(purpleCells(), QStringList{"12"});
 
-    d.open();  // a new draw: no last ball
+    d.open();  // a new draw: no last ball, no winner counted
     EXPECT_EQ(ultima->text(), "");
     EXPECT_EQ(MainForm->state.lastBall(), "");
+    EXPECT_TRUE(FormVenc->LabelColuna->text().isEmpty());
 }
 
 TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
