@@ -856,3 +856,20 @@ TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     t.createDataSet();
     expectLookupAsAWalk(winners, t, "made again empty");
 }
+
+// A row posted straight into a bulk insertion, with a question asked meanwhile, is known once the
+// insertion has placed it.
+TEST(Tables, TheWinnersLookupKnowsARowPostedIntoABulkInsertionOnceItIsPlaced) {
+    qvtest::WorkFolder folder;
+    Table t("ganhadoras.cds");
+    defineGanha(t);
+    t.setIndexFieldNames("Pedras;Tipo;Numero");
+    qv::WinnersTable winners(t);
+    t.createDataSet();
+    t.beginBulkInsert();
+    addGanha(t, 7, "A", "Cheia", 9);
+    EXPECT_FALSE(winners.holds(8, 'A', qv::Prize::Cheia));
+    t.endBulkInsert();
+    EXPECT_TRUE(winners.holds(7, 'A', qv::Prize::Cheia));
+    expectLookupAsAWalk(winners, t, "after the insertion");
+}

@@ -1126,6 +1126,7 @@ void Table::endBulkInsert() {
                    less);
         d->order = std::move(merged);
     }
+    ++d->changes;  // the rows posted are among the rows now
     d->rebuildVisible();
     d->cur = d->shownPosOf(last);
     if (d->cur < 0) d->cur = d->count() ? 0 : -1;  // the last row is hidden by the filter

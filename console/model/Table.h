@@ -161,8 +161,9 @@ public:
     void deleteRows(const QVector<int>& recNos);
     // Editing state: true between insert()/edit() and post()/cancel().
     bool isEditing() const;
-    // Goes up at every change of the rows: a post, a deletion, rows read or made anew. What is kept
-    // beside the rows (an owner's own lookup) is made again when it moved meanwhile.
+    // Goes up at every change of the rows: a post, the end of a bulk insertion, a deletion, rows
+    // read or made anew. What is kept beside the rows (an owner's own lookup) is made again when it
+    // moved meanwhile.
     quint64 changeCount() const;
     // Rows posted from beginBulkInsert() to endBulkInsert() take their places in the index together
     // at the end: grids see one change, afterPost comes once, and the last row posted is current

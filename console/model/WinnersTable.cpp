@@ -129,7 +129,10 @@ void WinnersTable::record(DrawState& state, const std::vector<WinningChance>& wi
             lookUpLast = i + 1 == count;
     }
     if (many) {
+        // Placing the rows posted changes nothing the lookup does not know already.
+        const bool known = synced_ && syncedAt_ == table_.changeCount();
         table_.endBulkInsert();
+        if (known) syncedAt_ = table_.changeCount();
         if (lookUpLast) row(winners.back(), false);
     }
 }

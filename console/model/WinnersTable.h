@@ -17,8 +17,8 @@ public:
     // Over the winners table (fields "Numero", "Chance", "Tipo" among them), for as long as it lives.
     explicit WinnersTable(Table& ganha);
 
-    // True when a row holds this card, chance and prize; moves nothing. Rows posted in a bulk
-    // insertion count once they are posted through insert().
+    // True when a row holds this card, chance and prize; moves nothing. The rows of a bulk insertion
+    // count before it ends when they were posted through insert() with no other change between.
     bool holds(int numero, char chance, Prize prize);
 
     // Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
