@@ -815,6 +815,9 @@ TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     EXPECT_TRUE(winners.holds(0, 'A', qv::Prize::Colunas4));
     EXPECT_TRUE(winners.holds(5, 'B', qv::Prize::Colunas2));
     EXPECT_FALSE(winners.holds(0, 'B', qv::Prize::Colunas4));
+    // A row posted straight into it, with a question meanwhile, is known once it is placed.
+    addGanha(t, 1, "B", "Coluna 3", 20);
+    EXPECT_FALSE(winners.holds(1, 'A', qv::Prize::Cheia));
     t.endBulkInsert();
     expectLookupAsAWalk(winners, t, "after a bulk insertion");
 
@@ -855,21 +858,4 @@ TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     addGanha(t, 1, "A", "Coluna 1", 5);
     t.createDataSet();
     expectLookupAsAWalk(winners, t, "made again empty");
-}
-
-// A row posted straight into a bulk insertion, with a question asked meanwhile, is known once the
-// insertion has placed it.
-TEST(Tables, TheWinnersLookupKnowsARowPostedIntoABulkInsertionOnceItIsPlaced) {
-    qvtest::WorkFolder folder;
-    Table t("ganhadoras.cds");
-    defineGanha(t);
-    t.setIndexFieldNames("Pedras;Tipo;Numero");
-    qv::WinnersTable winners(t);
-    t.createDataSet();
-    t.beginBulkInsert();
-    addGanha(t, 7, "A", "Cheia", 9);
-    EXPECT_FALSE(winners.holds(8, 'A', qv::Prize::Cheia));
-    t.endBulkInsert();
-    EXPECT_TRUE(winners.holds(7, 'A', qv::Prize::Cheia));
-    expectLookupAsAWalk(winners, t, "after the insertion");
 }
