@@ -47,7 +47,7 @@ inline void playDraw(bool tickAgain, const std::function<void(int i, int rowsBef
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
     DrawPanel* panel = MainForm->PanelSorteio;
-    const qv::Table& ganha = MainForm->tables.TableGanha;
+    const qv::Table& ganha = MainForm->state.tables.TableGanha;
     MainForm->MenuSorteio->trigger();
     for (int i = 0; i < kBallsDrawn; ++i) {
         if (tickAgain) {

@@ -175,7 +175,7 @@ void activateOn99999Cards(benchmark::State& state, bool otherProgramEdits) {
         }
         MainForm->FormActivate();
     }
-    if (MainForm->tables.TableVali.recordCount() != kRows || fakes.dialogs.calls.size() != 0)
+    if (MainForm->state.tables.TableVali.recordCount() != kRows || fakes.dialogs.calls.size() != 0)
         state.SkipWithError("wrong cards or a message");
     qv::destroyWindows();
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
@@ -240,7 +240,7 @@ void startOn(benchmark::State& state, const QByteArray& bytes, int expectedCards
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
-        cards = MainForm->tables.TableVali.recordCount();
+        cards = MainForm->state.tables.TableVali.recordCount();
         state.PauseTiming();
         qv::destroyWindows();
         put();
@@ -314,7 +314,7 @@ void BM_ActivationAfterAMillionCardsOutOfRangeArrive(benchmark::State& state) {
         out.close();
         state.ResumeTiming();
         MainForm->FormActivate();
-        cards = MainForm->tables.TableVali.recordCount();
+        cards = MainForm->state.tables.TableVali.recordCount();
     }
     qv::destroyWindows();
     if (cards != 0) state.SkipWithError("wrong number of cards");

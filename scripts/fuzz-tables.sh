@@ -10,7 +10,7 @@ cp -n "$here"/tests/fuzz/seeds/* "$out/corpus/" 2>/dev/null || true
 
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
   -I"$here/console/model" $(pkg-config --cflags Qt6Core) \
-  "$here/tests/fuzz/fuzz_tables.cpp" "$here/console/model/TableFile.cpp" \
+  "$here/tests/fuzz/fuzz_tables.cpp" "$here/console/model/TableFile.cpp" "$here/console/model/TableStore.cpp" \
   -o "$out/tables_fuzz" $(pkg-config --libs Qt6Core)
 
 cd "$out"

@@ -92,7 +92,7 @@ struct Draw {
         for (int b = from; b <= to; ++b) ball(b);
     }
     QString memo() const { return panel->Memo1->toPlainText(); }
-    qv::DrawState& state() { return MainForm->draw; }
+    qv::DrawState& state() { return MainForm->state.draw; }
     qv::Table& ganha() { return sys.tables().TableGanha; }
     // Winners rows as "Numero Chance Tipo Pedras", in the table's order.
     QStringList winners() {

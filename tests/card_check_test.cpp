@@ -82,7 +82,7 @@ TEST_F(CardCheck, ValidatedCardShowsItsNumbersWithExactlyTheDrawnOnesRedAndMarke
     qvtest::validateCard(sys.tables().TableVali, 7);
     qvtest::validateCard(sys.tables().TableVali, 9);
     sys.tables().TableVali.first();
-    auto& draw = sys.main()->draw;
+    auto& draw = sys.main()->state.draw;
     for (int b : {3, 30, 50}) draw.PedraSorteada[b] = true;
 
     type("007");
@@ -111,7 +111,7 @@ TEST_F(CardCheck, CellsAndMarksFollowTheNumbersOfACardFromTheBase) {
         "020713424603232834401819203645243033474806111617430104373941121522273510262932500814213844050925314"
         "9";
     const QSet<int> drawn = {2, 13, 30, 41, 49, 50};
-    for (int b : drawn) sys.main()->draw.PedraSorteada[b] = true;
+    for (int b : drawn) sys.main()->state.draw.PedraSorteada[b] = true;
 
     type("50000");
     const qv::report::Page page = sheet();
@@ -157,7 +157,7 @@ TEST_F(CardCheck, KeysThatTypeNoCharacterLeaveTheStatusLine) {
 }
 
 TEST_F(CardCheck, TextsThatAreNotACardNumberChangeNothing) {
-    sys.main()->draw.PedraSorteada[1] = true;
+    sys.main()->state.draw.PedraSorteada[1] = true;
     type("7");
     for (const char* bad : {"0", "100000", "-3", "abc", "", "7 7"}) {
         FormConf->EditConf->clear();
@@ -174,9 +174,9 @@ TEST_F(CardCheck, TextsThatAreNotACardNumberChangeNothing) {
 }
 
 TEST_F(CardCheck, ReturningToTheWindowClearsItButTheSheetKeepsTheLastCheck) {
-    sys.main()->draw.PedraSorteada[2] = true;
+    sys.main()->state.draw.PedraSorteada[2] = true;
     type("7");
-    sys.main()->draw.PedraSorteada[4] = true;  // a ball clicked meanwhile in the main window
+    sys.main()->state.draw.PedraSorteada[4] = true;  // a ball clicked meanwhile in the main window
     FormConf->FormActivate();
     EXPECT_TRUE(FormConf->EditConf->text().isEmpty());
     EXPECT_TRUE(FormConf->LabelVal->text().isEmpty());

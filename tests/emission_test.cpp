@@ -361,7 +361,7 @@ TEST(EmissionSettings, SurviveARestartExceptTheBoxPlaces) {
     EmissionPanel* panel = MainForm->PanelEmite;
     EXPECT_EQ(fontColourOf(panel->LabelCor), QColor(0, 255, 0));
     EXPECT_FALSE(panel->ShapeCor->fill().isValid());
-    qv::Table& pre = MainForm->tables.TablePre;
+    qv::Table& pre = MainForm->state.tables.TablePre;
     EXPECT_EQ(pre.asInteger("ChanceALeft"), 50);
     EXPECT_EQ(pre.asInteger("ChanceATop"), 60);
     EXPECT_EQ(pre.asString("CFundo"), jpeg);

@@ -79,7 +79,7 @@ struct WithRealBoxes {
 // program asks.
 struct ValidationWithBoxes {
     WithRealBoxes sys;
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     ValidationPanel* panel = nullptr;
     KeyStrokes keys;
     qvtest::AskedKeyboard keyboard{keys};
@@ -482,7 +482,7 @@ TEST(Keyboard, AnEnterAfterABoxAnsweredWithEnterIsNeverLost) {
     WithRealBoxes sys;
     KeyStrokes keys;
     qvtest::AskedKeyboard keyboard(keys);
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     struct Case {
         int key;
         int validated;  // asked about, removed by the answer
@@ -627,7 +627,7 @@ TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhere) {
 TEST(Keyboard, ModifiedKeysFollowOneRule) {
     WithRealBoxes sys;
     ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
-    qv::Table& vali = MainForm->tables.TableVali;
+    qv::Table& vali = MainForm->state.tables.TableVali;
     KeyStrokes keys;
     MainForm->MenuValidacao->trigger();
     ValidationPanel* panel = MainForm->PanelValidacao;

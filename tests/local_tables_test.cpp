@@ -91,9 +91,9 @@ TEST(LocalTables, ValidatedCardsSurviveARestartAndSpinRowsDoNot) {
     {
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
-        qvtest::validateCard(MainForm->tables.TableVali, 42);
-        qvtest::validateCard(MainForm->tables.TableVali, 7);
-        auto& rod = MainForm->tables.TableRod;
+        qvtest::validateCard(MainForm->state.tables.TableVali, 42);
+        qvtest::validateCard(MainForm->state.tables.TableVali, 7);
+        auto& rod = MainForm->state.tables.TableRod;
         rod.insert();
         rod.setValue("PremioRod", 1);
         rod.setValue("Numero", "00042");
@@ -102,13 +102,13 @@ TEST(LocalTables, ValidatedCardsSurviveARestartAndSpinRowsDoNot) {
     }
     qvtest::FakeServices fakes;
     qv::createWindows(fakes.services());
-    auto& vali = MainForm->tables.TableVali;
+    auto& vali = MainForm->state.tables.TableVali;
     ASSERT_EQ(vali.recordCount(), 2);
     vali.first();
     EXPECT_EQ(vali.asInteger("Numero"), 7);
     vali.next();
     EXPECT_EQ(vali.asInteger("Numero"), 42);
-    EXPECT_EQ(MainForm->tables.TableRod.recordCount(), 0);
+    EXPECT_EQ(MainForm->state.tables.TableRod.recordCount(), 0);
     qv::destroyWindows();
 }
 
@@ -272,7 +272,7 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     const QByteArray original = readAll(folder.file("Validadas.cds"));
     qvtest::FakeServices fakes;
     qv::createWindows(fakes.services());
-    auto& vali = MainForm->tables.TableVali;
+    auto& vali = MainForm->state.tables.TableVali;
     QList<int> kept;
     for (vali.first(); !vali.eof(); vali.next()) kept << vali.asInteger("Numero");
     EXPECT_EQ(kept, (QList<int>{5, 9, 12}));
@@ -488,7 +488,7 @@ TEST(LocalTables, ARepairCutShortLeavesTheOriginalFileInPlace) {
 
     qvtest::FakeServices fakes;
     qv::createWindows(fakes.services());
-    EXPECT_EQ(MainForm->tables.TableVali.recordCount(), 3) << "the next start repairs it again";
+    EXPECT_EQ(MainForm->state.tables.TableVali.recordCount(), 3) << "the next start repairs it again";
     qv::destroyWindows();
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{3, 0}, {8, 0}, {21, 0}}));
 }
@@ -546,9 +546,9 @@ TEST(LocalTables, AFolderThatCannotBeWrittenIsToldOnceAtStartUp) {
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
         MainForm->FormActivate();
-        qvtest::validateCard(MainForm->tables.TableVali, 12);
-        EXPECT_FALSE(MainForm->tables.saveValidated());
-        MainForm->tables.drawOpening();
+        qvtest::validateCard(MainForm->state.tables.TableVali, 12);
+        EXPECT_FALSE(MainForm->state.tables.saveValidated());
+        MainForm->state.tables.drawOpening();
         fakes.dialogs.setNextAnswer(true);  // leave
         fakes.dialogs.setNextAnswer(true);  // leave without the unsaved card
         EXPECT_TRUE(MainForm->FormClose());
@@ -689,7 +689,7 @@ TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
         MainForm->FormActivate();
     }
     ASSERT_EQ(noticesOf(fakes.dialogs).size(), 1) << "the folder, once";
-    auto& t = MainForm->tables;
+    auto& t = MainForm->state.tables;
     qvtest::validateCard(t.TableVali, 20);
     EXPECT_TRUE(t.saveValidated()) << "space was freed";
     {
@@ -722,7 +722,7 @@ void expectOneMessagePerCause(qvtest::FakeDialogs& dialogs) {
     MainForm->FormActivate();
     MainForm->FormActivate();
     EXPECT_EQ(noticesOf(dialogs).size(), 2) << "activations repeat nothing";
-    for (int i = 0; i < 3; ++i) MainForm->tables.drawOpening();
+    for (int i = 0; i < 3; ++i) MainForm->state.tables.drawOpening();
     const QStringList all = noticesOf(dialogs);
     ASSERT_LE(all.size(), 3) << all.join("\n").toStdString();
     if (all.size() == 3) {
@@ -815,8 +815,8 @@ TEST(LocalTables, AValidatedFileThatIsNoRegularFileIsLeftUntouched) {
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
-        qvtest::validateCard(MainForm->tables.TableVali, 5);
-        EXPECT_FALSE(MainForm->tables.saveValidated());
+        qvtest::validateCard(MainForm->state.tables.TableVali, 5);
+        EXPECT_FALSE(MainForm->state.tables.saveValidated());
         MainForm->FormActivate();
         fakes.dialogs.setNextAnswer(true);  // "Quer mesmo sair do sistema?"
         fakes.dialogs.setNextAnswer(true);  // leave without the card only memory holds
@@ -876,7 +876,7 @@ TEST(LocalTables, TheLastCardSurvivesAWriteAndARestartThroughTheRepair) {
         qvtest::FakeServices fakes;
         qv::createWindows(fakes.services());
         MainForm->FormActivate();
-        auto& vali = MainForm->tables.TableVali;
+        auto& vali = MainForm->state.tables.TableVali;
         EXPECT_EQ(vali.recordCount(), 2);
         EXPECT_TRUE(vali.locate("Numero", 99999));
         qv::destroyWindows();

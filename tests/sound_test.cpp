@@ -351,7 +351,7 @@ protected:
 struct SoundDraw : drawtest::Draw {
     qv::PulseSoundPlayer player;
     SoundDraw() {
-        MainForm->services.sound = &player;
+        MainForm->state.services.sound = &player;
         open();
         panel->CheckSom->setChecked(true);
     }
@@ -450,9 +450,9 @@ TEST_F(RealSound, TheSpinSoundStartsAgainAtEachOfTheFiveDigitsOfEverySpin) {
     qv::PulseSoundPlayer player;
     qv::SystemClock clock;
     qv::MtRandom random;
-    MainForm->services.sound = &player;
-    MainForm->services.clock = &clock;
-    MainForm->services.random = &random;
+    MainForm->state.services.sound = &player;
+    MainForm->state.services.clock = &clock;
+    MainForm->state.services.random = &random;
     for (int n = 1; n <= 5; ++n) {
         qv::Table& vali = sys.tables().TableVali;
         vali.insert();

@@ -12,6 +12,7 @@
 #include "TestDoubles.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
+#include "WinnersTable.h"
 
 using qv::FieldType;
 using qv::Table;
@@ -807,11 +808,11 @@ bool walkFinds(Table& t, int numero, char chance, qv::Prize prize) {
 
 // Every card 0..5 and two far ones, both chances, every prize: the lookup by number says what a
 // walk over the rows says.
-void expectLookupAsAWalk(Table& t, const char* after) {
+void expectLookupAsAWalk(qv::WinnersTable& winners, Table& t, const char* after) {
     for (int numero : {0, 1, 2, 3, 4, 5, 99999, 100000})
         for (char chance : {'A', 'B'})
             for (int p = int(qv::Prize::Coluna1); p <= int(qv::Prize::Cheia); ++p)
-                ASSERT_EQ(qv::hasGanhadora(t, numero, chance, qv::Prize(p)),
+                ASSERT_EQ(winners.holds(numero, chance, qv::Prize(p)),
                           walkFinds(t, numero, chance, qv::Prize(p)))
                     << after << ": " << numero << chance << " " << qv::tipoText(qv::Prize(p)).toStdString();
 }
@@ -819,18 +820,17 @@ void expectLookupAsAWalk(Table& t, const char* after) {
 }  // namespace
 
 // The winners lookup by card, chance and prize number follows every way rows come and go: posts
-// one by one and together, texts that are no prize, an empty card, many rows of one prize
-// (past what a small count holds), edits, deletions one by one and all at once, emptying, and
-// reading the file back, also after another program changed it.
+// one by one and together, texts that are no prize, an empty card, many rows of one prize,
+// edits, deletions one by one and all at once, emptying, and reading the file back, also after
+// another program changed it.
 TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     qvtest::WorkFolder folder;
     Table t("ganhadoras.cds");
     defineGanha(t);
     t.setIndexFieldNames("Pedras;Tipo;Numero");
-    t.setLookupFields("Numero;Chance;Tipo");
-    t.setLookupKeys(qv::ganhadoraKeys());
+    qv::WinnersTable winners(t);
     t.createDataSet();
-    expectLookupAsAWalk(t, "empty");
+    expectLookupAsAWalk(winners, t, "empty");
 
     addGanha(t, 1, "A", "Coluna 1", 5);
     addGanha(t, 2, "B", "Cheia", 9);
@@ -841,26 +841,32 @@ TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     t.setValue("Chance", "A");
     t.setValue("Tipo", "Coluna 4");
     ASSERT_TRUE(t.post().ok);  // no card
-    expectLookupAsAWalk(t, "single posts");
+    expectLookupAsAWalk(winners, t, "single posts");
 
+    // Posted together, as a check records its winners.
+    qv::DrawState draw;
+    draw.QtdeSorteadas = 20;
     t.beginBulkInsert();
-    for (int i = 0; i < 300; ++i) addGanha(t, 5, "B", "2 colunas", 20);
-    addGanha(t, 0, "A", "4 colunas", 20);
-    addGanha(t, 99999, "B", "Coluna 5", 20);
+    for (int i = 0; i < 300; ++i) winners.insert(draw, 5, "B", "2 colunas", 0, 0, 0);
+    winners.insert(draw, 0, "A", "4 colunas", 0, 0, 0);
+    winners.insert(draw, 99999, "B", "Coluna 5", 0, 0, 0);
     // Rows posted in a bulk insertion are not among the rows yet, but their prizes are known.
-    EXPECT_TRUE(qv::hasGanhadora(t, 0, 'A', qv::Prize::Colunas4));
-    EXPECT_TRUE(qv::hasGanhadora(t, 5, 'B', qv::Prize::Colunas2));
-    EXPECT_FALSE(qv::hasGanhadora(t, 0, 'B', qv::Prize::Colunas4));
+    EXPECT_TRUE(winners.holds(0, 'A', qv::Prize::Colunas4));
+    EXPECT_TRUE(winners.holds(5, 'B', qv::Prize::Colunas2));
+    EXPECT_FALSE(winners.holds(0, 'B', qv::Prize::Colunas4));
+    // A row posted straight into it, with a question meanwhile, is known once it is placed.
+    addGanha(t, 1, "B", "Coluna 3", 20);
+    EXPECT_FALSE(winners.holds(1, 'A', qv::Prize::Cheia));
     t.endBulkInsert();
-    expectLookupAsAWalk(t, "after a bulk insertion");
+    expectLookupAsAWalk(winners, t, "after a bulk insertion");
 
-    // One by one, every row of card 5 goes, the count passing 255 on the way down.
+    // One by one, every row of card 5 goes: the prize stays known until the last one.
     while (t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{5, "B", "2 colunas"})) {
         ASSERT_TRUE(t.deleteCurrent().ok);
         if (t.recordCount() % 50 == 0 || !walkFinds(t, 5, 'B', qv::Prize::Colunas2))
-            expectLookupAsAWalk(t, "deleting card 5");
+            expectLookupAsAWalk(winners, t, "deleting card 5");
     }
-    expectLookupAsAWalk(t, "card 5 deleted");
+    expectLookupAsAWalk(winners, t, "card 5 deleted");
 
     ASSERT_TRUE(t.locate(QStringList{"Numero", "Chance", "Tipo"}, QVariantList{2, "B", "Cheia"}));
     t.edit();
@@ -870,25 +876,25 @@ TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
     t.edit();
     t.setValue("Tipo", "Coluna 2");
     ASSERT_TRUE(t.post().ok);
-    expectLookupAsAWalk(t, "edits");
+    expectLookupAsAWalk(winners, t, "edits");
 
     t.deleteRows({1, 2});
-    expectLookupAsAWalk(t, "two rows deleted together");
+    expectLookupAsAWalk(winners, t, "two rows deleted together");
 
     ASSERT_TRUE(t.save().ok);
     t.close();
     ASSERT_TRUE(t.open().ok);
-    expectLookupAsAWalk(t, "read back");
+    expectLookupAsAWalk(winners, t, "read back");
     t.close();
     QByteArray bytes = readAll(folder.file("ganhadoras.cds"));
     ASSERT_TRUE(bytes.contains("Tipo=\"Coluna 5\""));
     writeFile(folder.file("ganhadoras.cds"), bytes.replace("Tipo=\"Coluna 5\"", "Tipo=\"Coluna 1\""));
     ASSERT_TRUE(t.open().ok);
-    expectLookupAsAWalk(t, "read back after another program's change");
+    expectLookupAsAWalk(winners, t, "read back after another program's change");
 
     t.deleteAll();
-    expectLookupAsAWalk(t, "all deleted");
+    expectLookupAsAWalk(winners, t, "all deleted");
     addGanha(t, 1, "A", "Coluna 1", 5);
     t.createDataSet();
-    expectLookupAsAWalk(t, "made again empty");
+    expectLookupAsAWalk(winners, t, "made again empty");
 }

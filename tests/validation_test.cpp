@@ -248,10 +248,10 @@ TEST_F(Validation, RemovalSurvivesAnActivationDuringTheQuestion) {
         }
     } dialogs;
     type("1-20");
-    sys.main()->services.dialogs = &dialogs;
+    sys.main()->state.services.dialogs = &dialogs;
     dialogs.setNextAnswer(true);
     type("13");
-    sys.main()->services.dialogs = &sys.fakes.dialogs;
+    sys.main()->state.services.dialogs = &sys.fakes.dialogs;
     EXPECT_EQ(cardsOf(vali()), range(1, 12, range(14, 20)));
     EXPECT_EQ(cardsOnDisk(), range(1, 12, range(14, 20)));
     EXPECT_EQ(count->text(), "19");

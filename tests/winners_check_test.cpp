@@ -278,12 +278,13 @@ TEST(WinnerCheck, RegistraGanhadoraInsertsOnce) {
     Draw d;
     d.open();
     d.state().QtdeSorteadas = 7;
-    EXPECT_TRUE(d.panel->RegistraGanhadora(42, "A", "Cheia", 0, 0, 0));
+    qv::WinnersTable& winners = d.sys.tables().winners;
+    EXPECT_TRUE(winners.RegistraGanhadora(d.state(), 42, "A", "Cheia", 0, 0, 0));
     EXPECT_TRUE(d.state().NovaGanhadora);
     d.state().NovaGanhadora = false;
-    EXPECT_FALSE(d.panel->RegistraGanhadora(42, "A", "Cheia", 1, 1, 1));
+    EXPECT_FALSE(winners.RegistraGanhadora(d.state(), 42, "A", "Cheia", 1, 1, 1));
     EXPECT_FALSE(d.state().NovaGanhadora);
-    EXPECT_TRUE(d.panel->RegistraGanhadora(42, "A", "cheia", 0, 0, 0));  // letter case counts
+    EXPECT_TRUE(winners.RegistraGanhadora(d.state(), 42, "A", "cheia", 0, 0, 0));  // letter case counts
     EXPECT_EQ(d.winners().size(), 2);
     EXPECT_TRUE(d.winners().contains("42 A cheia 7"));
 }

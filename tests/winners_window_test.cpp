@@ -57,7 +57,7 @@ protected:
         putKnownCard(8);
     }
     qv::LocalTables& tables() { return sys.tables(); }
-    qv::DrawState& draw() { return sys.main()->draw; }
+    qv::DrawState& draw() { return sys.main()->state.draw; }
 
     void validate(int n) {
         qv::Table& vali = tables().TableVali;
@@ -88,11 +88,6 @@ protected:
             ord.setValue("Dezena", QString::number(b).rightJustified(2, '0'));
             ASSERT_TRUE(ord.post());
         }
-    }
-    // The last ball as the draw panel shows it and tells the rest of the system.
-    void showLastBall(const QString& caption) {
-        sys.main()->findChild<QLabel*>("LabelUltima")->setText(caption);
-        sys.main()->state.lastBall = caption;
     }
     static QColor fontOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::WindowText); }
     static QColor backOf(int i) { return FormVenc->cell(i)->palette().color(QPalette::Window); }
@@ -139,9 +134,8 @@ TEST_F(Winners, WindowHasItsControlsAndTheBatchColumnsAppearOnRequest) {
 
 TEST_F(Winners, ChanceAShowsDrawnLastBallAndCompleteColumns) {
     validate(7);
-    drawBalls({1, 2, 3, 4, 5, 9, 7, 12});
-    draw().PedraSorteada[9] = false;  // drawn and then undrawn
-    showLastBall("07");
+    drawBalls({1, 2, 3, 4, 5, 9, 12, 7});  // 7 the last ball
+    draw().PedraSorteada[9] = false;       // drawn and then undrawn
     addWinner({7, "A", "Coluna 1", 7});
     EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
     FormVenc->FormActivate();
@@ -156,8 +150,7 @@ TEST_F(Winners, ChanceAShowsDrawnLastBallAndCompleteColumns) {
 
 TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
     validate(8);
-    drawBalls({26, 27, 28, 29, 30, 50});
-    showLastBall("30");
+    drawBalls({26, 27, 28, 29, 50, 30});
     addWinner({8, "B", "Coluna 1", 6});
     FormVenc->FormActivate();
 
@@ -169,7 +162,7 @@ TEST_F(Winners, ChanceBShowsNumbers26To50AndTheLastBallWhiteOnGreen) {
 
     // With every number drawn and no last ball, all five columns are green.
     for (int b = 26; b <= 50; ++b) draw().PedraSorteada[b] = true;
-    showLastBall(QString());
+    tables().recreateOrd();
     FormVenc->FormActivate();
     for (int i = 1; i <= 25; ++i) expectCell(i, QString::number(25 + i), kRed, kGreen);
 }
@@ -180,8 +173,7 @@ TEST_F(Winners, CellsAreColouredByTheNumberTheyShowNotByTheirPlace) {
     const QString chanceB = "01030512182233353748262731475024364244460406131620";
     ASSERT_EQ(QString::fromLatin1(BaseCartelas[11416].text + 50, 50), chanceB);
     validate(11416);
-    drawBalls({1, 3, 5, 12, 18, 26, 47, 2});  // 2 is in chance A
-    showLastBall("47");
+    drawBalls({1, 3, 5, 12, 18, 26, 2, 47});  // 2 is in chance A; 47 the last ball
     addWinner({11416, "B", "Coluna 1", 8});
     FormVenc->FormActivate();
 
@@ -358,7 +350,7 @@ struct Presenter : qv::report::PreviewPresenter {
         ++calls;
         mode = r.previewMode;
         pages = p;
-        reportTableOpen = MainForm->tables.TableGanhaRel.isOpen();
+        reportTableOpen = MainForm->state.tables.TableGanhaRel.isOpen();
         if (during) during();
     }
     int calls = 0;
@@ -573,6 +565,38 @@ TEST_F(Winners, ThePreviewKeepsTheWinnersItOpenedWith) {
 // The draw report's preview is not modal: the operator may end the draw and open a new one while
 // it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
 // draw's winners must be recorded.
+// The last ball the window marks is the one the draw panel shows, as balls are drawn and undrawn
+// on the panel; a new draw empties the window's count of winners.
+TEST(WinnersWindow, MarksTheLastBallTheDrawPanelShows) {
+    drawtest::Draw d;
+    d.setCard(1, drawtest::straightCard());
+    d.validate(1);
+    d.open();
+    d.balls({1, 2, 3, 4, 5, 12, 7});  // the fifth ball records card 1's first column
+    EXPECT_EQ(FormVenc->LabelColuna->text(), "1");
+    QLabel* ultima = find<QLabel>(MainForm, "LabelUltima");
+    auto purpleCells = [] {
+        QStringList out;
+        for (int i = 1; i <= 25; ++i)
+            if (FormVenc->cell(i)->palette().color(QPalette::Window) == kPurple)
+                out << FormVenc->cell(i)->text();
+        return out;
+    };
+    FormVenc->FormActivate();
+    EXPECT_EQ(ultima->text(), "07");
+    EXPECT_EQ(purpleCells(), QStringList{"07"});
+
+    d.ball(7);  // undrawn: the ball before it is the last one again
+    FormVenc->FormActivate();
+    EXPECT_EQ(ultima->text(), "12");
+    EXPECT_EQ(purpleCells(), QStringList{"12"});
+
+    d.open();  // a new draw: no last ball, no winner counted
+    EXPECT_EQ(ultima->text(), "");
+    EXPECT_EQ(MainForm->state.lastBall(), "");
+    EXPECT_TRUE(FormVenc->LabelColuna->text().isEmpty());
+}
+
 TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
     drawtest::Draw d;
     d.setCard(1, drawtest::straightCard());

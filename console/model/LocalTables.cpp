@@ -6,7 +6,6 @@
 
 #include "FileRows.h"
 #include "TableFile.h"
-#include "WinnerCheck.h"
 
 namespace qv {
 
@@ -38,9 +37,6 @@ LocalTables::LocalTables(DialogService* dialogs)
     // when ordering by the time of day would put the later balls first).
     TableOrd.setIndexFieldNames(QString());
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
-    // Whether a chance already won a prize is asked for every chance a check finds.
-    TableGanha.setLookupFields("Numero;Chance;Tipo");
-    TableGanha.setLookupKeys(ganhadoraKeys());
     // A ball may record a hundred thousand winners: none waits for the rows before it to move.
     TableGanha.reserveRows(kMostWinnerRows);
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");

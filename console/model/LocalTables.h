@@ -9,6 +9,7 @@
 #include "Services.h"
 #include "Table.h"
 #include "ValidatedFile.h"
+#include "WinnersTable.h"
 
 namespace qv {
 
@@ -21,6 +22,7 @@ public:
     Table TableOrd{"c:ordem.cds"};          // balls drawn in the open draw
     Table TableGanha{"ganhadoras.cds"};     // winners of the open draw (winners window)
     Table TableGanhaRel{"ganhadoras.cds"};  // the draw report's own view of the winners file
+    WinnersTable winners{TableGanha};       // what the winner check records in TableGanha
     Table TableRod{"RodaSorte.cds"};        // lucky-spin results of this run
     Table TablePre{"premios.cds"};          // card-emission settings, kept across runs
     Table TableSor{"sorteadas.cds"};        // vestigial: written empty, never read

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "DrawRecords.h"
 #include "DrawState.h"
 #include "LocalTables.h"
 #include "Services.h"
@@ -18,7 +19,10 @@ struct SystemState {
     LocalTables tables;
     DrawState draw;
     QString period = QStringLiteral("Indefinida");  // "MM/AAAA" of the card base in use
-    QString lastBall;                               // the caption of the last ball drawn, "" when none
+
+    // The caption of the last ball drawn, "" when none: the latest row of the draw's history, as
+    // the draw panel shows it.
+    QString lastBall() const { return latestBalls(tables.TableOrd, 1).value(0); }
 };
 
 }  // namespace qv

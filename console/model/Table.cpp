@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <optional>
 #include <tuple>
 
 #include "TableFile.h"
+#include "TableStore.h"
 
 namespace qv {
 
@@ -143,12 +145,7 @@ struct Table::Impl {
     Buckets buckets;
     size_t lookupUsed = 0;
     bool lookupBuilt = false;
-    // Rows per key (LookupKeys), saturating at 255: a count of 255 that loses a row is counted
-    // again through the hash. Text numbers are kept per lookup field by text id.
-    LookupKeys keys;
-    std::vector<quint8> keyCounts;
-    std::vector<std::vector<int>> textCodes;
-    static constexpr size_t kMostKeyFields = 8;
+    quint64 changes = 0;  // changeCount()
 
     const QVector<FieldDef>& fields() const { return isOpen ? store.fields : defs; }
     int count() const { return int(filtered ? visible.size() : order.size()); }
@@ -226,51 +223,6 @@ struct Table::Impl {
         buckets = Buckets();
         lookupUsed = 0;
         lookupBuilt = false;
-        keyCounts.clear();
-        keyCounts.shrink_to_fit();
-        textCodes.clear();
-    }
-    bool keysKept() const { return !keyCounts.empty(); }
-    // The key a row makes, or -1.
-    int keyOf(const Cell* cells) {
-        int values[kMostKeyFields];
-        const size_t n = lookupFields.size();
-        for (size_t k = 0; k < n; ++k) {
-            const Cell& c = cells[lookupFields[k]];
-            if (c.kind == Cell::Int) {
-                values[k] = c.v;
-            } else if (c.kind == Cell::Null) {
-                values[k] = kNoValue;
-            } else {
-                std::vector<int>& codes = textCodes[k];
-                if (codes.size() <= size_t(c.v)) codes.resize(size_t(c.v) + 1, kNoValue);
-                if (codes[size_t(c.v)] == kNoValue)
-                    codes[size_t(c.v)] = keys.textCode(int(k), store.texts[c.v]);
-                values[k] = codes[size_t(c.v)];
-            }
-        }
-        const int key = keys.key(values);
-        return key >= 0 && key < keys.size ? key : -1;
-    }
-    void keyAdd(int slot) {
-        const int key = keyOf(store.slot(slot));
-        if (key >= 0 && keyCounts[size_t(key)] < 255) ++keyCounts[size_t(key)];
-    }
-    // After the slot left the hash.
-    void keyRemove(int slot) {
-        const int key = keyOf(store.slot(slot));
-        if (key < 0) return;
-        quint8& count = keyCounts[size_t(key)];
-        if (count < 255) {
-            --count;
-            return;
-        }
-        const Cell* c = store.slot(slot);
-        std::vector<Cell> values;
-        for (int f : lookupFields) values.push_back(c[f]);
-        int left = 0;
-        forEachHolding(values, [&](int) { ++left; });
-        count = quint8(std::min(left, 255));
     }
     void lookupPut(int slot) {
         const size_t mask = buckets.size() - 1;
@@ -288,7 +240,6 @@ struct Table::Impl {
         }
         lookupPut(slot);
         ++lookupUsed;
-        if (keysKept()) keyAdd(slot);
     }
     void lookupRemove(int slot) {
         if (!lookupBuilt) return;
@@ -309,9 +260,8 @@ struct Table::Impl {
         }
         buckets[i] = 0;
         --lookupUsed;
-        if (keysKept()) keyRemove(slot);
     }
-    // Builds the hash (and the key counts) at the first question; false without lookup fields.
+    // Builds the hash at the first question; false without lookup fields.
     bool lookupReady() {
         if (lookupNames.isEmpty()) return false;
         if (!lookupBuilt) {
@@ -326,10 +276,6 @@ struct Table::Impl {
             while (qint64(room) < 2 * reservedRows + 2) room *= 2;
             buckets = Buckets(room);
             lookupUsed = 0;
-            if (keys.size > 0 && keys.key && keys.textCode && lookupFields.size() <= kMostKeyFields) {
-                keyCounts.assign(size_t(keys.size), 0);
-                textCodes.assign(lookupFields.size(), {});
-            }
             lookupBuilt = true;
             for (int s : order) lookupAdd(s);
             for (int s : bulkSlots) lookupAdd(s);
@@ -570,6 +516,7 @@ struct Table::Impl {
         sortKeys.clear();
         bulkSlots.clear();
         lookupDrop();
+        ++changes;
         haveRows = false;
         diskSig = FileStamp{};
         unsaved = false;
@@ -580,6 +527,7 @@ struct Table::Impl {
     }
 
     void touched() {
+        ++changes;
         modified = true;
         diskSig = FileStamp{};
         store.badValues.clear();
@@ -707,16 +655,6 @@ void Table::deleteIndex(const QString& name) {
 void Table::setLookupFields(const QString& fieldNames) {
     d->lookupNames = splitNames(fieldNames);
     d->lookupDrop();
-}
-
-void Table::setLookupKeys(LookupKeys keys) {
-    d->keys = std::move(keys);
-    d->lookupDrop();
-}
-
-int Table::holdsLookupKey(int key) {
-    if (!d->isOpen || key < 0 || key >= d->keys.size || !d->lookupReady() || !d->keysKept()) return -1;
-    return d->keyCounts[size_t(key)] > 0 ? 1 : 0;
 }
 
 void Table::reserveRows(qint64 rows) {
@@ -853,6 +791,7 @@ void Table::takeRowsFrom(Table& other) {
     d->store = std::move(other.d->store);
     d->order = std::move(other.d->order);
     d->lookupDrop();
+    ++d->changes;
     d->defs = d->store.fields;
     d->sortKeys.clear();
     d->sortedBy.clear();
@@ -1175,6 +1114,8 @@ void Table::deleteRows(const QVector<int>& recNos) {
 
 bool Table::isEditing() const { return d->state != Impl::State::Browse; }
 
+quint64 Table::changeCount() const { return d->changes; }
+
 void Table::beginBulkInsert() {
     if (!d->isOpen) return;
     d->checkBrowse();
@@ -1207,6 +1148,7 @@ void Table::endBulkInsert() {
                    less);
         d->order = std::move(merged);
     }
+    ++d->changes;  // the rows posted are among the rows now
     d->rebuildVisible();
     d->cur = d->shownPosOf(last);
     if (d->cur < 0) d->cur = d->count() ? 0 : -1;  // the last row is hidden by the filter

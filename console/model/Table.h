@@ -11,7 +11,6 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
-#include <limits>
 #include <memory>
 
 #include "Field.h"
@@ -47,24 +46,10 @@ public:
     // Drops a named index (nothing when there is none by that name).
     void deleteIndex(const QString& name);
 
-    // locate() on exactly these fields (in any order) finds its row through a hash of their values,
-    // kept up to date with every change, instead of walking the rows ("Numero;Chance;Tipo").
+    // locate() and contains() on exactly these fields (in any order) find their rows through a
+    // hash of the fields' values, kept up to date with every change, instead of walking the rows
+    // ("Numero;Chance;Tipo").
     void setLookupFields(const QString& fieldNames);
-    // Beside the lookup hash, how many rows make each small number out of their lookup fields (a
-    // card, its chance and a prize), kept in step with the hash: a question then reaches no row.
-    // `textCode` numbers the text of lookup field k (its place among the lookup fields), or gives -1;
-    // `key` makes a number below `size` from each lookup field's value (an integer as it is, a text
-    // by textCode, an empty field as kNoValue), or gives -1 for a row that makes none.
-    static constexpr int kNoValue = std::numeric_limits<int>::min();
-    struct LookupKeys {
-        int size = 0;
-        std::function<int(int k, const QString& text)> textCode;
-        std::function<int(const int* values)> key;
-    };
-    void setLookupKeys(LookupKeys keys);
-    // Whether some row (also one posted in a bulk insertion) makes `key`; -1 when the table cannot
-    // say (closed, no such numbers set, a lookup field missing, the key out of range).
-    int holdsLookupKey(int key);
 
     // Room made at once, whenever the rows are made or read, for this many rows and their lookup
     // hash: no insertion then waits while the rows already there move to a bigger place (the memory
@@ -180,6 +165,10 @@ public:
     void deleteRows(const QVector<int>& recNos);
     // Editing state: true between insert()/edit() and post()/cancel().
     bool isEditing() const;
+    // Goes up at every change of the rows: a post, the end of a bulk insertion, a deletion, rows
+    // read or made anew. What is kept beside the rows (an owner's own lookup) is made again when it
+    // moved meanwhile.
+    quint64 changeCount() const;
     // Rows posted from beginBulkInsert() to endBulkInsert() take their places in the index together
     // at the end: grids see one change, afterPost comes once, and the last row posted is current
     // then. Meanwhile the rows of the table stay as they were (only contains()

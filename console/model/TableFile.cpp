@@ -7,40 +7,6 @@
 
 namespace qv {
 
-int TableStore::allocSlot() {
-    int s;
-    if (!freeSlots.empty()) {
-        s = freeSlots.back();
-        freeSlots.pop_back();
-    } else {
-        s = slotCount();
-        cells.resize(cells.size() + size_t(width()));
-    }
-    Cell* c = slot(s);
-    for (int i = 0; i < width(); ++i) c[i] = Cell{};
-    return s;
-}
-
-void TableStore::freeSlot(int s) { freeSlots.push_back(s); }
-
-int TableStore::intern(const QString& text) {
-    auto it = textIds.constFind(text);
-    if (it != textIds.constEnd()) return it.value();
-    int id = int(texts.size());
-    texts.push_back(text);
-    textIds.insert(text, id);
-    return id;
-}
-
-void TableStore::reset(const QVector<FieldDef>& newFields) {
-    fields = newFields;
-    cells.clear();
-    freeSlots.clear();
-    texts.clear();
-    textIds.clear();
-    badValues.clear();
-}
-
 bool isUsableFieldName(QStringView name) {
     if (name.isEmpty()) return false;
     for (qsizetype i = 0; i < name.size(); ++i) {

@@ -1,54 +1,19 @@
 #pragma once
-// Row storage of a table and its file form, the XML data packet:
+// The file form of a table, the XML data packet:
 //   <DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname=".." fieldtype="i4"/>...
 //   </FIELDS><PARAMS/></METADATA><ROWDATA><ROW Numero="7" .../>...</ROWDATA></DATAPACKET>
-// An absent attribute is an empty (null) field. Kept free of the Table class so that the
-// reader can be fuzzed on its own.
+// An absent attribute is an empty (null) field. Reads into and writes from the row storage
+// alone, free of the Table class, so that the reader can be fuzzed on its own.
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QVector>
 #include <deque>
-#include <vector>
 
 #include "Field.h"
+#include "TableStore.h"
 
 namespace qv {
-
-// One field of one row: 8 bytes. Texts live once in the store's pool, so equal texts have
-// equal ids and a row of integers holds no heap memory at all.
-struct Cell {
-    enum Kind : quint8 { Null = 0, Int = 1, Text = 2 };
-    qint32 v = 0;  // the integer, or the text's id in the pool
-    Kind kind = Null;
-};
-
-// Rows in fixed-size slots of one array; the order of the rows is kept outside (slot ids).
-struct TableStore {
-    QVector<FieldDef> fields;
-    std::vector<Cell> cells;  // slot s holds cells [s * width, (s + 1) * width)
-    std::vector<int> freeSlots;
-    QVector<QString> texts;  // text pool
-    QHash<QString, int> textIds;
-    // Values that did not fit their field, read as empty (only when the reader was asked to mark
-    // them instead of refusing the file).
-    struct BadValue {
-        int slot;
-        int field;
-        QString text;
-    };
-    std::vector<BadValue> badValues;
-
-    int width() const { return int(fields.size()); }
-    int slotCount() const { return width() ? int(cells.size() / width()) : 0; }
-    Cell* slot(int s) { return cells.data() + size_t(s) * width(); }
-    const Cell* slot(int s) const { return cells.data() + size_t(s) * width(); }
-    int allocSlot();
-    void freeSlot(int s);
-    int intern(const QString& text);
-    void reset(const QVector<FieldDef>& newFields);
-};
 
 // What no real table file holds; a file beyond these is refused before it can cost much time.
 constexpr int kMaxFields = 256;

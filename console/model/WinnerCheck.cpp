@@ -1,13 +1,10 @@
 #include "WinnerCheck.h"
 
-#include <QStringList>
-#include <QVariant>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "DrawRecords.h"
-#include "Table.h"
 
 namespace qv {
 
@@ -226,66 +223,6 @@ PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& o) {
     return after;
 }
 
-namespace {
-const QStringList& ganhadoraKeyFields() {
-    static const QStringList fields{QStringLiteral("Numero"), QStringLiteral("Chance"),
-                                    QStringLiteral("Tipo")};
-    return fields;
-}
-
-constexpr int kPrizes = int(Prize::Cheia);
-constexpr int kMostNumero = 99999;  // five digits
-
-int winnerKey(int numero, int chance, int prize) {
-    if (numero < 0 || numero > kMostNumero || chance < 0 || chance > 1 || prize < 0 || prize >= kPrizes)
-        return -1;
-    return (numero * 2 + chance) * kPrizes + prize;
-}
-}  // namespace
-
-Table::LookupKeys ganhadoraKeys() {
-    Table::LookupKeys keys;
-    keys.size = (kMostNumero + 1) * 2 * kPrizes;
-    keys.textCode = [](int k, const QString& text) {
-        if (k == 1) return text == QLatin1String("A") ? 0 : text == QLatin1String("B") ? 1 : -1;
-        if (k == 2) {
-            for (int p = 1; p <= kPrizes; ++p)
-                if (text == QLatin1String(kTipo[p])) return p - 1;
-        }
-        return -1;
-    };
-    keys.key = [](const int* v) { return winnerKey(v[0], v[1], v[2]); };
-    return keys;
-}
-
 int recordNumero(const CartelaSorteio& record) { return fieldValue(record.text + 100, 5); }
-
-bool hasGanhadora(Table& ganha, int numero, char chance, Prize prize) {
-    const int held = ganha.holdsLookupKey(winnerKey(numero, chance - 'A', int(prize) - 1));
-    if (held >= 0) return held > 0;
-    return ganha.contains(ganhadoraKeyFields(),
-                          QVariantList{numero, QString(QChar::fromLatin1(chance)), tipoText(prize)});
-}
-
-bool registraGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,
-                       int lote, int lan, int regional) {
-    if (ganha.locate(ganhadoraKeyFields(), QVariantList{numero, chance, tipo})) return false;
-    insertGanhadora(ganha, state, numero, chance, tipo, lote, lan, regional);
-    return true;
-}
-
-void insertGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,
-                     int lote, int lan, int regional) {
-    state.NovaGanhadora = true;
-    ganha.insert();
-    ganha.setValue("Numero", numero);
-    ganha.setValue("Chance", chance);
-    ganha.setValue("Pedras", state.QtdeSorteadas);
-    ganha.setValue("Tipo", tipo);
-    ganha.setValue("Lote", lote);
-    ganha.setValue("Lan", lan);
-    ganha.setValue("Regional", regional);
-    ganha.post();
-}
 
 }  // namespace qv

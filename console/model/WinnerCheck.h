@@ -1,6 +1,7 @@
 #pragma once
 // The winner check over the draw records: which chances meet the prizes in play, the list of
-// winners for the main window, the prizes switched off afterwards, and the winners table rows.
+// winners for the main window and the prizes switched off afterwards (WinnersTable records the
+// winners' rows).
 
 #include <QString>
 #include <array>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "DrawState.h"
-#include "Table.h"
 
 namespace qv {
 
@@ -99,21 +99,7 @@ private:
     int lines_ = 0;
 };
 
-// The winners table's lookup of card, chance and prize as one number per row (Table::setLookupKeys
-// with the lookup fields "Numero;Chance;Tipo").
-Table::LookupKeys ganhadoraKeys();
-
-// True when the winners table has a row of this card, chance and prize (moves nothing).
-bool hasGanhadora(Table& ganha, int numero, char chance, Prize prize);
 // The card number of a draw record (characters 101..105; 0 when they are not digits).
 int recordNumero(const CartelaSorteio& record);
-
-// Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
-// becomes the current row). Returns true when it inserted; sets state.NovaGanhadora then.
-bool registraGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,
-                       int lote, int lan, int regional);
-// The insertion half of registraGanhadora, for a winner known to be absent.
-void insertGanhadora(Table& ganha, DrawState& state, int numero, const QString& chance, const QString& tipo,
-                     int lote, int lan, int regional);
 
 }  // namespace qv

@@ -26,7 +26,7 @@ public:
     System& operator=(const System&) = delete;
 
     TMainForm* main() const { return MainForm; }
-    qv::LocalTables& tables() const { return MainForm->tables; }
+    qv::LocalTables& tables() const { return MainForm->state.tables; }
 
     WorkFolder folder;  // first: made current before the windows exist
     FakeServices fakes;

@@ -28,7 +28,7 @@ bool createWindows(const Services& services) {
     FormCarA5 = new TFormCarA5();
     // The card-print table is never opened by any command; were it opened and moved, each
     // card's bar code would be drawn into both layouts before they print that row.
-    qv::Table& cart = MainForm->tables.TableCart;
+    qv::Table& cart = MainForm->state.tables.TableCart;
     Form4porFolha->setSource(report::tableSource(cart));
     FormCarA5->setSource(report::tableSource(cart));
     QObject::connect(&cart, &qv::Table::afterScroll, &cart,
@@ -37,7 +37,7 @@ bool createWindows(const Services& services) {
 }
 
 void destroyWindows() {
-    if (MainForm) MainForm->tables.closeAll();
+    if (MainForm) MainForm->state.tables.closeAll();
     delete FormCarA5;
     FormCarA5 = nullptr;
     delete Form4porFolha;

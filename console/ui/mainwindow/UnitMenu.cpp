@@ -18,6 +18,7 @@
 #include "panels/PanelSorteio.h"
 #include "panels/PanelTexto.h"
 #include "panels/PanelValidacao.h"
+#include "reports/UnitRelGiro.h"
 #include "widgets/Palette.h"
 #include "widgets/Pictures.h"
 #include "windows/UnitConf.h"
@@ -135,7 +136,7 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::FormCreate() {
-    tables.prepareDezRes();  // 1
+    state.tables.prepareDezRes();  // 1
     // 2: the frame's corner, title bar included. The size is settled first: on X11 a window
     // that takes its size only when first shown is placed by its client area instead.
     adjustSize();
@@ -148,18 +149,18 @@ void TMainForm::FormCreate() {
     PanelEmite->move(91, 42);
     PanelFundo->move(256, 3);
     setWindowTitle("Quorvena - Versão 1.02");  // 4
-    tables.preparePre();                       // 5
+    state.tables.preparePre();                 // 5
     PanelEmite->loadColoursFromSettings();
-    tables.prepareSor();                         // 6
-    tables.prepareVali();                        // 7
-    tables.prepareRod();                         // 8
-    QDate today = services.clock->now().date();  // 9
+    state.tables.prepareSor();                         // 6
+    state.tables.prepareVali();                        // 7
+    state.tables.prepareRod();                         // 8
+    QDate today = state.services.clock->now().date();  // 9
     baseSelected = SelecionaBase(today.month(), today.year());
 }
 
 bool TMainForm::SelecionaBase(int mes, int ano) {
     QString period;
-    if (!qv::selecionaBase(mes, ano, *services.dialogs, &period)) return false;
+    if (!qv::selecionaBase(mes, ano, *state.services.dialogs, &period)) return false;
     state.period = period;
     LabelBaseMenu->setText(period);
     PanelSorteio->LabelBaseSorteio->setText(period);
@@ -183,7 +184,7 @@ void TMainForm::MostraMenus() {
 
 void TMainForm::FormActivate() {
     if (leaving_) return;
-    int withBatch = tables.activationBatchCount();
+    int withBatch = state.tables.activationBatchCount();
     if (withBatch > 0 && !batchColumnsShown_) {
         batchColumnsShown_ = true;
         PanelValidacao->showBatchColumns();
@@ -195,9 +196,10 @@ void TMainForm::FormActivate() {
 
 bool TMainForm::FormClose() {
     if (FormVenc) FormVenc->hide();
-    if (!services.dialogs->question("Quer mesmo sair do sistema?", "Sair do sistema", true)) return false;
+    if (!state.services.dialogs->question("Quer mesmo sair do sistema?", "Sair do sistema", true))
+        return false;
     leaving_ = true;
-    if (!tables.leaving()) {
+    if (!state.tables.leaving()) {
         leaving_ = false;
         return false;
     }
@@ -215,12 +217,24 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::MenuSairClick() { close(); }
 
-void TMainForm::MenuTutQuorvenaClick() { services.browser->open(qv::kTutorialSystemUrl); }
-void TMainForm::MenuTutLoteClick() { services.browser->open(qv::kTutorialBatchUrl); }
-void TMainForm::MenuTutAuxClick() { services.browser->open(qv::kTutorialAssistantUrl); }
+void TMainForm::MenuTutQuorvenaClick() { state.services.browser->open(qv::kTutorialSystemUrl); }
+void TMainForm::MenuTutLoteClick() { state.services.browser->open(qv::kTutorialBatchUrl); }
+void TMainForm::MenuTutAuxClick() { state.services.browser->open(qv::kTutorialAssistantUrl); }
 
 void TMainForm::ButtonConfClick() {
     if (FormConf) FormConf->ButtonConfClick();
+}
+
+void TMainForm::showWinnersWindow() {
+    if (FormVenc) qv::bringToFront(FormVenc);
+}
+
+void TMainForm::clearWinnersCount() {
+    if (FormVenc) FormVenc->clearWinnersCount();
+}
+
+void TMainForm::previewSpinReport() {
+    if (FormRelGiro) FormRelGiro->preview();
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -31,12 +31,8 @@ public:
     explicit TMainForm(const qv::Services& services, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Shared state of the system, handed to every panel and window; the three names below are
-    // its parts as the main window's own fields.
+    // Shared state of the system, handed to every panel and window.
     qv::SystemState state;
-    qv::Services& services = state.services;
-    qv::LocalTables& tables = state.tables;
-    qv::DrawState& draw = state.draw;
     bool baseSelected = false;  // the creation sequence selected the current period
 
     // Main screen.
@@ -74,6 +70,9 @@ public:
     // Selects the card base of a period and shows it in both period labels.
     bool SelecionaBase(int mes, int ano) override;
     void showBackgroundPanel() override;
+    void showWinnersWindow() override;
+    void clearWinnersCount() override;
+    void previewSpinReport() override;
     // Each activation: the batch-column rule, then the card background.
     void FormActivate();
     // Leaving the system; returns true when the program is to end.

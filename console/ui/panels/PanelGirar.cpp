@@ -11,7 +11,6 @@
 #include "Espera.h"
 #include "SystemState.h"
 #include "panels/PanelHost.h"
-#include "reports/UnitRelGiro.h"
 #include "widgets/DBGrid.h"
 #include "widgets/FontMap.h"
 #include "widgets/Palette.h"
@@ -325,8 +324,8 @@ void SpinPanel::ButtonLimpaGSClick() {
 }
 
 void SpinPanel::ButtonImpGSClick() {
-    if (spinning_ || !FormRelGiro) return;
-    FormRelGiro->preview();
+    if (spinning_) return;
+    host_.previewSpinReport();
 }
 
 bool SpinPanel::eventFilter(QObject* watched, QEvent* event) {

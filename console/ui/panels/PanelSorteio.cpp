@@ -10,13 +10,11 @@
 #include "DrawRecords.h"
 #include "SystemState.h"
 #include "desktop/Keyboard.h"
-#include "desktop/WindowActivation.h"
 #include "panels/DrawWidgets.h"
 #include "panels/PanelHost.h"
 #include "widgets/FontMap.h"
 #include "widgets/Palette.h"
 #include "widgets/WinnersList.h"
-#include "windows/UnitFormVenc.h"
 
 namespace {
 
@@ -31,8 +29,6 @@ using qv::kYellow;
 const char* const kOrderStart = "Ordem do sorteio:";
 // Text of a disabled box: greyer than black, still about 6:1 against the sky blue.
 const QColor kDisabledText(64, 64, 64);
-// Above this many chances in one check, their new rows go into the winners table together.
-constexpr size_t kManyWinners = 64;
 // The pause before an enlarged picture: 6 millionths of a day.
 constexpr int kPicturePauseMs = 518;
 
@@ -325,7 +321,7 @@ void DrawPanel::ButtonOKTSorClick() {
     // The focus may have stayed on a control of the main screen, now under the panel.
     ButtonSorteia->setFocus();
     ButtonManualClick();
-    if (FormVenc) FormVenc->clearWinnersCount();
+    host_.clearWinnersCount();
     setPrizeDefaults();
 }
 
@@ -350,7 +346,7 @@ void DrawPanel::ButtonReiClick() {
     clearDisplays();
     for (int b = 1; b <= qv::kBalls; ++b) paintBall(b);
     state_.tables.drawRestart();
-    if (FormVenc) FormVenc->clearWinnersCount();
+    host_.clearWinnersCount();
 }
 
 void DrawPanel::ButtonFimClick() {
@@ -370,7 +366,6 @@ void DrawPanel::setPrizeDefaults() {
 void DrawPanel::clearDisplays() {
     refreshCounters();
     LabelUltima->clear();
-    state_.lastBall.clear();
     for (BallCircle* l : LabelsAI) l->clear();
     Memo1->clear();
     LabelOrdem->setText(kOrderStart);
@@ -391,7 +386,6 @@ void DrawPanel::refreshCounters() {
 void DrawPanel::refreshLastTen() {
     const QStringList latest = qv::latestBalls(state_.tables.TableOrd, 10);
     LabelUltima->setText(latest.value(0));
-    state_.lastBall = LabelUltima->text();
     for (int i = 0; i < 9; ++i) LabelsAI[size_t(i)]->setText(latest.value(i + 1));
 }
 
@@ -499,9 +493,9 @@ void DrawPanel::CheckCVClick() {
     // Any failure ends the handler silently.
     try {
         qv::Table& ganha = state_.tables.TableGanha;
-        if (!ganha.isOpen() || !FormVenc) return;
+        if (!ganha.isOpen()) return;
         ganha.last();
-        qv::bringToFront(FormVenc);
+        host_.showWinnersWindow();
     } catch (...) {
     }
 }
@@ -522,12 +516,6 @@ void DrawPanel::setPrizeBoxes(const qv::PrizeBoxes& b) {
 
 // ---- the winner check
 
-bool DrawPanel::RegistraGanhadora(int numero, const QString& chance, const QString& tipo, int lote, int lan,
-                                  int regional) {
-    return qv::registraGanhadora(state_.tables.TableGanha, state_.draw, numero, chance, tipo, lote, lan,
-                                 regional);
-}
-
 void DrawPanel::ConfereGanhadoras() {
     qv::DrawState& st = state_.draw;
     st.NovaGanhadora = false;
@@ -542,46 +530,12 @@ void DrawPanel::ConfereGanhadoras() {
 
     const qv::PrizeBoxes boxes = prizeBoxes();
     qv::collectWinners(st, boxes, outcome_);
-    // When a check finds many chances, the new rows go into the winners table together, so that
-    // neither the table nor its grid places them one by one; whether a chance won its prize already
-    // is asked by number, and a known row's lookup would only move the current row (the last one
-    // is still looked up, leaving the current row where the lookups leave it).
-    qv::Table& ganha = state_.tables.TableGanha;
-    const size_t count = outcome_.winners.size();
-    const bool many = count > kManyWinners;
-    // A winning chance's row, looked up first (`insert` false) or inserted straight away.
-    auto record = [&](const qv::WinningChance& w, bool insert) {
-        const qv::RecordValues v = qv::recordValues(st.CartelasSorteio[size_t(w.record - 1)]);
-        const QString chance(QChar::fromLatin1(w.chance));
-        if (insert)
-            qv::insertGanhadora(ganha, st, v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan,
-                                v.regional);
-        else
-            RegistraGanhadora(v.numero, chance, qv::tipoText(w.prize), v.lote, v.lan, v.regional);
-    };
-    if (many) ganha.beginBulkInsert();
-    bool lookUpLast = false;
-    for (size_t i = 0; i < count; ++i) {
-        const qv::WinningChance& w = outcome_.winners[i];
-        if (!many)
-            record(w, false);
-        else if (!qv::hasGanhadora(ganha, qv::recordNumero(st.CartelasSorteio[size_t(w.record - 1)]),
-                                   w.chance, w.prize))
-            record(w, true);
-        else
-            lookUpLast = i + 1 == count;
-    }
-    if (many) {
-        ganha.endBulkInsert();
-        if (lookUpLast) record(outcome_.winners.back(), false);
-    }
+    state_.tables.winners.record(st, outcome_.winners);
     const qv::PrizeBoxes after = qv::boxesAfterCheck(boxes, outcome_);
     if (!(after == boxes)) setPrizeBoxes(after);
 
     // The list takes the winners over: its lines are made only as they are shown.
     Memo1->setWinners(st, std::move(outcome_.winners));
 
-    if (st.NovaGanhadora && CheckCV->isChecked() && FormVenc) {
-        qv::bringToFront(FormVenc);
-    }
+    if (st.NovaGanhadora && CheckCV->isChecked()) host_.showWinnersWindow();
 }

@@ -83,8 +83,6 @@ public:
     void BitBtn3Click();
     void CheckCVClick();
     void ConfereGanhadoras();
-    bool RegistraGanhadora(int numero, const QString& chance, const QString& tipo, int lote, int lan,
-                           int regional);
 
     // The prize boxes as they stand, and set from a state (each change runs its rule).
     qv::PrizeBoxes prizeBoxes() const;

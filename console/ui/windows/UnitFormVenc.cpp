@@ -225,7 +225,7 @@ void TFormVenc::TableGanhaAfterScroll() {
     const int offset = chance == "A" ? 0 : 25;
     LabelCart->setText("Cartela " + QString::number(n) + " Chance " + chance);
 
-    const QString last = state_.lastBall;
+    const QString last = state_.lastBall();
     const RegistroCartela& record = BaseCartelas[n];
     for (int i = 1; i <= 25; ++i) {
         const QString t = QString::fromLatin1(record.text + 2 * (offset + i - 1), 2);
