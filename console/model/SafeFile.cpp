@@ -494,11 +494,9 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         };
         if (check.isExpected && !check.isExpected(old)) {
             result.replacedOther = true;
-            result.replaced = readWholeFile(old);
-            // Another program that truncated its file and is writing it again: read once it settled.
-            if (result.replaced.status != FileContent::NotRegular && mustKeep(result.replaced) &&
-                waitUntilSettled(old))
-                result.replaced = readWholeFile(old);
+            // Another program that truncated its file and is writing it again: read once it is whole
+            // or has settled.
+            result.replaced = readSettled(old, [&](const FileContent& c) { return !mustKeep(c); });
         }
         // Puts the replaced file back at the path; the new file, back under its own name, goes.
         auto undo = [&](const ReplaceResult& failure) {
@@ -622,10 +620,14 @@ int keptAsideCount(const QString& path) {
         .size();
 }
 
-bool waitUntilSettled(const QString& path) {
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole) {
+    FileContent c = readWholeFile(path);
+    if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c)) return c;
     if (settleHook()) {
         settleHook()(path);
-        return true;
+        c = readWholeFile(path);
+        isWhole(c);
+        return c;
     }
     constexpr qint64 kQuietNs = qint64(kSettleMs) * 1000000, kLimitNs = qint64(5000) * 1000000;
     auto now = [](clockid_t clock) {
@@ -634,15 +636,20 @@ bool waitUntilSettled(const QString& path) {
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     };
     const qint64 start = now(CLOCK_MONOTONIC);
-    bool changing = false;
+    FileStamp seen = stampOf(path);
     for (;;) {
         const FileStamp s = stampOf(path);
-        if (!s.exists) return changing;
+        if (!(s == seen)) {
+            // Changed since it was read: read again, and done once it is whole.
+            seen = s;
+            c = readWholeFile(path);
+            if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c))
+                return c;
+            continue;
+        }
         const qint64 quiet = now(CLOCK_REALTIME) - qMax(s.mtimeNs, s.ctimeNs);
-        if (quiet >= kQuietNs || now(CLOCK_MONOTONIC) - start >= kLimitNs) return changing;
-        changing = true;
-        const qint64 waitNs = qMin(kQuietNs - quiet, qint64(100) * 1000000);
-        timespec t{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
+        if (!s.exists || quiet >= kQuietNs || now(CLOCK_MONOTONIC) - start >= kLimitNs) return c;
+        timespec t{0, 50 * 1000000L};
         while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
         }
     }

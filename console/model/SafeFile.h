@@ -113,10 +113,10 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
 int keptAsideCount(const QString& path);
 
 // A file another program is writing (truncated, then written again) may be read in between, empty
-// or cut short. Waits, 5 s at most, until the file at `path` has not changed for kSettleMs; true
-// when it had changed lately, so that reading it again is worth it.
+// or cut short. Reads the file at `path`; while `isWhole` says no and the file changed within the
+// last kSettleMs, reads it again at each change, until it is whole or has settled (5 s at most).
 constexpr int kSettleMs = 1000;
-bool waitUntilSettled(const QString& path);
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole);
 
 // Removes what writes killed midway left in `folder` ("<file>.novo-XXXXXX" that no live program
 // holds); returns how many.
@@ -145,8 +145,9 @@ void setAfterLastCheckHook(std::function<void(const QString& path)> hook);
 // Called, when set, just after the new file took the name: another program may follow at once.
 void setAfterReplaceHook(std::function<void(const QString& path)> hook);
 
-// Called, when set, in place of waiting for a file that is still changing to settle: lets a test
-// play another program finishing its write while the program waits.
+// Called, when set, in place of waiting for a file that is still changing to settle (the file is
+// then read once more): lets a test play another program finishing its write while the program
+// waits.
 void setSettleHook(std::function<void(const QString& path)> hook);
 // Called, when set, before a step of writing ("write", "sync", "aside") of the file at `path`: a
 // nonzero error number makes the step fail with it, as a failing disk would.

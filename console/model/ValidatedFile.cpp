@@ -342,16 +342,13 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                 now = std::move(*returned);
                 returned.reset();
             } else {
-                now = readWholeFile(path);
                 // Another program may have truncated the file and be writing it again: what is no
-                // table yet is read again once the file has settled, before anything is set aside.
-                if (now.status == FileContent::Read) {
-                    opened = openValidated(disk, now.bytes, path);
-                    if (!opened->isEmpty() && waitUntilSettled(path)) {
-                        now = readWholeFile(path);
-                        opened.reset();
-                    }
-                }
+                // table yet is read again as it changes, before anything is set aside.
+                now = readSettled(path, [&](const FileContent& c) {
+                    opened = c.status == FileContent::Read ? std::optional(openValidated(disk, c.bytes, path))
+                                                           : std::nullopt;
+                    return opened && opened->isEmpty();
+                });
             }
             if (spent && now.status != FileContent::Read) break;
             switch (now.status) {
