@@ -81,6 +81,19 @@ struct OtherProgram {
         return int((seed >> 16) % unsigned(n));
     }
 
+    // Writes the first `size` bytes of `out` to `fd` and closes it; true when all were written.
+    bool writeAndClose(int fd, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, out + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(fd);
+        return done == size;
+    }
+
     // Gives card k the batch number k in the file as it is now; false when the file or the card
     // could not be read.
     bool edit(int k) {
@@ -115,41 +128,21 @@ struct OtherProgram {
         const size_t rest = size_t(in + size - valueEnd);
         ::memcpy(out + at, valueEnd, rest);
         at += rest;
-        if (inPlace) {
-            // Checked before it truncates, as a careful editor of the file in place is.
+        // Careful as the program is: the file it read must still be there, else it starts again.
+        auto stillSeen = [&] {
             struct stat now;
-            if (::stat(path, &now) != 0 || now.st_ino != seen.st_ino || now.st_size != seen.st_size ||
-                now.st_mtim.tv_sec != seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec)
-                return false;
+            return ::stat(path, &now) == 0 && now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+                   now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+        };
+        if (inPlace) {
+            if (!stillSeen()) return false;  // checked before it truncates
             const int w = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (w < 0) return false;
             sleepMs(10 + random(391));
-            size_t done = 0;
-            while (done < at) {
-                const ssize_t n = ::write(w, out + done, at - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                done += size_t(n);
-            }
-            ::close(w);
-            return done == at;
+            return writeAndClose(w, at);
         }
         const int w = ::open(beside, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (w < 0) return false;
-        size_t done = 0;
-        while (done < at) {
-            const ssize_t n = ::write(w, out + done, at - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::close(w);
-        if (done != at) return false;
-        // Careful as the program is: the file it read must still be there, else it starts again.
-        struct stat now;
-        if (::stat(path, &now) != 0 || now.st_ino != seen.st_ino || now.st_size != seen.st_size ||
-            now.st_mtim.tv_sec != seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec)
-            return false;
+        if (w < 0 || !writeAndClose(w, at) || !stillSeen()) return false;
         return ::rename(beside, path) == 0;
     }
 
