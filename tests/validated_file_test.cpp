@@ -698,3 +698,24 @@ TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
         EXPECT_EQ(cardsOnDisk(), expected);
     }
 }
+
+// Where the file swapped out cannot take its name aside, the swap is undone: the unreadable file is
+// back in place, whole, and nothing is left under a temporary name.
+TEST(ValidatedFile, AnUnreadableFileThatCannotMoveAsideIsPutBackAsItWas) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites("<DATAPACKET quebrado");
+    qv::ValidatedFile::Outcome out;
+    {
+        PlantedFault fault(
+            [](const char* step, const QString&) { return QString(step) == "aside" ? EIO : 0; });
+        out = f.file.synchronise();
+    }
+    EXPECT_FALSE(out.saved);
+    EXPECT_TRUE(out.text.contains(QString::fromUtf8("nenhuma cópia dele foi guardada")))
+        << out.text.toStdString();
+    EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado");
+    EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+}
