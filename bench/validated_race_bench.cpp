@@ -10,8 +10,12 @@
 // BM_ValidatedRaceSteady/<seconds>/<pause>: one edit every 0.15 s whatever the program does, the
 // entries one after another (pause 0: the file's write window open most of the time) or one every
 // <pause> ms (an operator typing fast). BM_ValidatedRaceSlowSync/<entries>: the write stretched by
-// 0.5 s after its last check (a slow disk), the other program writing 0.25 s after each Enter. The
-// timing columns mean nothing here; the counters are the figures.
+// 0.5 s after its last check (a slow disk), the other program writing 0.25 s after each Enter.
+// BM_ValidatedRaceThirdRound/<seconds>: the write stretched by 0.6 s, edits renamed in every 0.1 to
+// 0.3 s, so that every round of a write, the third included, hands back an edit.
+// BM_ValidatedRaceTruncate/<seconds>: the other program truncating the file and writing it again
+// 10 to 400 ms later, so that the program reads it empty or cut short. The timing columns mean
+// nothing here; the counters are the figures.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -68,6 +72,27 @@ struct OtherProgram {
     char beside[4100];
     char* in = nullptr;
     char* out = nullptr;
+    bool inPlace = false;  // truncates the file and writes it again 10 to 400 ms later
+    unsigned seed = 12345;
+
+    // 0 .. n-1, from a generator of its own (nothing allocated after the fork).
+    int random(int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    }
+
+    // Writes the first `size` bytes of `out` to `fd` and closes it; true when all were written.
+    bool writeAndClose(int fd, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, out + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        ::close(fd);
+        return done == size;
+    }
 
     // Gives card k the batch number k in the file as it is now; false when the file or the card
     // could not be read.
@@ -103,28 +128,28 @@ struct OtherProgram {
         const size_t rest = size_t(in + size - valueEnd);
         ::memcpy(out + at, valueEnd, rest);
         at += rest;
-        const int w = ::open(beside, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (w < 0) return false;
-        size_t done = 0;
-        while (done < at) {
-            const ssize_t n = ::write(w, out + done, at - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
-        ::close(w);
-        if (done != at) return false;
         // Careful as the program is: the file it read must still be there, else it starts again.
-        struct stat now;
-        if (::stat(path, &now) != 0 || now.st_ino != seen.st_ino || now.st_size != seen.st_size ||
-            now.st_mtim.tv_sec != seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec)
-            return false;
+        auto stillSeen = [&] {
+            struct stat now;
+            return ::stat(path, &now) == 0 && now.st_ino == seen.st_ino && now.st_size == seen.st_size &&
+                   now.st_mtim.tv_sec == seen.st_mtim.tv_sec && now.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+        };
+        if (inPlace) {
+            if (!stillSeen()) return false;  // checked before it truncates
+            const int w = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (w < 0) return false;
+            sleepMs(10 + random(391));
+            return writeAndClose(w, at);
+        }
+        const int w = ::open(beside, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (w < 0 || !writeAndClose(w, at) || !stillSeen()) return false;
         return ::rename(beside, path) == 0;
     }
 
-    // Steady: an edit every 0.15 s until the command pipe closes. Triggered: an edit 0.25 s after
-    // each byte on it. Writes the count of edits made to `result`.
-    [[noreturn]] void run(int commands, int result, bool triggered) {
+    // Steady: an edit every 0.15 s (every 0.1 to 0.3 s when `randomPace`) until the command pipe
+    // closes. Triggered: an edit 0.25 s after each byte on it. Writes the count of edits made to
+    // `result`.
+    [[noreturn]] void run(int commands, int result, bool triggered, bool randomPace) {
         int edits = 0;
         for (;;) {
             char c;
@@ -135,7 +160,7 @@ struct OtherProgram {
                 sleepMs(250);
             } else {
                 pollfd p{commands, POLLIN, 0};
-                if (::poll(&p, 1, 150) > 0) break;  // closed: the run is over
+                if (::poll(&p, 1, randomPace ? 100 + random(201) : 150) > 0) break;  // closed: over
             }
             for (int tries = 0; tries < 20; ++tries)
                 if (edit(edits + 1)) {
@@ -159,7 +184,17 @@ std::vector<int> batches(qv::Table& t) {
     return lote;
 }
 
-void race(benchmark::State& state, bool slowSync) {
+// How the race is run.
+struct Race {
+    int stretchMs = 0;        // the replacement delayed after its last check (a slow disk)
+    bool triggered = false;   // the other program edits 0.25 s after each Enter
+    bool randomPace = false;  // else every 0.1 to 0.3 s (every 0.15 s when not)
+    bool inPlace = false;     // it truncates the file and writes it again, instead of renaming
+    int pauseMs = 0;          // between entries running for range(0) seconds; -1: range(1)
+};
+
+void race(benchmark::State& state, const Race& how) {
+    const bool slowSync = how.triggered;
     std::vector<std::array<int, 4>> rows;
     for (int n = 1; n <= kCardsOnFile; ++n) rows.push_back({n, 0, 0, 0});
     const QByteArray initial = qvtest::validatedPacket(rows);
@@ -180,12 +215,13 @@ void race(benchmark::State& state, bool slowSync) {
     std::vector<char> in(kBufferSize), out(kBufferSize);
     other.in = in.data();
     other.out = out.data();
+    other.inPlace = how.inPlace;
     int commands[2], result[2];
     if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(result, O_CLOEXEC) != 0) {
         state.SkipWithError("no pipe");
         return;
     }
-    if (slowSync) qv::setAfterLastCheckHook([](const QString&) { sleepMs(500); });
+    if (how.stretchMs > 0) qv::setAfterLastCheckHook([&](const QString&) { sleepMs(how.stretchMs); });
 
     int entries = 0;
     int nextCard = kCardsOnFile + 1;
@@ -198,7 +234,7 @@ void race(benchmark::State& state, bool slowSync) {
         if (child == 0) {
             ::close(commands[1]);
             ::close(result[0]);
-            other.run(commands[0], result[1], slowSync);
+            other.run(commands[0], result[1], how.triggered, how.randomPace);
         }
         ::close(commands[0]);
         ::close(result[1]);
@@ -220,7 +256,8 @@ void race(benchmark::State& state, bool slowSync) {
             t.start();
             while (t.elapsed() < state.range(0) * 1000) {
                 enter();
-                if (state.range(1) > 0) sleepMs(int(state.range(1)));
+                const int pause = how.pauseMs < 0 ? int(state.range(1)) : how.pauseMs;
+                if (pause > 0) sleepMs(pause);
             }
         }
         ::close(commands[1]);
@@ -258,7 +295,7 @@ void race(benchmark::State& state, bool slowSync) {
     }
 }
 
-void BM_ValidatedRaceSteady(benchmark::State& state) { race(state, false); }
+void BM_ValidatedRaceSteady(benchmark::State& state) { race(state, Race{0, false, false, false, -1}); }
 BENCHMARK(BM_ValidatedRaceSteady)
     ->Args({72, 0})
     ->Args({72, 500})
@@ -266,7 +303,17 @@ BENCHMARK(BM_ValidatedRaceSteady)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-void BM_ValidatedRaceSlowSync(benchmark::State& state) { race(state, true); }
+void BM_ValidatedRaceSlowSync(benchmark::State& state) { race(state, Race{500, true}); }
 BENCHMARK(BM_ValidatedRaceSlowSync)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Every round of the write met: the replacement delayed 0.6 s after its last check, the other
+// program renaming its edits in every 0.1 to 0.3 s, entries back to back for range(0) seconds.
+void BM_ValidatedRaceThirdRound(benchmark::State& state) { race(state, Race{600, false, true}); }
+BENCHMARK(BM_ValidatedRaceThirdRound)->Arg(40)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The other program editing in place: it truncates the file and writes it again 10 to 400 ms later,
+// every 0.1 to 0.3 s, while an entry is typed every 0.1 s for range(0) seconds.
+void BM_ValidatedRaceTruncate(benchmark::State& state) { race(state, Race{0, false, true, true, 100}); }
+BENCHMARK(BM_ValidatedRaceTruncate)->Arg(40)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The life cycles of the system's tables across start-up, draws and restarts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -679,6 +681,48 @@ TEST(LocalTables, AWorkingFolderRemovedDuringTheRunIsToldWithTheWholePath) {
     EXPECT_EQ(sys.tables().TableVali.recordCount(), 2) << "the entry stays in memory";
 }
 
+// The working folder removed and made again at the same path: found again by its path, so the next
+// entry writes every card there, the message stops, and leaving asks nothing.
+TEST(LocalTables, AWorkingFolderMadeAgainAtItsPathIsWrittenAgain) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("5");
+    ASSERT_TRUE(QDir(sys.folder.path()).removeRecursively());
+    typeEntry("6");
+    typeEntry("7");
+    ASSERT_EQ(noticesOf(sys.fakes.dialogs).size(), 1) << "a pasta não existe, once";
+    ASSERT_TRUE(QDir().mkpath(sys.folder.path()));
+    typeEntry("8");
+    qv::Table onFile(sys.folder.file("Validadas.cds"));
+    ASSERT_TRUE(onFile.open().ok);
+    EXPECT_EQ(onFile.recordCount(), 4);
+    EXPECT_TRUE(sys.tables().leaving());
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    EXPECT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
+    EXPECT_TRUE(QFileInfo(sys.folder.file("premios.cds")).isFile());
+}
+
+// Temporary files of a program killed while writing are removed at the next start; one that a
+// running program still holds is left to it.
+TEST(LocalTables, TemporaryFilesLeftByAKilledProgramAreRemovedAtStart) {
+    int held = -1;
+    qvtest::System sys([&](const QString& folder) {
+        for (const char* name :
+             {"Validadas.cds.novo-a1B2c3", "RodaSorte.cds.novo-Zz9Yy8", "DezRes.cds.novo-000000",
+              "Validadas.cds.novo-HeLd00", "notas.txt", "Validadas.cds.novo-curto"})
+            writeFile(folder + "/" + name, "x");
+        held = ::open(QFile::encodeName(folder + "/Validadas.cds.novo-HeLd00").constData(),
+                      O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);  // a program still writing it
+    });
+    const QStringList left = filesOf(sys.folder.path()).filter(".novo-");
+    ::close(held);
+    EXPECT_EQ(left, (QStringList{"Validadas.cds.novo-HeLd00", "Validadas.cds.novo-curto"}));
+    EXPECT_TRUE(QFileInfo(sys.folder.file("notas.txt")).isFile());
+}
+
 // "Said once" holds while the cause lasts: a failure after a success is told again.
 TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
     qvtest::WorkFolder folder;
@@ -717,6 +761,9 @@ void expectOneMessagePerCause(qvtest::FakeDialogs& dialogs) {
     ASSERT_EQ(atStart.size(), 2) << atStart.join("\n").toStdString();
     EXPECT_TRUE(atStart[0].contains(QString::fromUtf8("cartelas validadas não serão guardadas")));
     EXPECT_TRUE(atStart[1].contains("Validadas.cds")) << atStart[1].toStdString();
+    // The folder's cause was told by the first box: the second does not tell it again.
+    const QString cause = atStart[0].section(u':', 1).section(u'.', 0, 0).trimmed();
+    EXPECT_FALSE(cause.isEmpty() || atStart[1].contains(cause)) << atStart[1].toStdString();
     for (const char* claim : {"são gravadas", "foram gravadas", "foi gravada"})
         EXPECT_FALSE(atStart[1].contains(QString::fromUtf8(claim))) << atStart[1].toStdString();
     MainForm->FormActivate();

@@ -280,7 +280,13 @@ TEST(SingleInstance, ALockThatCannotBeMadeAtAllDoesNotKeepTheProgramOutAndIsTold
         qvtest::FakeDialogs dialogs;
         EXPECT_TRUE(qv::startAlone(guard, dialogs));
         ASSERT_EQ(dialogs.count(qvtest::DialogCall::Information), 1);
-        EXPECT_TRUE(dialogs.last()->text.contains("segundo programa")) << dialogs.last()->text.toStdString();
+        const QString text = dialogs.last()->text;
+        EXPECT_TRUE(text.contains("segundo programa")) << text.toStdString();
+        // The folders tried, named whole; folders are not "written".
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(dir.filePath("no-such-folder"))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("pastas de trava") || text.contains("podem ser gravadas"))
+            << text.toStdString();
     }
     // Something that is no lock at every lock name of every place.
     UserFolders folders;

@@ -2,9 +2,11 @@
 // (ValidatedFile.h): each state of the file, each case of the merge, clearing, an edit arriving
 // just before the replacement, and a write that fails.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -66,11 +69,14 @@ void remove(qv::Table& t, int numero) {
 // The validated cards and their file in a fresh working folder, started on `initial` when given.
 struct Fixture {
     explicit Fixture(const Rows* initial = nullptr) {
+        // A file broken by the test just now is taken as it is, without waiting for it to settle.
+        qv::setSettleHook([](const QString&) {});
         vali.setIndexFieldNames("Numero");
         if (initial) otherProgramWrites(packet(*initial));
         file.start();
         vali.addUniqueIndex("c:Validadas", "Numero");
     }
+    ~Fixture() { qv::setSettleHook({}); }
     int boxes() const { return dialogs.count(qvtest::DialogCall::Information); }
 
     qvtest::WorkFolder folder;
@@ -514,4 +520,202 @@ TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
             EXPECT_TRUE(out.text.contains(QString::fromUtf8("cópia"))) << out.text.toStdString();
         }
     }
+}
+
+namespace {
+
+// The rows of `cards`, batch numbers included, as another program writes them back.
+Rows rowsOf(const Cards& cards) {
+    Rows rows;
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it) {
+        const QStringList b = it.value().split(u'/');
+        rows.push_back({it.key(), b.value(0).toInt(), b.value(1).toInt(), b.value(2).toInt()});
+    }
+    return rows;
+}
+
+// Plays a failing disk at one step of writing.
+struct PlantedFault {
+    explicit PlantedFault(std::function<int(const char*, const QString&)> fault) {
+        qv::setFaultHook(std::move(fault));
+    }
+    ~PlantedFault() { qv::setFaultHook({}); }
+};
+
+}  // namespace
+
+// Another program renaming in a new version, one card added, in the gap after the program's last
+// check of every round: each version the exchange hands back is merged, the last round's too, so
+// the message's "with its changes, in memory" holds and the next synchronisation writes them all.
+TEST(ValidatedFile, AnEditHandedBackByTheLastRoundIsMergedAsTheMessageSays) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    int calls = 0;
+    {
+        AfterLastCheck slowDisk([&] {
+            Rows next = rowsOf(cardsOnDisk());
+            next.push_back({100 + ++calls, 0, 0, 0});
+            otherProgramRenames(packet(next));
+        });
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        f.file.tell(out);
+        EXPECT_FALSE(out.saved);
+        EXPECT_TRUE(out.text.contains(QString::fromUtf8("com as alterações dele, continuam na memória")))
+            << out.text.toStdString();
+    }
+    ASSERT_EQ(calls, qv::ValidatedFile::kAttempts);
+    const Cards expected = {{1, "0/0/0"}, {5, "0/0/0"}, {101, "0/0/0"}, {102, "0/0/0"}, {103, "0/0/0"}};
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), expected);
+}
+
+// Another program truncating the file and writing it again a moment later: the empty file found in
+// between is read again once it has settled, so its write ends in "Validadas.cds", not in a copy.
+TEST(ValidatedFile, AFileFoundEmptyWhileAnotherProgramRewritesItIsReadAgainOnceSettled) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    const QByteArray edit = packet({{1, 4, 0, 0}, {77, 2, 0, 0}});
+    const int fd = ::open("Validadas.cds", O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    bool written = false;
+    auto finish = [&] {
+        if (written) return;
+        written = true;
+        ASSERT_EQ(::write(fd, edit.constData(), size_t(edit.size())), edit.size());
+    };
+    qv::setSettleHook([&](const QString&) { finish(); });
+    const qv::ValidatedFile::Outcome out = f.file.synchronise();
+    qv::setSettleHook({});
+    finish();  // the other program's write, whenever it comes
+    ::close(fd);
+    EXPECT_TRUE(out.saved);
+    EXPECT_TRUE(out.text.isEmpty()) << out.text.toStdString();
+    EXPECT_TRUE(f.file.synchronise().saved);
+    const Cards expected = {{1, "4/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+    EXPECT_EQ(cardsOnDisk(), expected);
+    EXPECT_EQ(cardsOf(f.vali), expected);
+    EXPECT_TRUE(asideFiles().isEmpty());
+}
+
+// No temporary file has a name before it takes the file's place: a program killed while writing
+// leaves nothing beside the file.
+TEST(ValidatedFile, TheNewFileHasNoNameWhileItIsWritten) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    QStringList beside;
+    BeforeReplace look([&] { beside = QDir().entryList({"*.novo-*"}, QDir::Files | QDir::Hidden); });
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
+}
+
+// A copy aside, for bad rows as for an unreadable file, is made before the file is replaced, or the
+// file is not replaced; all copies count toward one bound.
+TEST(ValidatedFile, BadRowsAreRepairedOnFileOnlyOnceTheirCopyIsKeptAndCopiesStayBounded) {
+    const Rows initial = {{1, 0, 0, 0}};
+    const QByteArray badRows = packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 3, 0, 0}});
+    struct Case {
+        const char* what;
+        int keptBefore;  // copies of earlier files already in the folder
+        bool copyFails;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"room for the copy", 0, false, true},
+        {"the copy cannot be written", 0, true, false},
+        {"the bound reached by earlier copies", qv::ValidatedFile::kMaxKeptAside, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(&initial);
+        for (int k = 0; k < c.keptBefore; ++k) {
+            QFile old(QString("Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        }
+        otherProgramWrites(badRows);
+        qv::ValidatedFile::Outcome out;
+        {
+            PlantedFault fault([&](const char* step, const QString& path) {
+                return c.copyFails && QString(step) == "write" && path.contains(".ilegivel-") ? ENOSPC : 0;
+            });
+            out = f.file.synchronise();
+        }
+        EXPECT_EQ(cardsOf(f.vali), (Cards{{1, "0/0/0"}, {2, "0/0/0"}})) << "the rows that stand";
+        EXPECT_EQ(out.saved, c.repaired);
+        if (c.repaired) {
+            EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {2, "0/0/0"}}));
+            EXPECT_EQ(asideFiles().size(), 1);
+        } else {
+            EXPECT_EQ(readAll("Validadas.cds"), badRows) << "not written over without its copy";
+            EXPECT_EQ(asideFiles().size(), c.keptBefore);
+            EXPECT_FALSE(out.text.contains(QString::fromUtf8("ilegíveis"))) << out.text.toStdString();
+        }
+    }
+}
+
+// The two write failures a disk gives: the sync of the new file, and the rewrite that follows an
+// exchange which handed back another program's edit. Neither loses a card or the other's edit.
+TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
+    {
+        SCOPED_TRACE("the sync fails");
+        const Rows initial = {{1, 0, 0, 0}};
+        Fixture f(&initial);
+        qvtest::validateCard(f.vali, 5);
+        {
+            PlantedFault fault(
+                [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
+            const qv::ValidatedFile::Outcome out = f.file.synchronise();
+            EXPECT_FALSE(out.saved);
+            EXPECT_TRUE(out.reason.contains(QString::fromUtf8("erro de entrada e saída no disco")))
+                << out.reason.toStdString();
+        }
+        EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+        EXPECT_TRUE(f.file.synchronise().saved);
+        EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
+    }
+    {
+        SCOPED_TRACE("the rewrite after the exchange fails");
+        const Rows initial = {{1, 0, 0, 0}};
+        Fixture f(&initial);
+        qvtest::validateCard(f.vali, 5);
+        int calls = 0;
+        {
+            std::optional<qvtest::FileSizeLimit> full;
+            AfterLastCheck slowDisk([&] {
+                if (calls++ > 0) return;
+                otherProgramRenames(packet({{1, 6, 0, 0}, {77, 2, 0, 0}}));
+                full.emplace(64);  // the disk fills before the rewrite
+            });
+            EXPECT_FALSE(f.file.synchronise().saved);
+        }
+        const Cards expected = {{1, "6/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+        EXPECT_EQ(cardsOf(f.vali), expected);
+        EXPECT_TRUE(f.file.synchronise().saved);
+        EXPECT_EQ(cardsOnDisk(), expected);
+    }
+}
+
+// Where the file swapped out cannot take its name aside, the swap is undone: the unreadable file is
+// back in place, whole, and nothing is left under a temporary name.
+TEST(ValidatedFile, AnUnreadableFileThatCannotMoveAsideIsPutBackAsItWas) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites("<DATAPACKET quebrado");
+    qv::ValidatedFile::Outcome out;
+    {
+        PlantedFault fault(
+            [](const char* step, const QString&) { return QString(step) == "aside" ? EIO : 0; });
+        out = f.file.synchronise();
+    }
+    EXPECT_FALSE(out.saved);
+    EXPECT_TRUE(out.text.contains(QString::fromUtf8("nenhuma cópia dele foi guardada")))
+        << out.text.toStdString();
+    EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado");
+    EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(f.file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
 }

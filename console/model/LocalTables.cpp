@@ -121,6 +121,8 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
 }
 
 void LocalTables::prepareDezRes() {
+    // What writes of a program killed midway left beside the table files.
+    removeLeftoverNewFiles(QDir::currentPath());
     deleteTableFile(TableDezRes.fileName());
     TableDezRes.clearFields();
     TableDezRes.addField("Ordem", FieldType::Integer);

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,31 +13,39 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace qv {
 
 namespace {
+
+// The working folder's path as the system recorded it, even once the folder was removed.
+QString recordedWorkingFolder(bool* removed = nullptr) {
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
+    if (n <= 0 || size_t(n) >= sizeof link) return {};
+    QString folder = QFile::decodeName(QByteArray(link, qsizetype(n)));
+    const QLatin1StringView gone(" (deleted)");
+    // A removed folder has no link left; a folder truly named so keeps its name.
+    struct stat st;
+    const bool isRemoved = folder.endsWith(gone) && ::stat(".", &st) == 0 && st.st_nlink == 0;
+    if (isRemoved) folder.chop(gone.size());
+    if (removed) *removed = isRemoved;
+    return folder;
+}
 
 // The whole path of `path`. The working folder is taken from the system's own record of it, which
 // still names a folder removed during the run (with " (deleted)" after it); asking for the current
 // folder fails then, and a path remembered from before may be another folder's.
 QString absolute(const QString& path) {
     if (QFileInfo(path).isAbsolute()) return path;
-    QString folder;
-    char link[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
-    if (n > 0 && size_t(n) < sizeof link) {
-        folder = QFile::decodeName(QByteArray(link, qsizetype(n)));
-        const QLatin1StringView gone(" (deleted)");
-        // A removed folder has no link left; a folder truly named so keeps its name.
-        struct stat st;
-        if (folder.endsWith(gone) && ::stat(".", &st) == 0 && st.st_nlink == 0) folder.chop(gone.size());
-    } else {
-        folder = QDir::currentPath();
-    }
+    QString folder = recordedWorkingFolder();
+    if (folder.isEmpty()) folder = QDir::currentPath();
     return folder.isEmpty() ? path : folder + u'/' + path;
 }
 
@@ -53,6 +62,23 @@ std::function<void(const QString&)>& afterLastCheckHook() {
 std::function<void(const QString&)>& afterReplaceHook() {
     static std::function<void(const QString&)> hook;
     return hook;
+}
+
+std::function<void(const QString&)>& settleHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+std::function<int(const char*, const QString&)>& faultHook() {
+    static std::function<int(const char*, const QString&)> hook;
+    return hook;
+}
+
+// The error a test planted for this step, set as errno; 0 to go on.
+int plantedFault(const char* step, const QString& path) {
+    const int err = faultHook() ? faultHook()(step, path) : 0;
+    if (err) errno = err;
+    return err;
 }
 
 FileSystemLimits& limits() {
@@ -190,6 +216,17 @@ QString asideName(const QString& path) {
 
 QString shownPath(const QString& path) { return shownName(path); }
 
+bool rejoinWorkingFolder() {
+    struct stat here;
+    if (::stat(".", &here) != 0 || here.st_nlink > 0) return false;
+    bool removed = false;
+    const QString folder = recordedWorkingFolder(&removed);
+    struct stat there;
+    const QByteArray native = QFile::encodeName(folder);
+    return removed && !folder.isEmpty() && ::stat(native.constData(), &there) == 0 &&
+           S_ISDIR(there.st_mode) && ::chdir(native.constData()) == 0;
+}
+
 QString cannotReadText(const QString& path, const QString& cause) {
     return QStringLiteral("O arquivo \"%1\" não pode ser lido: %2.").arg(shownName(path), cause);
 }
@@ -204,6 +241,8 @@ void setAfterLastCheckHook(std::function<void(const QString&)> hook) {
 }
 void setAfterReplaceHook(std::function<void(const QString&)> hook) { afterReplaceHook() = std::move(hook); }
 void setFileSystemLimits(FileSystemLimits l) { limits() = l; }
+void setSettleHook(std::function<void(const QString&)> hook) { settleHook() = std::move(hook); }
+void setFaultHook(std::function<int(const char*, const QString&)> hook) { faultHook() = std::move(hook); }
 
 FileContent readWholeFile(const QString& path, qint64 cap) {
     FileContent c;
@@ -313,28 +352,70 @@ FileStamp stampOf(const QString& path) {
 
 namespace {
 
-// The new content in a file of its own beside `path`, every byte of it on disk.
+// The new content in a file of its own beside `path`, every byte of it on disk. It has no name
+// while it is written (where the file system allows), and a name of the kind "<file>.novo-XXXXXX"
+// only for the moment before it takes the file's place; its lock tells a start that a live program
+// still owns it.
 struct NewFile {
-    QByteArray name;  // empty until made
+    int fd = -1;
+    QByteArray name;  // empty while it has none; after an exchange, the name of the file replaced
+    dev_t dev = 0;
+    ino_t ino = 0;
     ~NewFile() {
         if (!name.isEmpty()) ::unlink(name.constData());
+        if (fd >= 0) ::close(fd);
+    }
+    // True when `name` is this new file itself (and not the file an exchange gave back).
+    bool namesItself() const {
+        struct stat st;
+        return !name.isEmpty() && ::lstat(name.constData(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
     }
 };
 
+QByteArray newFileName(const QString& path) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(path) + ".novo-";
+    for (int i = 0; i < 6; ++i) name += kChars[QRandomGenerator::global()->bounded(62)];
+    return name;
+}
+
+// Gives the new file its name beside `path`, just before it takes the file's place.
+int nameNewFile(const QString& path, NewFile& file) {
+    if (!file.name.isEmpty()) return 0;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.fd);
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = newFileName(path);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            file.name = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
 QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) {
-    QByteArray name = QFile::encodeName(path) + ".novo-XXXXXX";
     auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
     errno = 0;
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return cause(errno);
-    out.name = name;
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{fd};
+    int fd = -1;
+    // Nameless until it is whole: a program killed meanwhile leaves nothing behind. Naming it later
+    // needs /proc; file systems without such files (FAT, network shares) get a named one.
+    if (!limits().noLinks && ::access("/proc/self/fd", X_OK) == 0) {
+        // Where it fails, a named one is tried: its error is the one the operator understands (in a
+        // removed folder this one says EPERM, that one ENOENT).
+        fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    0600);
+    }
+    if (fd < 0) {
+        QByteArray name = QFile::encodeName(path) + ".novo-XXXXXX";
+        errno = 0;
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return cause(errno);
+        out.name = name;
+    }
+    out.fd = fd;
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // The permissions a new file gets, or those of the file it replaces.
     struct stat old;
     mode_t mode;
@@ -347,6 +428,7 @@ QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) 
     }
     ::fchmod(fd, mode);
     qint64 at = 0;
+    if (plantedFault("write", path)) return cause(errno);
     while (at < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
         if (n < 0) {
@@ -359,12 +441,11 @@ QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) 
     // Synced before the last check: the check and the replacement then follow each other at once,
     // however slow the disk.
     errno = 0;
-    if (::fsync(fd) != 0) return cause(errno);
+    if (plantedFault("sync", path) || ::fsync(fd) != 0) return cause(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
-    const int fdToClose = closer.fd;
-    closer.fd = -1;
-    if (::close(fdToClose) != 0) return cause(errno);
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
     return {};
 }
 
@@ -394,28 +475,56 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
     // Something else may have been put at the path since the first look.
     if (const QString refused = notRegularCause(path); !refused.isEmpty())
         return replaceFailure(path, refused);
+    // A copy aside is made before the replacement, or there is no replacement.
+    auto noCopy = [&](const QString& why) {
+        return replaceFailure(
+            path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)").arg(why));
+    };
+    if (check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return noCopy(keptAsideBoundCause(path));
     if (afterLastCheckHook()) afterLastCheckHook()(path);
+    if (const int err = nameNewFile(path, fresh)) return replaceFailure(path, writeCause(err));
 
     const QByteArray target = QFile::encodeName(path);
     ReplaceResult result;
     if (exchangeNames(fresh.name, target) == 0) {
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
-        const bool expected = !check.isExpected || check.isExpected(old);
-        if (!expected) {
+        auto mustKeep = [&](const FileContent& c) {
+            return c.status != FileContent::Read || (check.isWhole && !check.isWhole(c.bytes));
+        };
+        if (check.isExpected && !check.isExpected(old)) {
             result.replacedOther = true;
-            result.replaced = readWholeFile(old);
-            if (result.replaced.status == FileContent::NotRegular) {
-                // A link or a folder put there in between goes back as it was.
-                if (exchangeNames(fresh.name, target) == 0)
-                    return replaceFailure(path, notRegularCause(path));
-            }
+            // Another program that truncated its file and is writing it again: read once it is whole
+            // or has settled.
+            result.replaced = readSettled(old, [&](const FileContent& c) { return !mustKeep(c); });
         }
-        if (check.keepReplaced || (result.replacedOther && result.replaced.status != FileContent::Read)) {
+        // Puts the replaced file back at the path; the new file, back under its own name, goes.
+        auto undo = [&](const ReplaceResult& failure) {
+            if (exchangeNames(fresh.name, target) != 0) {
+                // The replaced file stays kept under the new file's name, removed at the next start
+                // only once nothing else names it.
+                result.keptAs = QDir::current().relativeFilePath(old);
+                fresh.name.clear();
+                return result;
+            }
+            if (!fresh.namesItself()) fresh.name.clear();  // a third program's file came back: left there
+            return failure;
+        };
+        if (result.replacedOther && result.replaced.status == FileContent::NotRegular) {
+            // A link or a folder put there in between goes back as it was.
+            return undo(replaceFailure(path, notRegularCause(path)));
+        }
+        if (check.keepReplaced || (result.replacedOther && mustKeep(result.replaced))) {
+            // Another program's file that is no table was not expected: kept as an unreadable file
+            // is, within the same bound, else put back for the next round to see.
+            if (!check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return undo(changedBefore());
             const QString kept = asideName(path);
-            const bool moved = ::rename(fresh.name.constData(), QFile::encodeName(kept).constData()) == 0;
-            // Where the rename fails it stays under the new file's name: kept all the same.
-            result.keptAs = QDir::current().relativeFilePath(moved ? kept : old);
+            if (plantedFault("aside", path) ||
+                ::rename(fresh.name.constData(), QFile::encodeName(kept).constData()) != 0) {
+                const int err = errno;
+                return undo(check.keepReplaced ? noCopy(writeCause(err)) : changedBefore());
+            }
+            result.keptAs = QDir::current().relativeFilePath(kept);
             fresh.name.clear();
         }
     } else if (errno == ENOENT) {
@@ -435,10 +544,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             if (linkName(target, keptName) != 0) {
                 QString problem;
                 const QString copied = copyAside(path, &problem);
-                if (copied.isEmpty())
-                    return replaceFailure(
-                        path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)")
-                                  .arg(problem));
+                if (copied.isEmpty()) return noCopy(problem);
                 keptName.clear();
                 result.keptAs = copied;
             } else {
@@ -469,7 +575,17 @@ FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
     return replaceWholeFile(path, bytes, check);
 }
 
+QString keptAsideBoundCause(const QString& path) {
+    return QStringLiteral("já há %1 cópias guardadas como \"%2.ilegivel-…\"")
+        .arg(kMaxKeptAside)
+        .arg(shownName(path));
+}
+
 QString keepAside(const QString& path, const QByteArray& bytes, QString* problem) {
+    if (keptAsideCount(path) >= kMaxKeptAside) {
+        if (problem) *problem = keptAsideBoundCause(path);
+        return {};
+    }
     const QString target = asideName(path);
     // A copy never takes the last of the disk: the file's own new version needs as much again.
     struct statvfs vfs;
@@ -502,6 +618,63 @@ int keptAsideCount(const QString& path) {
         .entryList({info.fileName() + QStringLiteral(".ilegivel-*")},
                    QDir::Files | QDir::System | QDir::Hidden)
         .size();
+}
+
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole) {
+    FileContent c = readWholeFile(path);
+    if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c)) return c;
+    if (settleHook()) {
+        settleHook()(path);
+        c = readWholeFile(path);
+        isWhole(c);
+        return c;
+    }
+    constexpr qint64 kQuietNs = qint64(kSettleMs) * 1000000, kLimitNs = qint64(5000) * 1000000;
+    auto now = [](clockid_t clock) {
+        timespec t{};
+        ::clock_gettime(clock, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    const qint64 start = now(CLOCK_MONOTONIC);
+    FileStamp seen = stampOf(path);
+    for (;;) {
+        const FileStamp s = stampOf(path);
+        if (!(s == seen)) {
+            // Changed since it was read: read again, and done once it is whole.
+            seen = s;
+            c = readWholeFile(path);
+            if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c))
+                return c;
+            continue;
+        }
+        const qint64 quiet = now(CLOCK_REALTIME) - qMax(s.mtimeNs, s.ctimeNs);
+        if (!s.exists || quiet >= kQuietNs || now(CLOCK_MONOTONIC) - start >= kLimitNs) return c;
+        timespec t{0, 50 * 1000000L};
+        while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+int removeLeftoverNewFiles(const QString& folder) {
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
+                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QStringView suffix = QStringView(e).right(6);
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                         [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        const QByteArray name = QFile::encodeName(dir.filePath(e));
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A live program holds its new file's lock until the file has taken its place.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) && ::unlink(name.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString folderWriteProblem(const QString& folder) {

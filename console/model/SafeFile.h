@@ -6,7 +6,10 @@
 // - reading stops at a size far above any real table file, so nothing that reads for ever (a
 //   device, a file of /proc) can freeze the program or fill its memory;
 // - writing goes to a new file that replaces the old one only once every byte is on disk, so the
-//   old file stays whole when the disk is full or the write is cut short;
+//   old file stays whole when the disk is full or the write is cut short; the new file has no name
+//   until the moment it takes the old one's place, so a program killed midway leaves nothing;
+// - a copy aside of a file is made before the file is replaced, or the file is not replaced, and
+//   copies aside of one file are bounded;
 // - every failure comes back as a sentence in Portuguese naming the file, and its cause alone.
 
 #include <QByteArray>
@@ -74,6 +77,9 @@ struct ReplaceCheck {
     // Keep the file that is replaced under a name aside instead of removing it (a file that could
     // not be read is never lost).
     bool keepReplaced = false;
+    // Asked of the bytes of a replaced file that was not the one expected: false when they are no
+    // table (a file cut short, another kind of file), kept aside then as an unreadable file is.
+    std::function<bool(const QByteArray& bytes)> isWhole;
 };
 
 struct ReplaceResult : FileResult {
@@ -91,6 +97,12 @@ struct ReplaceResult : FileResult {
 // file's name and is compared with what was expected), else renamed over it.
 ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check);
 
+// Copies aside of one file, at most, whatever made them: past it, nothing is kept aside and no
+// replacement that needs a copy is made.
+constexpr int kMaxKeptAside = 10;
+// "já há 10 cópias guardadas como "….ilegivel-…"": why no copy of `path` is kept.
+QString keptAsideBoundCause(const QString& path);
+
 // Keeps an independent copy of the file at `path` (read up to the size cap) under
 // "<name>.ilegivel-AAAAMMDD-HHMMSS": a later rewrite of the file in place leaves the copy as it
 // was. Returns the kept name relative to the working folder; empty on failure, with the reason.
@@ -100,8 +112,22 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
 // How many copies of the file at `path` are kept aside in its folder.
 int keptAsideCount(const QString& path);
 
+// A file another program is writing (truncated, then written again) may be read in between, empty
+// or cut short. Reads the file at `path`; while `isWhole` says no and the file changed within the
+// last kSettleMs, reads it again at each change, until it is whole or has settled (5 s at most).
+constexpr int kSettleMs = 1000;
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole);
+
+// Removes what writes killed midway left in `folder` ("<file>.novo-XXXXXX" that no live program
+// holds); returns how many.
+int removeLeftoverNewFiles(const QString& folder);
+
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);
+
+// When the working folder was removed and a folder stands at its path again (made anew), moves the
+// program into it, so that every table is read and written there again; true when it did.
+bool rejoinWorkingFolder();
 
 // The whole path of a file, as the operator is shown it (the working folder named even once removed).
 QString shownPath(const QString& path);
@@ -118,6 +144,14 @@ void setBeforeReplaceHook(std::function<void(const QString& path)> hook);
 void setAfterLastCheckHook(std::function<void(const QString& path)> hook);
 // Called, when set, just after the new file took the name: another program may follow at once.
 void setAfterReplaceHook(std::function<void(const QString& path)> hook);
+
+// Called, when set, in place of waiting for a file that is still changing to settle (the file is
+// then read once more): lets a test play another program finishing its write while the program
+// waits.
+void setSettleHook(std::function<void(const QString& path)> hook);
+// Called, when set, before a step of writing ("write", "sync", "aside") of the file at `path`: a
+// nonzero error number makes the step fail with it, as a failing disk would.
+void setFaultHook(std::function<int(const char* step, const QString& path)> hook);
 
 // Makes the calls that some file systems refuse (network shares, FAT) fail as they do there, to try
 // the ways around them.

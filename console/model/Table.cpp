@@ -36,6 +36,7 @@ QString stripDrive(const QString& name) {
 // Absolute path of a table file: "c:" means the working folder; an existing file whose name
 // differs only in case is the one meant.
 QString resolvePath(const QString& name) {
+    rejoinWorkingFolder();  // a working folder removed and made again is written again
     QFileInfo fi(QDir::current(), stripDrive(name));
     if (fi.exists()) return fi.absoluteFilePath();
     QDir parent = fi.absoluteDir();

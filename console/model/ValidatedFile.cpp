@@ -77,27 +77,24 @@ BadRows findBadRows(const Table& t) {
     return bad;
 }
 
-// Deletes the rows that cannot stand, in one pass, a copy of the original file (`original`, as
-// read) kept aside first (the file itself is then replaced whole by the repaired rows, so it is at
-// every moment either the original or the repaired file). Returns the message naming them; empty
-// when every row stands.
-QString dropBadRows(Table& t, const QString& path, const QByteArray& original) {
-    const BadRows bad = findBadRows(t);
-    if (bad.recNos.isEmpty()) return {};
-    QString copyProblem;
-    const QString keptAs = keepAside(path, original, &copyProblem);
-    t.deleteRows(bad.recNos);
-    const int n = t.recordCount();
+// The message naming the rows left out of the file at `path` (`left` rows stand).
+QString badRowsText(const BadRows& bad, const QString& path, int left) {
     QString text = QString("O arquivo \"%1\" tinha linhas inválidas, deixadas de fora: %2.\n")
                        .arg(shownPath(path), bad.reasons.join("; "));
-    text += n == 0   ? QString("Nenhuma outra cartela estava nele.")
-            : n == 1 ? QString("A outra cartela dele continua validada.")
-                     : QString("As outras %1 cartelas dele continuam validadas.").arg(n);
-    if (!keptAs.isEmpty())
-        text += QString("\nO arquivo original foi guardado como \"%1\".").arg(shownPath(keptAs));
-    else
-        text += QString("\nNão foi possível guardar uma cópia do arquivo original: %1.").arg(copyProblem);
+    text += left == 0   ? QString("Nenhuma outra cartela estava nele.")
+            : left == 1 ? QString("A outra cartela dele continua validada.")
+                        : QString("As outras %1 cartelas dele continuam validadas.").arg(left);
     return text;
+}
+
+// Why no more copies of the file at `path` are kept, and what the operator can do.
+QString boundText(const QString& path) {
+    return QString(
+               "Já há %1 cópias guardadas como \"%2.ilegivel-…\"; para não encher o disco, nenhuma outra "
+               "é guardada, e ele fica como está. Apague as que não servem mais para que as cartelas "
+               "validadas voltem a ser gravadas.")
+        .arg(kMaxKeptAside)
+        .arg(shownPath(path));
 }
 
 // The fields a validated-cards table must have; empty when they are there.
@@ -112,6 +109,15 @@ QString fieldsProblem(const Table& t, const QString& path) {
                 .arg(shownPath(path), f);
     }
     return {};
+}
+
+// Reads `bytes` into `disk` as a validated-cards table (a bad batch number costs its row, not the
+// file); empty when they are one, else why not.
+QString openValidated(Table& disk, const QByteArray& bytes, const QString& path) {
+    disk.setIndexFieldNames("Numero");
+    disk.setBadValuesMarked(true);
+    const FileResult opened = disk.openFrom(bytes);
+    return opened ? fieldsProblem(disk, path) : cannotReadText(path, opened.cause);
 }
 
 // What the operator learns when the program ends with cards that could not be written.
@@ -177,7 +183,7 @@ struct ValidatedFile::Report {
         if (reason.isEmpty()) reason = why;
         add(why, isNews, "Arquivo inacessível", 3);
     }
-    void badRows(const QString& text) { add(text, true, "Arquivo com linhas inválidas", 2); }
+    void badRows(const QString& text, bool isNews) { add(text, isNews, "Arquivo com linhas inválidas", 2); }
     Outcome done(bool saved) const { return Outcome{saved, news, lines.join(u'\n'), caption, reason}; }
 };
 
@@ -258,6 +264,12 @@ ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) 
     ReplaceCheck check;
     check.isExpected = [&](const QString& file) { return expected.holds(file); };
     check.keepReplaced = keepReplaced;
+    // Another program's file that is no table, or has rows that cannot stand, is kept aside as it
+    // is before it goes: the next round takes in what it holds.
+    check.isWhole = [&](const QByteArray& other) {
+        Table disk(table_.fileName());
+        return openValidated(disk, other, path).isEmpty() && findBadRows(disk).recNos.isEmpty();
+    };
     ReplaceResult r = replaceWholeFile(path, bytes, check);
     if (!r) return r;
     table_.markSaved();
@@ -290,8 +302,10 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
     const QString path = table_.resolvedPath();
     bool clearing = mode == Mode::Clear;
     // The file the last replacement gave back when it was another program's, written meanwhile:
-    // merged in the next round, the file at the path holding what was written last.
+    // merged in the next round, the file at the path holding what was written last. Where it was
+    // kept aside (no table, or rows that cannot stand), the name it was kept under.
     std::optional<FileContent> returned;
+    QString returnedKeptAs;
     auto cardsLine = [&](const char* one, const char* many, const QString& none) {
         const int n = table_.recordCount();
         return n == 0 ? none : n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(n);
@@ -301,7 +315,10 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                          "As %1 cartelas validadas continuam validadas, mas só na memória.",
                          "A tabela de cartelas validadas fica vazia.");
     };
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    // One round more than the writes: once they are spent, what the file or the last exchange
+    // holds is still taken into memory, never written.
+    for (int attempt = 1; attempt <= kAttempts + 1; ++attempt) {
+        const bool spent = attempt > kAttempts;
         Expected expected;
         bool needWrite = false;
         bool replacesUnreadable = false;
@@ -313,17 +330,27 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
             // Rule 1, seen without reading the file into memory. What was written is still there: a
             // file made unreadable again later is news again.
             notices_.ended(readSubject());
+            if (spent) break;
             if (!unsaved_ && !table_.isModified()) return report.done(true);
             expected.kind = Expected::Bytes;
             expected.bytes = baseBytes_;
             needWrite = true;
         } else {
+            Table disk(table_.fileName());
+            std::optional<QString> opened;  // the file read into `disk`: why it is no table, if not
             if (fromReturn) {
                 now = std::move(*returned);
                 returned.reset();
             } else {
-                now = readWholeFile(path);
+                // Another program may have truncated the file and be writing it again: what is no
+                // table yet is read again as it changes, before anything is set aside.
+                now = readSettled(path, [&](const FileContent& c) {
+                    opened = c.status == FileContent::Read ? std::optional(openValidated(disk, c.bytes, path))
+                                                           : std::nullopt;
+                    return opened && opened->isEmpty();
+                });
             }
+            if (spent && now.status != FileContent::Read) break;
             switch (now.status) {
                 case FileContent::NotRegular: {
                     // Rule 5: neither read nor written over, whatever it points to.
@@ -348,20 +375,42 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                 case FileContent::Read: {
                     // The rows are read apart from the grids: a file of a million bad rows is
                     // repaired before any grid sees a row of it.
-                    Table disk(table_.fileName());
-                    disk.setIndexFieldNames("Numero");
-                    disk.setBadValuesMarked(true);  // a bad batch number costs its row, not the file
-                    const FileResult opened = disk.openFrom(now.bytes);
-                    unreadable = opened ? fieldsProblem(disk, path) : cannotReadText(path, opened.cause);
+                    unreadable = opened ? *opened : openValidated(disk, now.bytes, path);
                     if (!unreadable.isEmpty()) break;
                     // Rule 3.
                     notices_.ended(readSubject());
-                    const QString dropped = dropBadRows(disk, path, now.bytes);
-                    if (!dropped.isEmpty()) report.badRows(dropped);
+                    const BadRows bad = findBadRows(disk);
+                    // A copy of the original is kept before the file is replaced, or the file is not
+                    // replaced: another program's file given back by an exchange was kept whole.
+                    QString keptAs = fromReturn ? returnedKeptAs : QString();
+                    QString copyProblem;
+                    if (!bad.recNos.isEmpty()) {
+                        if (spent && !fromReturn) break;
+                        if (!fromReturn) {
+                            if (keptAsideCount(path) >= kMaxKeptAside)
+                                copyProblem = boundText(path);
+                            else if (keptAs = keepAside(path, now.bytes, &copyProblem); keptAs.isEmpty())
+                                copyProblem = QString(
+                                                  "Não foi possível guardar uma cópia do arquivo original: "
+                                                  "%1. Ele fica como está.")
+                                                  .arg(copyProblem);
+                        }
+                        disk.deleteRows(bad.recNos);
+                        QString text = badRowsText(bad, path, disk.recordCount());
+                        if (!keptAs.isEmpty())
+                            text += QString("\nO arquivo original foi guardado como \"%1\".")
+                                        .arg(shownPath(keptAs));
+                        if (copyProblem.isEmpty()) {
+                            report.badRows(text, true);
+                        } else {
+                            if (report.reason.isEmpty()) report.reason = copyProblem;
+                            report.badRows(text, notices_.tell(writeSubject(), copyProblem));
+                        }
+                    }
                     readCards(disk, diskCards_);
                     if (clearing) base_ = diskCards_;
                     readCards(table_, memCards_);
-                    needWrite = merge(disk) || !dropped.isEmpty();
+                    needWrite = merge(disk) || !bad.recNos.isEmpty();
                     table_.takeRowsFrom(disk);
                     expected.kind = Expected::Bytes;
                     if (fromReturn) {
@@ -373,41 +422,44 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     } else {
                         base_.swap(diskCards_);
                         baseBytes_ = now.bytes;
-                        baseKnown_ = true;
+                        // Without its copy the file is not replaced, even by a later round that
+                        // finds it unchanged: it is read again next time.
+                        baseKnown_ = copyProblem.isEmpty();
                         expected.bytes = now.bytes;
+                    }
+                    if (!copyProblem.isEmpty()) {
+                        unsaved_ = true;
+                        report.lines << copyProblem << onlyInMemory();
+                        return report.done(false);
                     }
                     break;
                 }
             }
+        }
+        if (spent) {
+            // Taken into memory; the next synchronisation writes it.
+            if (unreadable.isEmpty()) unsaved_ = true;
+            break;
         }
         clearing = false;
         if (!unreadable.isEmpty()) {
             const bool isNews = notices_.tell(readSubject(), unreadable);
             unreadableNews = isNews;
             if (fromReturn) {
-                // Another program's unreadable file, replaced meanwhile by the cards in memory:
-                // nothing more to write, only its copy to keep.
-                QString why;
-                const QString keptAs = keepAside(path, now.bytes, &why);
-                report.unreadable(unreadable, isNews || keptAs.isEmpty());
+                // Another program's unreadable file, replaced meanwhile by the cards in memory and
+                // kept aside before it went: nothing more to write.
+                readCards(table_, base_);
+                report.unreadable(unreadable, isNews);
                 report.lines << QString(
                     "Outro programa o gravou durante a gravação das cartelas validadas, que "
                     "ficaram no lugar dele.");
-                report.lines << (keptAs.isEmpty()
-                                     ? QString("Não foi possível guardar uma cópia dele: %1.").arg(why)
-                                     : QString("Ele foi guardado como \"%1\".").arg(shownPath(keptAs)));
+                report.lines << QString("Ele foi guardado como \"%1\".").arg(shownPath(returnedKeptAs));
                 return report.done(true);
             }
             // Rule 4: the file replaced is kept aside, as long as copies aside do not pile up.
             if (keptAsideCount(path) >= kMaxKeptAside) {
                 unsaved_ = true;
-                const QString bound =
-                    QString(
-                        "Já há %1 arquivos ilegíveis guardados como \"%2.ilegivel-…\"; para não encher o "
-                        "disco, nenhum outro é guardado, e ele fica como está. Apague os que não servem mais "
-                        "para que as cartelas validadas voltem a ser gravadas.")
-                        .arg(kMaxKeptAside)
-                        .arg(shownPath(path));
+                const QString bound = boundText(path);
                 report.unreadable(unreadable, notices_.tell(writeSubject(), bound) || isNews);
                 report.lines << bound << onlyInMemory();
                 return report.done(false);
@@ -447,6 +499,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                 // Another program wrote the file after the last check: what it wrote is merged in
                 // and written again.
                 returned = written.replaced;
+                returnedKeptAs = replacesUnreadable ? QString() : written.keptAs;
                 continue;
             }
             return report.done(true);
@@ -456,12 +509,15 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
         const bool isNews = notices_.tell(writeSubject(), written.cause);
         if (replacesUnreadable) {
             report.unreadable(unreadable, unreadableNews || isNews);
-            const QString line = cardsLine(
-                "A cartela validada continua validada, mas não pôde ser gravada no lugar dele: %1.",
-                "As %1 cartelas validadas continuam validadas, mas não puderam ser gravadas no lugar "
-                "dele: %2.",
-                "Uma tabela vazia não pôde ser gravada no lugar dele: %1.");
-            report.lines << line.arg(written.cause)
+            // A cause told already (a folder that cannot be written, said at start-up) is not
+            // told again.
+            const QString because = isNews ? QStringLiteral(": ") + written.cause : QString();
+            const QString line =
+                cardsLine("A cartela validada continua validada, mas não pôde ser gravada no lugar dele%1.",
+                          "As %1 cartelas validadas continuam validadas, mas não puderam ser gravadas no "
+                          "lugar dele%2.",
+                          "Uma tabela vazia não pôde ser gravada no lugar dele%1.");
+            report.lines << line.arg(because)
                          << QString("Ele fica como está, e nenhuma cópia dele foi guardada.");
         } else {
             report.problem(written.error, isNews);

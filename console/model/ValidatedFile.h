@@ -14,8 +14,9 @@
 //                                 |                                | B or is unsaved      |
 //   2 nothing there               | M                              | yes                  | what was written
 //   3 a table, other bytes        | the merge below of B, M and D  | when the merge is    | D, then what was
-//                                 | (D's bad rows left out first,  | not D as it is       | written
-//                                 | its original copied aside)     |                      |
+//                                 | (D's bad rows left out)        | not D as it is; with | written
+//                                 |                                | bad rows, only once  |
+//                                 |                                | D is copied aside    |
 //   4 unreadable: no table, a     | M                              | yes, once D is       | what was written;
 //     field missing or not of     |                                | copied aside; never  | if nothing was: D
 //     numbers, past the size cap  |                                | if the copy failed   | with no card
@@ -33,17 +34,27 @@
 //   + + - | removed (another program's removal)
 //   + - - | removed
 //
+// - D that is no table while the file changed within the last second (another program truncated
+//   it and is writing it again) is read again at each change until it is a table or has settled;
+//   only then does row 4 apply.
+// - Copies aside (row 3's original, row 4's file, another program's file that an exchange gave
+//   back and that is no table or has bad rows) are made before the file is replaced, or it is not
+//   replaced; kMaxKeptAside bounds them all: past it, the file is left as it is, M unsaved.
 // - Clearing takes D as the base before merging: every card on the file at that moment goes with
 //   those in memory.
-// - Just before the file is replaced it is read again. When it changed meanwhile, D as read becomes
-//   the base and the synchronisation runs again on the new D, at most kAttempts times in all; then
-//   the operator is told and the cards stay in memory, unsaved.
+// - Just before the file is replaced it is checked again. When it changed meanwhile, D as read
+//   becomes the base and the synchronisation runs again on the new D; where names are swapped, the
+//   file the swap replaced is compared too, and when another program wrote it, it is merged in the
+//   next round as D over the base of what was written. At most kAttempts writes; then what the
+//   file or the last swap holds is merged into M without writing, the operator is told, and M
+//   stays unsaved, to be written by the next synchronisation.
 // - A write that fails leaves the cards in memory unsaved: the next synchronisation writes them. The
 //   base moves all the same (row 3: to D), so what another program does next is seen as its change.
 // - With "D with no card" as the base (row 4), the next table found there is merged as an addition
 //   of every card on both sides: nothing is lost for a file that was never read.
 // - Messages: at most one box per synchronisation. A cause is told once while it lasts (a write, or
-//   a readable file, ends it); rows left out are told every time.
+//   a readable file, ends it); rows left out are told every time their file is repaired, once while
+//   their copy cannot be kept. A write cause told already (the folder at start-up) is not repeated.
 
 #include <vector>
 
@@ -57,8 +68,8 @@ class ValidatedFile {
 public:
     static constexpr int kAttempts = 3;
     static constexpr int kLastCard = 99999;
-    // Unreadable files kept aside in the folder, at most: past it, such a file is left as it is.
-    static constexpr int kMaxKeptAside = 10;
+    // Copies aside kept in the folder, at most: past it, the file is left as it is.
+    static constexpr int kMaxKeptAside = qv::kMaxKeptAside;
 
     ValidatedFile(Table& table, DialogService* dialogs, Notices& notices);
 

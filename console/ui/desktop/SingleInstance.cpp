@@ -136,6 +136,14 @@ std::vector<LockPlace> SingleInstanceGuard::defaultPlaces() {
     return places;
 }
 
+QStringList SingleInstanceGuard::folders() const {
+    QStringList out;
+    for (const LockPlace& place : places_)
+        for (const LockFolder& folder : place)
+            out << QDir::toNativeSeparators(QDir::cleanPath(QDir(folder.path).absolutePath()));
+    return out;
+}
+
 bool startAlone(SingleInstanceGuard& guard, DialogService& dialogs) {
     if (!guard.acquire()) {
         dialogs.information("Somente um programa do sistema Quorvena pode ser aberto por vez.",
@@ -144,10 +152,12 @@ bool startAlone(SingleInstanceGuard& guard, DialogService& dialogs) {
     }
     if (!guard.holdsLock())
         dialogs.information(
-            "Não foi possível criar a trava que impede que o sistema Quorvena seja aberto duas vezes: "
-            "nas pastas de trava (\"quorvena.lock\" e \"quorvena-spare.lock\") há algo que não é uma "
-            "trava, ou elas não podem ser gravadas.\nO sistema funciona, mas se ele for aberto de novo "
-            "enquanto este estiver aberto, um segundo programa não será impedido.",
+            QString("Não foi possível criar a trava que impede que o sistema Quorvena seja aberto duas "
+                    "vezes em nenhuma destas pastas: \"%1\". Em cada uma, o arquivo de trava "
+                    "(\"quorvena.lock\" ou \"quorvena-spare.lock\") não pôde ser criado, ou há no lugar "
+                    "dele algo que não é uma trava.\nO sistema funciona, mas se ele for aberto de novo "
+                    "enquanto este estiver aberto, um segundo programa não será impedido.")
+                .arg(guard.folders().join("\", \"")),
             "Trava do sistema");
     return true;
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "Services.h"
@@ -40,6 +41,8 @@ public:
     bool acquire();
     // True when this process holds the lock at one place at least.
     bool holdsLock() const { return !held_.empty(); }
+    // Every folder the lock is looked for and made in, whole, in order.
+    QStringList folders() const;
     static std::vector<LockPlace> defaultPlaces();
 
 private:
