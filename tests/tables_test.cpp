@@ -502,6 +502,44 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
     EXPECT_EQ(later.recordCount(), 3);
 }
 
+// A table opened as a copy shares its rows with the one it came from until either writes: an
+// edit, an insertion or a deletion on one side never shows on the other.
+TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n : {30, 10, 20}) qvtest::validateCard(t, n);
+    ASSERT_TRUE(t.save().ok);
+    const QStringList fields = {"Numero", "Lote"};
+    const QStringList written = {"10|0", "20|0", "30|0"};
+    auto setLote = [](Table& table, int numero, int lote) {
+        ASSERT_TRUE(table.locate("Numero", numero));
+        table.edit();
+        ASSERT_TRUE(table.setValue("Lote", lote));
+        ASSERT_TRUE(table.post().ok);
+    };
+
+    Table copy("Validadas.cds");
+    copy.setIndexFieldNames("Numero");
+    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    // The deletion first, so that the insertion reuses the freed slot without growing the rows.
+    ASSERT_TRUE(t.locate("Numero", 20));
+    ASSERT_TRUE(t.deleteCurrent().ok);
+    qvtest::validateCard(t, 40);
+    setLote(t, 10, 7);
+    EXPECT_EQ(walk(copy, fields), written);
+    EXPECT_EQ(walk(t, fields), QStringList({"10|7", "30|0", "40|0"}));
+
+    Table second("Validadas.cds");
+    second.setIndexFieldNames("Numero");
+    ASSERT_TRUE(second.openAsCopyOf(copy).ok);
+    setLote(second, 30, 9);
+    EXPECT_EQ(walk(copy, fields), written);
+    EXPECT_EQ(walk(second, fields), QStringList({"10|0", "20|0", "30|9"}));
+}
+
 TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     qvtest::WorkFolder wf;
     Table w("ganhadoras.cds");

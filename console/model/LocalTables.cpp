@@ -285,7 +285,7 @@ bool LocalTables::reportOpen() {
             return false;
         }
     }
-    // The winners table holds the file as written (or read again just now): its rows are copied
+    // The winners table holds the file as written (or read again just now): its rows are shared
     // rather than the file read a second time.
     FileResult r = TableGanhaRel.openAsCopyOf(TableGanha);
     if (!r) {

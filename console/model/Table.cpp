@@ -524,7 +524,7 @@ struct Table::Impl {
         reserveStore();
     }
     void reserveStore() {
-        if (reservedRows > 0) store.cells.reserve(size_t(reservedRows) * size_t(store.width()));
+        if (reservedRows > 0) store.cells.reserve(qsizetype(reservedRows) * store.width());
     }
 
     void touched() {
@@ -977,7 +977,7 @@ FileResult Table::post() {
     if (d->state == Impl::State::Browse) return {};
     const int width = d->store.width();
     int s = d->store.allocSlot();
-    std::copy(d->pending.begin(), d->pending.end(), d->store.slot(s));
+    std::copy(d->pending.begin(), d->pending.end(), d->store.writableSlot(s));
     const bool inserting = d->state == Impl::State::Insert;
     QString clash = d->violation(s, inserting ? -1 : d->editSlot);
     if (!clash.isEmpty()) {
@@ -1018,7 +1018,8 @@ FileResult Table::post() {
         const int e = d->editSlot;
         const bool sameKeys = d->exactlyEqual(s, e, d->keyFields);
         d->lookupRemove(e);
-        std::copy(d->store.slot(s), d->store.slot(s) + width, d->store.slot(e));
+        Cell* target = d->store.writableSlot(e);  // unshares first, so the source is the same array
+        std::copy(d->store.slot(s), d->store.slot(s) + width, target);
         d->lookupAdd(e);
         d->store.freeSlot(s);
         d->state = Impl::State::Browse;

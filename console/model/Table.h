@@ -90,8 +90,9 @@ public:
     // The same from a file's content read by the caller (who also decides when to write it back).
     FileResult openFrom(const QByteArray& content);
     // The same as open() from the rows of `other`, a table of the same file holding them unchanged as
-    // the file it last read or wrote, which is still there: those rows are copied instead of the file
-    // being read again. Otherwise (other closed or changed, the file replaced since) open().
+    // the file it last read or wrote, which is still there: those rows are taken instead of the file
+    // being read again, shared until either table changes them (so this costs neither time nor
+    // memory at any size). Otherwise (other closed or changed, the file replaced since) open().
     FileResult openAsCopyOf(const Table& other);
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and

@@ -182,7 +182,7 @@ QString readRow(QXmlStreamReader& xml, TableStore& out, const QHash<QString, int
                 cell.v = out.intern(v.toString());
             }
         }
-        out.slot(s)[f] = cell;
+        out.writableSlot(s)[f] = cell;
     }
     return {};
 }
@@ -312,7 +312,7 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
     size_t rowCount = 0;
     for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '<', size_t(end - c)))); ++c)
         ++rowCount;
-    out.cells.reserve(out.cells.size() + rowCount * size_t(width));
+    out.cells.reserve(out.cells.size() + qsizetype(rowCount) * width);
     for (;;) {
         while (p < end && isXmlSpace(*p)) ++p;
         if (p == end) return true;
@@ -363,7 +363,7 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
                 cell.kind = Cell::Text;
                 cell.v = out.intern(QString::fromLatin1(value, valueLen));
             }
-            out.slot(s)[f] = cell;
+            out.writableSlot(s)[f] = cell;
         }
     }
 }

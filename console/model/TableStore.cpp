@@ -9,9 +9,9 @@ int TableStore::allocSlot() {
         freeSlots.pop_back();
     } else {
         s = slotCount();
-        cells.resize(cells.size() + size_t(width()));
+        cells.resize(cells.size() + width());
     }
-    Cell* c = slot(s);
+    Cell* c = writableSlot(s);
     for (int i = 0; i < width(); ++i) c[i] = Cell{};
     return s;
 }

@@ -3,6 +3,7 @@
 // pooled once. The table orders and edits them; the file form reads and writes them.
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVector>
 #include <vector>
@@ -22,7 +23,9 @@ struct Cell {
 // Rows in fixed-size slots of one array; the order of the rows is kept outside (slot ids).
 struct TableStore {
     QVector<FieldDef> fields;
-    std::vector<Cell> cells;  // slot s holds cells [s * width, (s + 1) * width)
+    // Slot s holds cells [s * width, (s + 1) * width). Shared on copy until either side writes, so
+    // that a table opened as a copy of another (the draw report's) takes no time or memory for it.
+    QList<Cell> cells;
     std::vector<int> freeSlots;
     QVector<QString> texts;  // text pool
     QHash<QString, int> textIds;
@@ -37,8 +40,9 @@ struct TableStore {
 
     int width() const { return int(fields.size()); }
     int slotCount() const { return width() ? int(cells.size() / width()) : 0; }
-    Cell* slot(int s) { return cells.data() + size_t(s) * width(); }
-    const Cell* slot(int s) const { return cells.data() + size_t(s) * width(); }
+    // Writing unshares the cells, so reading never asks for a writable slot.
+    Cell* writableSlot(int s) { return cells.data() + size_t(s) * width(); }
+    const Cell* slot(int s) const { return cells.constData() + size_t(s) * width(); }
     int allocSlot();
     void freeSlot(int s);
     int intern(const QString& text);
