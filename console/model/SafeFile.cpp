@@ -621,12 +621,16 @@ int keptAsideCount(const QString& path) {
 }
 
 FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole) {
+    // Done once it is whole, or once there is no file left to wait for.
+    auto done = [&](const FileContent& c) {
+        return c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c);
+    };
     FileContent c = readWholeFile(path);
-    if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c)) return c;
+    if (done(c)) return c;
     if (settleHook()) {
         settleHook()(path);
         c = readWholeFile(path);
-        isWhole(c);
+        isWhole(c);  // asked of what is returned, as in the wait below: a caller keeps what it learnt
         return c;
     }
     constexpr qint64 kQuietNs = qint64(kSettleMs) * 1000000, kLimitNs = qint64(5000) * 1000000;
@@ -643,8 +647,7 @@ FileContent readSettled(const QString& path, const std::function<bool(const File
             // Changed since it was read: read again, and done once it is whole.
             seen = s;
             c = readWholeFile(path);
-            if (c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c))
-                return c;
+            if (done(c)) return c;
             continue;
         }
         const qint64 quiet = now(CLOCK_REALTIME) - qMax(s.mtimeNs, s.ctimeNs);
