@@ -194,7 +194,6 @@ struct Race {
 };
 
 void race(benchmark::State& state, const Race& how) {
-    const bool slowSync = how.triggered;
     std::vector<std::array<int, 4>> rows;
     for (int n = 1; n <= kCardsOnFile; ++n) rows.push_back({n, 0, 0, 0});
     const QByteArray initial = qvtest::validatedPacket(rows);
@@ -244,7 +243,7 @@ void race(benchmark::State& state, const Race& how) {
             QApplication::processEvents();
             ++entries;
         };
-        if (slowSync) {
+        if (how.triggered) {
             for (int i = 0; i < state.range(0); ++i) {
                 const char c = 'x';
                 if (::write(commands[1], &c, 1) != 1) break;
@@ -295,7 +294,7 @@ void race(benchmark::State& state, const Race& how) {
     }
 }
 
-void BM_ValidatedRaceSteady(benchmark::State& state) { race(state, Race{0, false, false, false, -1}); }
+void BM_ValidatedRaceSteady(benchmark::State& state) { race(state, Race{.pauseMs = -1}); }
 BENCHMARK(BM_ValidatedRaceSteady)
     ->Args({72, 0})
     ->Args({72, 500})
@@ -303,17 +302,23 @@ BENCHMARK(BM_ValidatedRaceSteady)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
-void BM_ValidatedRaceSlowSync(benchmark::State& state) { race(state, Race{500, true}); }
+void BM_ValidatedRaceSlowSync(benchmark::State& state) {
+    race(state, Race{.stretchMs = 500, .triggered = true});
+}
 BENCHMARK(BM_ValidatedRaceSlowSync)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Every round of the write met: the replacement delayed 0.6 s after its last check, the other
 // program renaming its edits in every 0.1 to 0.3 s, entries back to back for range(0) seconds.
-void BM_ValidatedRaceThirdRound(benchmark::State& state) { race(state, Race{600, false, true}); }
+void BM_ValidatedRaceThirdRound(benchmark::State& state) {
+    race(state, Race{.stretchMs = 600, .randomPace = true});
+}
 BENCHMARK(BM_ValidatedRaceThirdRound)->Arg(40)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The other program editing in place: it truncates the file and writes it again 10 to 400 ms later,
 // every 0.1 to 0.3 s, while an entry is typed every 0.1 s for range(0) seconds.
-void BM_ValidatedRaceTruncate(benchmark::State& state) { race(state, Race{0, false, true, true, 100}); }
+void BM_ValidatedRaceTruncate(benchmark::State& state) {
+    race(state, Race{.randomPace = true, .inPlace = true, .pauseMs = 100});
+}
 BENCHMARK(BM_ValidatedRaceTruncate)->Arg(40)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
