@@ -137,7 +137,7 @@ private:
     // being made; for the sound, its first samples, the next ones, or the end of its playing.
     std::optional<SteadyClock::time_point> lateAt() const {
         std::optional<SteadyClock::time_point> at;
-        if (leaving_) at = leavingSince_ + kAtMostLate;
+        if (leaving_) at = streamSince_ + kAtMostLate;
         if (sound_ && !ended_) {
             SteadyClock::time_point due = askedAt_;
             if (started_) {
@@ -318,7 +318,6 @@ private:
         // There is none leaving already: none is made while one is.
         if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
             leaving_ = stream_;
-            leavingSince_ = streamSince_;
         } else {
             if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
@@ -367,8 +366,8 @@ private:
     SteadyClock::time_point askedAt_;
     SteadyClock::time_point startedAt_;     // when its first samples were given
     pa_usec_t heldAheadUs_ = kHeldAheadUs;  // what the server keeps of it beyond what it mixes
-    SteadyClock::time_point streamSince_;   // when its stream was asked of the server
-    SteadyClock::time_point leavingSince_;
+    // When the stream, or the one leaving, was asked of the server: none is made while one leaves.
+    SteadyClock::time_point streamSince_;
     pa_sample_spec spec_{};
     bool draining_ = false;  // every sample is with the server
     bool ended_ = false;     // and has been played
