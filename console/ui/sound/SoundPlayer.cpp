@@ -137,14 +137,14 @@ private:
     // being made; for the sound, its first samples, the next ones, or the end of its playing.
     std::optional<SteadyClock::time_point> lateAt() const {
         std::optional<SteadyClock::time_point> at;
-        if (leaving_) at = leavingSince_ + kAtMostLate;
+        if (leaving_) at = streamSince_ + kAtMostLate;
         if (sound_ && !ended_) {
             SteadyClock::time_point due = askedAt_;
-            if (started_) {
+            if (startedAt_) {
                 // The server asks for more once it holds less than heldAheadUs_; at the end, all plays out.
                 const pa_usec_t handed = pa_bytes_to_usec(quint64(handed_), &spec_);
                 const pa_usec_t ahead = draining_ ? 0 : std::min(heldAheadUs_, handed);
-                due = startedAt_ + std::chrono::microseconds(qint64(handed - ahead));
+                due = *startedAt_ + std::chrono::microseconds(qint64(handed - ahead));
             }
             if (!at || due + kAtMostLate < *at) at = due + kAtMostLate;
         }
@@ -216,7 +216,7 @@ private:
         if (late()) {
             // Late with the stream given up alone, a sound asked since then still has its chance.
             if (stream_ || leaving_)
-                giveUp(sound_ && !started_ && SteadyClock::now() < askedAt_ + kAtMostLate);
+                giveUp(sound_ && !startedAt_ && SteadyClock::now() < askedAt_ + kAtMostLate);
             else
                 stopSound();  // never started: the connection is still being made
         }
@@ -266,8 +266,7 @@ private:
         if (stream != stream_ || draining_) return;
         // Too late: nothing more of it is given, and the stream is dropped afterwards.
         if (late()) return;
-        if (!started_) {
-            started_ = true;
+        if (!startedAt_) {
             startedAt_ = SteadyClock::now();
             // What the server was asked to keep may not be what it granted.
             if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
@@ -308,7 +307,8 @@ private:
         releaseStream();
         sound_.reset();
         left_ = handed_ = 0;
-        draining_ = ended_ = started_ = false;
+        draining_ = ended_ = false;
+        startedAt_.reset();
     }
 
     // A stream the server is still making is taken back once it is made.
@@ -318,7 +318,6 @@ private:
         // There is none leaving already: none is made while one is.
         if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
             leaving_ = stream_;
-            leavingSince_ = streamSince_;
         } else {
             if (pa_stream_get_state(stream_) == PA_STREAM_READY) pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
@@ -365,14 +364,13 @@ private:
     qint64 handed_ = 0;  // of the sound's samples, given to the server
     int frameBytes_ = 1;
     SteadyClock::time_point askedAt_;
-    SteadyClock::time_point startedAt_;     // when its first samples were given
-    pa_usec_t heldAheadUs_ = kHeldAheadUs;  // what the server keeps of it beyond what it mixes
-    SteadyClock::time_point streamSince_;   // when its stream was asked of the server
-    SteadyClock::time_point leavingSince_;
+    std::optional<SteadyClock::time_point> startedAt_;  // when its first samples were given, if they were
+    pa_usec_t heldAheadUs_ = kHeldAheadUs;              // what the server keeps of it beyond what it mixes
+    // When the stream, or the one leaving, was asked of the server: none is made while one leaves.
+    SteadyClock::time_point streamSince_;
     pa_sample_spec spec_{};
     bool draining_ = false;  // every sample is with the server
     bool ended_ = false;     // and has been played
-    bool started_ = false;   // its first samples are with the server
     bool lostTold_ = false;
 };
 
