@@ -61,6 +61,15 @@ void defineVali(Table& t) {
     for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) t.addField(f, FieldType::Integer);
 }
 
+// Cards 30, 10 and 20 validated in `t` (ordered by Numero) and written to its file, left open.
+void saveValidatedCards(Table& t) {
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    for (int n : {30, 10, 20}) qvtest::validateCard(t, n);
+    ASSERT_TRUE(t.save().ok);
+}
+
 QStringList walk(Table& t, const QStringList& fields) {
     QStringList out;
     for (t.first(); !t.eof(); t.next()) {
@@ -468,11 +477,7 @@ TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
 TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
     qvtest::WorkFolder wf;
     Table t("Validadas.cds");
-    defineVali(t);
-    t.setIndexFieldNames("Numero");
-    t.createDataSet();
-    for (int n : {30, 10, 20}) qvtest::validateCard(t, n);
-    ASSERT_TRUE(t.save().ok);
+    ASSERT_NO_FATAL_FAILURE(saveValidatedCards(t));
     auto numbers = [](Table& table) {
         QList<int> out;
         for (table.first(); !table.eof(); table.next()) out << table.asInteger("Numero");
@@ -507,11 +512,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
 TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
     qvtest::WorkFolder wf;
     Table t("Validadas.cds");
-    defineVali(t);
-    t.setIndexFieldNames("Numero");
-    t.createDataSet();
-    for (int n : {30, 10, 20}) qvtest::validateCard(t, n);
-    ASSERT_TRUE(t.save().ok);
+    ASSERT_NO_FATAL_FAILURE(saveValidatedCards(t));
     const QStringList fields = {"Numero", "Lote"};
     const QStringList written = {"10|0", "20|0", "30|0"};
     auto setLote = [](Table& table, int numero, int lote) {

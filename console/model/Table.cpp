@@ -745,6 +745,7 @@ FileResult Table::openAsCopyOf(const Table& other) {
     d->store = o.store;
     d->order = o.order;
     d->lookupDrop();
+    ++d->changes;  // rows made anew, as after a read
     d->sortKeys.clear();
     d->sortedBy = o.sortedBy;
     d->computeKeyFields();

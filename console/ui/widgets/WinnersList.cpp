@@ -95,6 +95,9 @@ void WinnersList::resetSelection() {
 
 int WinnersList::lineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
+// The lines a page key or Space moves by: as many as the box is high.
+int WinnersList::pageLines() const { return std::max(1, viewport()->height() / lineHeight()); }
+
 // The margin is above the first line only: scrolled, the top line starts at the edge.
 int WinnersList::topOffset() const { return verticalScrollBar()->value() == 0 ? kMargin : 0; }
 
@@ -275,7 +278,7 @@ void WinnersList::keyPressEvent(QKeyEvent* event) {
                          !(event->modifiers() & ~Qt::KeypadModifier);
     if (space || pageKey) {
         const bool up = space ? bool(event->modifiers() & Qt::ShiftModifier) : event->key() == Qt::Key_PageUp;
-        const int page = std::max(1, viewport()->height() / lineHeight());
+        const int page = pageLines();
         bar->setValue(bar->value() + (up ? -page : page));
         return;
     }
@@ -335,7 +338,7 @@ ListPosition WinnersList::moved(ListPosition from, Move move) {
         default:
             break;
     }
-    const int page = std::max(1, viewport()->height() / lineHeight());
+    const int page = pageLines();
     const int step = move == Move::Up ? -1 : move == Move::Down ? 1 : move == Move::PageUp ? -page : page;
     const int line = from.line + step;
     // Up from the first line and down from the last go to the text's start and end.

@@ -57,6 +57,7 @@ private:
     qv::MemoList& ownList();
     void updateScrollRange();
     int lineHeight() const;
+    int pageLines() const;
     int topOffset() const;
     void layOut(QTextLayout& layout, int line) const;
     int lineLength(int line) const;
