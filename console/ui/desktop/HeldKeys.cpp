@@ -36,12 +36,12 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             // Under X the window system's own focus events came first and asked already: asked
             // again now, a key pressed since the focus came would pass for one held before it.
-            focusChanged(focus, !nativeFocus_);
+            focusChanged(focus != nullptr, !nativeFocus_);
         });
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this,
-                [this] { focusChanged(QGuiApplication::focusWindow(), false); });
+                [this] { focusChanged(QGuiApplication::focusWindow() != nullptr, false); });
     }
 
     bool nativeFocus_ = false;
@@ -49,9 +49,8 @@ public:
     // A release may have been dropped on its way, or have gone to another program (the focus may
     // even come back before the program hears of its going): the keyboard tells which keys are
     // down; without its word, keys are let go of with the focus. When the focus arrives, the keys
-    // down then went down before it (`arrived`).
-    void focusChanged(QWindow* window, bool arrived, bool native = false) {
-        const bool focus = window || native;
+    // down then went down before it (`arrived`). `focus`: a window of the program has it.
+    void focusChanged(bool focus, bool arrived) {
         const std::optional<KeysDown> down = keysDownNow();
         bool stillDown = false;
         for (Key& k : keys_) {
@@ -76,7 +75,6 @@ public:
         if (stillDown || downBeforeFocus_.any()) quiet_.start();
     }
 
-    void focusArrived() { focusChanged(nullptr, true, true); }
     void wentUpUnheard(quint32 code, quint64 at) {
         if (!knownCode(code)) return;
         downBeforeFocus_[code] = false;
@@ -179,7 +177,7 @@ void nativeFocusIn() {
     follow();
     if (!g_keys) return;
     g_keys->nativeFocus_ = true;
-    g_keys->focusArrived();
+    g_keys->focusChanged(true, true);
 }
 
 void wentUpUnheard(quint32 scanCode, quint64 timestamp) {

@@ -23,6 +23,15 @@ xcb_connection_t* xConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// X's bit vector of the keys down, whose first byte holds key codes `firstCode` to `firstCode` + 7
+// (a multiple of 8).
+KeysDown keysDown(const uint8_t* bits, std::size_t firstCode) {
+    KeysDown down;
+    for (std::size_t code = firstCode; code < down.size(); ++code)
+        down[code] = ((bits[(code - firstCode) / 8] >> (code % 8)) & 1) != 0;
+    return down;
+}
+
 // The window of the program that X names, without making one for a window that has none yet.
 QWindow* ownWindow(xcb_window_t id) {
     for (QWindow* w : QGuiApplication::allWindows())
@@ -43,10 +52,7 @@ public:
                 if (!keymapOfFocus) return false;
                 // Key codes 8 to 255, from the second byte on.
                 const auto* keymap = static_cast<const xcb_keymap_notify_event_t*>(message);
-                KeysDown down;
-                for (std::size_t code = 8; code < down.size(); ++code)
-                    down[code] = ((keymap->keys[(code - 8) / 8] >> (code % 8)) & 1) != 0;
-                heldkeys::keysDownAtFocus(down);
+                heldkeys::keysDownAtFocus(keysDown(keymap->keys, 8));
                 return false;
             }
             case XCB_FOCUS_IN: {
@@ -96,10 +102,7 @@ std::optional<KeysDown> xServerKeysDown() {
     const std::unique_ptr<xcb_query_keymap_reply_t, decltype(&std::free)> keymap(
         xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr), &std::free);
     if (!keymap) return std::nullopt;
-    KeysDown down;
-    for (std::size_t code = 0; code < down.size(); ++code)
-        down[code] = ((keymap->keys[code / 8] >> (code % 8)) & 1) != 0;
-    return down;
+    return keysDown(keymap->keys, 0);
 }
 
 void followKeysWithFocus(QWindow* window) {
