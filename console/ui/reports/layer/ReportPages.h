@@ -6,9 +6,10 @@
 // to its first row only. Nothing is laid out for the pages that nobody looks at, and the memory
 // follows the pages kept, not the rows: a report of a million rows opens as fast as one of ten.
 //
-// What the pages show is fixed when the pages are made: the row count and today's date. The
-// source must give the same row for the same index as long as the pages are in use (the reports
-// take a copy of their rows, or read a table that does not change meanwhile).
+// What the pages show is fixed when the pages are made: the row count (the report's detailCount()
+// from then on) and today's date. The source must give the same row for the same index as long as
+// the pages are in use (the reports take a copy of their rows, or read a table that does not change
+// meanwhile).
 
 #include <QDate>
 #include <QVector>
