@@ -97,7 +97,6 @@ void ReportPages::moveTo(int row) {
 }
 
 Page ReportPages::layOut(int index) {
-    ++layouts_;
     Page page;
     qreal y = report_.page.marginsMm.top();
     // Detail bands before this page: the count its header shows.

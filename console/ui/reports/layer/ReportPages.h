@@ -33,8 +33,6 @@ public:
     const Page& page(int index);
     // Every page, laid out in order.
     QVector<Page> all();
-    // How many pages were laid out so far (a page asked for again after it was let go counts again).
-    int layouts() const { return layouts_; }
 
 private:
     Page layOut(int index);
@@ -51,8 +49,7 @@ private:
     int detailPages_ = 1;  // pages that hold detail bands
     bool summaryAlone_ = false;
     int count_ = 1;
-    int moved_ = -1;  // the row the source was last moved to
-    int layouts_ = 0;
+    int moved_ = -1;                         // the row the source was last moved to
     std::deque<std::pair<int, Page>> kept_;  // the pages last laid out, the newest first
 };
 
