@@ -562,9 +562,6 @@ TEST_F(Winners, ThePreviewKeepsTheWinnersItOpenedWith) {
     EXPECT_EQ(drawn, "07  08  ");
 }
 
-// The draw report's preview is not modal: the operator may end the draw and open a new one while
-// it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
-// draw's winners must be recorded.
 // The last ball the window marks is the one the draw panel shows, as balls are drawn and undrawn
 // on the panel; a new draw empties the window's count of winners.
 TEST(WinnersWindow, MarksTheLastBallTheDrawPanelShows) {
@@ -597,6 +594,9 @@ TEST(WinnersWindow, MarksTheLastBallTheDrawPanelShows) {
     EXPECT_TRUE(FormVenc->LabelColuna->text().isEmpty());
 }
 
+// The draw report's preview is not modal: the operator may end the draw and open a new one while
+// it shows. Closing it afterwards must leave the new draw's winners file alone, and the new
+// draw's winners must be recorded.
 TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
     drawtest::Draw d;
     d.setCard(1, drawtest::straightCard());

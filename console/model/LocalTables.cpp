@@ -250,9 +250,8 @@ FileResult LocalTables::winnersFileFits() const {
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     auto refuse = [&](const QString& cause) { return FileResult{false, cannotReadText(path, cause), cause}; };
     // Told before the file is read: its rows would take the memory of more winners than exist.
-    if (stamp.size > winnersFileCap())
-        return refuse(
-            QStringLiteral("passa de %1 MB, mais do que um sorteio pode gravar").arg(winnersFileCap() >> 20));
+    if (const qint64 cap = winnersFileCap(); stamp.size > cap)
+        return refuse(QStringLiteral("passa de %1 MB, mais do que um sorteio pode gravar").arg(cap >> 20));
     if (countFileRows(path, kMostWinnerRows) > kMostWinnerRows)
         return refuse(
             QStringLiteral("tem mais de %1 linhas, mais do que um sorteio pode gravar (%2 cartelas, "

@@ -193,10 +193,6 @@ Element* Report::element(const QString& name) {
     return nullptr;
 }
 
-QVector<Page> Report::layout() {
-    ReportPages pages(*this);
-    detailCount_ = pages.detailCount();
-    return pages.all();
-}
+QVector<Page> Report::layout() { return ReportPages(*this).all(); }
 
 }  // namespace qv::report

@@ -237,6 +237,8 @@ public:
     bool isPreviewing() const { return previewing_; }
 
 private:
+    friend class ReportPages;  // sets detailCount_ as it is made
+
     Band& ensure(BandType type, qreal heightMm);
     std::deque<Band> bands_;
     int detailCount_ = 0;

@@ -64,6 +64,7 @@ ReportPages::ReportPages(Report& report) : report_(report) {
         summaryAlone_ = summary_ && !(y + summary_->heightMm <= bottom + kSlack);
     }
     count_ = detailPages_ + (summaryAlone_ ? 1 : 0);
+    report.detailCount_ = detailCount();
 }
 
 const Page& ReportPages::page(int index) {
@@ -96,7 +97,6 @@ void ReportPages::moveTo(int row) {
 }
 
 Page ReportPages::layOut(int index) {
-    ++layouts_;
     Page page;
     qreal y = report_.page.marginsMm.top();
     // Detail bands before this page: the count its header shows.

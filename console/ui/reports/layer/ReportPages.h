@@ -6,9 +6,10 @@
 // to its first row only. Nothing is laid out for the pages that nobody looks at, and the memory
 // follows the pages kept, not the rows: a report of a million rows opens as fast as one of ten.
 //
-// What the pages show is fixed when the pages are made: the row count and today's date. The
-// source must give the same row for the same index as long as the pages are in use (the reports
-// take a copy of their rows, or read a table that does not change meanwhile).
+// What the pages show is fixed when the pages are made: the row count (the report's detailCount()
+// from then on) and today's date. The source must give the same row for the same index as long as
+// the pages are in use (the reports take a copy of their rows, or read a table that does not change
+// meanwhile).
 
 #include <QDate>
 #include <QVector>
@@ -32,8 +33,6 @@ public:
     const Page& page(int index);
     // Every page, laid out in order.
     QVector<Page> all();
-    // How many pages were laid out so far (a page asked for again after it was let go counts again).
-    int layouts() const { return layouts_; }
 
 private:
     Page layOut(int index);
@@ -50,8 +49,7 @@ private:
     int detailPages_ = 1;  // pages that hold detail bands
     bool summaryAlone_ = false;
     int count_ = 1;
-    int moved_ = -1;  // the row the source was last moved to
-    int layouts_ = 0;
+    int moved_ = -1;                         // the row the source was last moved to
     std::deque<std::pair<int, Page>> kept_;  // the pages last laid out, the newest first
 };
 

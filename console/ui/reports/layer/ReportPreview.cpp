@@ -68,7 +68,6 @@ void Report::preview() {
         ~Reset() { flag = false; }
     } reset{previewing_};
     ReportPages pages(*this);
-    detailCount_ = pages.detailCount();
     presenter->show(*this, pages);
 }
 

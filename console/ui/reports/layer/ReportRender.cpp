@@ -123,13 +123,11 @@ bool renderPages(ReportPages& pages, int first, int last, const PageSetup& setup
 
 bool Report::print(QPrinter& printer) {
     ReportPages pages(*this);
-    detailCount_ = pages.detailCount();
     return renderPages(pages, 0, pages.count() - 1, page, printer);
 }
 
 bool Report::renderToPdf(const QString& path) {
     ReportPages pages(*this);
-    detailCount_ = pages.detailCount();
     QPdfWriter writer(path);
     writer.setTitle(name);
     writer.setCreator(QStringLiteral("Quorvena"));
