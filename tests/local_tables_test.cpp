@@ -807,7 +807,8 @@ TEST(LocalTables, TemporaryFilesStayWhereTheFileSystemRefusesLocks) {
             refusedLockError = err;
         });
         refusedLockError = 0;
-        EXPECT_EQ(filesOf(sys.folder.path()).filter(".novo-"), QStringList{"Validadas.cds.novo-a1B2c3"})
+        EXPECT_EQ(filesOf(sys.folder.path()).filter(".novo-").join(',').toStdString(),
+                  "Validadas.cds.novo-a1B2c3")
             << std::strerror(err);
     }
 }
