@@ -1,4 +1,5 @@
 // The life cycles of the system's tables across start-up, draws and restarts.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -22,6 +25,20 @@
 #include "TableFile.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
+
+// Locks refused as a file system without them refuses them (a network share): set, `flock` fails
+// with this error; otherwise it is the system's own.
+static int refusedLockError = 0;
+
+extern "C" int flock(int fd, int operation) noexcept {
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    if (refusedLockError) {
+        errno = refusedLockError;
+        return -1;
+    }
+    return real(fd, operation);
+}
 
 namespace {
 
@@ -704,6 +721,64 @@ TEST(LocalTables, AWorkingFolderMadeAgainAtItsPathIsWrittenAgain) {
     EXPECT_TRUE(QFileInfo(sys.folder.file("premios.cds")).isFile());
 }
 
+// A folder made again holds a file the program never wrote: nothing is removed for lacking from it,
+// the operator is told once, and later edits of that file count as edits again.
+TEST(LocalTables, AFolderMadeAgainWithAnOlderFileIsMergedWithoutLosingACard) {
+    auto cards = [](std::initializer_list<std::pair<int, int>> ranges) {
+        std::vector<std::array<int, 4>> rows;
+        for (const auto& [from, to] : ranges)
+            for (int n = from; n <= to; ++n) rows.push_back({n, 0, 0, 0});
+        return rows;
+    };
+    qvtest::System sys([&](const QString& folder) {
+        writeFile(folder + "/Validadas.cds", qvtest::validatedPacket(cards({{1000, 1099}})));
+    });
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("1");
+    ASSERT_TRUE(QDir(sys.folder.path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(sys.folder.path()));
+    writeFile(sys.folder.file("Validadas.cds"),
+              qvtest::validatedPacket(cards({{1000, 1049}, {70001, 70001}})));
+    typeEntry("2");
+    typeEntry("3");
+
+    QMap<int, int> expected;
+    for (const auto& [from, to] : {std::pair{1, 3}, {1000, 1099}, {70001, 70001}})
+        for (int n = from; n <= to; ++n) expected.insert(n, 0);
+    EXPECT_EQ(cardsOnDisk(), expected);
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_TRUE(told[0].contains("foi apagada e criada de novo")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(
+        QDir::toNativeSeparators(QDir(sys.folder.path()).canonicalPath() + "/Validadas.cds")))
+        << told[0].toStdString();
+
+    // Past that merge the file is the program's own again: another program's removal holds.
+    writeFile(sys.folder.file("Validadas.cds"), qvtest::validatedPacket(cards({{1, 3}, {1000, 1099}})));
+    typeEntry("4");
+    expected.remove(70001);
+    expected.insert(4, 0);
+    EXPECT_EQ(cardsOnDisk(), expected);
+    EXPECT_EQ(noticesOf(sys.fakes.dialogs).size(), 1);
+}
+
+// A folder made again gets every table at the next entry, not only the validated cards: a program
+// killed afterwards leaves them all there.
+TEST(LocalTables, AFolderMadeAgainGetsEveryTableAtTheNextEntry) {
+    qvtest::System sys;
+    sys.main()->FormActivate();
+    sys.main()->MenuValidacao->trigger();
+    typeEntry("5");
+    const QStringList before = filesOf(sys.folder.path());
+    ASSERT_TRUE(QDir(sys.folder.path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(sys.folder.path()));
+    typeEntry("6");
+    const QStringList after = filesOf(sys.folder.path());
+    for (const QString& f : before) EXPECT_TRUE(after.contains(f)) << f.toStdString() << " missing";
+    EXPECT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty());
+}
+
 // Temporary files of a program killed while writing are removed at the next start; one that a
 // running program still holds is left to it.
 TEST(LocalTables, TemporaryFilesLeftByAKilledProgramAreRemovedAtStart) {
@@ -721,6 +796,21 @@ TEST(LocalTables, TemporaryFilesLeftByAKilledProgramAreRemovedAtStart) {
     ::close(held);
     EXPECT_EQ(left, (QStringList{"Validadas.cds.novo-HeLd00", "Validadas.cds.novo-curto"}));
     EXPECT_TRUE(QFileInfo(sys.folder.file("notas.txt")).isFile());
+}
+
+// Where the file system refuses locks, nobody can tell a leftover from a file another program is
+// still writing: it stays, whatever the error.
+TEST(LocalTables, TemporaryFilesStayWhereTheFileSystemRefusesLocks) {
+    for (const int err : {ENOLCK, EINVAL, EOPNOTSUPP}) {
+        qvtest::System sys([&](const QString& folder) {
+            writeFile(folder + "/Validadas.cds.novo-a1B2c3", "another program's file, half written");
+            refusedLockError = err;
+        });
+        refusedLockError = 0;
+        EXPECT_EQ(filesOf(sys.folder.path()).filter(".novo-").join(',').toStdString(),
+                  "Validadas.cds.novo-a1B2c3")
+            << std::strerror(err);
+    }
 }
 
 // "Said once" holds while the cause lasts: a failure after a success is told again.

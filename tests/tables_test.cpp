@@ -564,6 +564,28 @@ TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     qv::deleteTableFile("Ganhadoras.cds");  // absent: ignored
 }
 
+// Finding a file's path only looks: a working folder removed and made again is joined by the
+// windows at their own moments, never by whoever asks for a path (the sound thread among them).
+TEST(Tables, ResolvingAPathNeverMovesTheProgramToAFolderMadeAgain) {
+    qvtest::WorkFolder wf;
+    ASSERT_TRUE(QDir(wf.path()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(wf.path()));
+    auto stillInTheRemovedFolder = [] {
+        struct stat here;
+        return ::stat(".", &here) == 0 && here.st_nlink == 0;
+    };
+    ASSERT_TRUE(stillInTheRemovedFolder());
+    qv::workingFilePath("sp07.wav");
+    EXPECT_TRUE(stillInTheRemovedFolder());
+    qv::tableFileExists("premios.cds");
+    Table t("Validadas.cds");
+    t.resolvedPath();
+    EXPECT_TRUE(stillInTheRemovedFolder());
+    EXPECT_TRUE(qv::rejoinWorkingFolder()) << "the step of its own joins it";
+    EXPECT_FALSE(stillInTheRemovedFolder());
+    EXPECT_FALSE(qv::rejoinWorkingFolder()) << "once joined, nothing more to do";
+}
+
 TEST(Tables, FilterHidesRowsButEveryRowIsKept) {
     qvtest::WorkFolder wf;
     Table t("Validadas.cds");

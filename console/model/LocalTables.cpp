@@ -120,9 +120,9 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
         report(r);
 }
 
+void LocalTables::prepareWorkingFolder() { removeLeftoverNewFiles(QDir::currentPath()); }
+
 void LocalTables::prepareDezRes() {
-    // What writes of a program killed midway left beside the table files.
-    removeLeftoverNewFiles(QDir::currentPath());
     deleteTableFile(TableDezRes.fileName());
     TableDezRes.clearFields();
     TableDezRes.addField("Ordem", FieldType::Integer);
@@ -338,6 +338,21 @@ void LocalTables::closeAll() {
     for (Table* t : {&TableOrd, &TableGanhaRel, &TableRod, &TableSor, &TableDezRes}) {
         if (t->isOpen()) t->close();
     }
+}
+
+bool LocalTables::rejoinWorkingFolder() {
+    if (!qv::rejoinWorkingFolder()) return false;
+    // The file there, if any, is no successor of the last one the program saw.
+    if (TableVali.isOpen()) {
+        validated_.folderMadeAgain();
+        validated_.tell(validated_.synchronise());
+    }
+    // Each written when missing, as leaving would write it: a program killed later leaves them all.
+    for (Table* t : {&TableGanha, &TablePre})
+        if (t->isOpen()) reportWrite(*t, t->save());
+    for (Table* t : {&TableOrd, &TableRod, &TableSor, &TableDezRes})
+        if (t->isOpen()) t->save();
+    return true;
 }
 
 bool LocalTables::saveValidated() {

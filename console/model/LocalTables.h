@@ -29,6 +29,10 @@ public:
     Table TableDezRes{"c:DezRes.cds"};      // vestigial: written empty, never read
     Table TableCart{"cartelas.cds"};        // card-print table: never opened
 
+    // Start-up, before any table is written: what writes of a program killed midway left beside the
+    // table files is removed (what a live program still writes stays).
+    void prepareWorkingFolder();
+
     // Creation steps of the main window, in their order.
     void prepareDezRes();  // step 1
     void preparePre();     // step 5
@@ -66,6 +70,13 @@ public:
     // End of the program: the validated cards synchronised, every table still open closed (written
     // when changed or missing); a winners or settings file that cannot be written is told.
     void closeAll();
+
+    // The working folder removed and made again at its path: the program moves into it, the
+    // validated cards are synchronised there (a file found there is merged as a union and told) and
+    // every other open table is written there. The windows take this step at a validation entry,
+    // an activation of the main window, clearing and leaving, before the tables are synchronised;
+    // nothing else moves the program to another folder. True when the folder was made again.
+    bool rejoinWorkingFolder();
 
     // Synchronises the validated cards with their file (after every entry that changed them);
     // true when the file holds them.

@@ -658,6 +658,18 @@ FileContent readSettled(const QString& path, const std::function<bool(const File
     }
 }
 
+namespace {
+
+// Whether the new file open as `fd`, found at start-up, is a leftover nobody writes any more. A live
+// program holds its new file's lock until the file has taken its place, so only a lock taken here
+// proves it is nobody's: where the file system refuses locks, no one can tell, and it stays.
+bool leftoverMayGo(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+}  // namespace
+
 int removeLeftoverNewFiles(const QString& folder) {
     const QDir dir(folder);
     int removed = 0;
@@ -670,11 +682,7 @@ int removeLeftoverNewFiles(const QString& folder) {
         const QByteArray name = QFile::encodeName(dir.filePath(e));
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st;
-        // A live program holds its new file's lock until the file has taken its place.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) && ::unlink(name.constData()) == 0)
-            ++removed;
+        if (leftoverMayGo(fd) && ::unlink(name.constData()) == 0) ++removed;
         ::close(fd);
     }
     return removed;

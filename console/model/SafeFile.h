@@ -118,15 +118,16 @@ int keptAsideCount(const QString& path);
 constexpr int kSettleMs = 1000;
 FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole);
 
-// Removes what writes killed midway left in `folder` ("<file>.novo-XXXXXX" that no live program
-// holds); returns how many.
+// Removes what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
+// taken: no live program holds it); returns how many.
 int removeLeftoverNewFiles(const QString& folder);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);
 
 // When the working folder was removed and a folder stands at its path again (made anew), moves the
-// program into it, so that every table is read and written there again; true when it did.
+// whole program into it, so that every table is read and written there again; true when it did.
+// Only the windows' thread calls it, at the moments the tables are brought in step with the disk.
 bool rejoinWorkingFolder();
 
 // The whole path of a file, as the operator is shown it (the working folder named even once removed).

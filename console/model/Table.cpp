@@ -34,9 +34,9 @@ QString stripDrive(const QString& name) {
 }
 
 // Absolute path of a table file: "c:" means the working folder; an existing file whose name
-// differs only in case is the one meant.
+// differs only in case is the one meant. Only looks: any thread may ask, and none moves the program
+// to another folder by asking.
 QString resolvePath(const QString& name) {
-    rejoinWorkingFolder();  // a working folder removed and made again is written again
     QFileInfo fi(QDir::current(), stripDrive(name));
     if (fi.exists()) return fi.absoluteFilePath();
     QDir parent = fi.absoluteDir();

@@ -1,9 +1,11 @@
 #include "ValidatedFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -118,6 +120,15 @@ QString openValidated(Table& disk, const QByteArray& bytes, const QString& path)
     disk.setBadValuesMarked(true);
     const FileResult opened = disk.openFrom(bytes);
     return opened ? fieldsProblem(disk, path) : cannotReadText(path, opened.cause);
+}
+
+// Why cards of the file at `path` were added to those in memory and none was taken away.
+QString folderMadeAgainText(const QString& path) {
+    return QString(
+               "A pasta de trabalho \"%1\" foi apagada e criada de novo enquanto o sistema estava aberto. "
+               "As cartelas do arquivo \"%2\" que estava nela foram juntadas às cartelas validadas na "
+               "memória, e nenhuma delas foi retirada.")
+        .arg(QDir::toNativeSeparators(QFileInfo(shownPath(path)).path()), shownPath(path));
 }
 
 // What the operator learns when the program ends with cards that could not be written.
@@ -286,6 +297,12 @@ ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) 
     return r;
 }
 
+void ValidatedFile::folderMadeAgain() {
+    base_.assign(kLastCard + 1, Card{});
+    baseKnown_ = false;
+    folderMadeAgain_ = true;
+}
+
 void ValidatedFile::start() {
     defineFields(table_);
     table_.createDataSet();
@@ -351,6 +368,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                 });
             }
             if (spent && now.status != FileContent::Read) break;
+            const bool madeAgain = !fromReturn && std::exchange(folderMadeAgain_, false);
             switch (now.status) {
                 case FileContent::NotRegular: {
                     // Rule 5: neither read nor written over, whatever it points to.
@@ -379,6 +397,8 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     if (!unreadable.isEmpty()) break;
                     // Rule 3.
                     notices_.ended(readSubject());
+                    if (madeAgain && !clearing)
+                        report.add(folderMadeAgainText(path), true, "Pasta de trabalho criada de novo", 1);
                     const BadRows bad = findBadRows(disk);
                     // A copy of the original is kept before the file is replaced, or the file is not
                     // replaced: another program's file given back by an exchange was kept whole.

@@ -52,6 +52,8 @@
 //   base moves all the same (row 3: to D), so what another program does next is seen as its change.
 // - With "D with no card" as the base (row 4), the next table found there is merged as an addition
 //   of every card on both sides: nothing is lost for a file that was never read.
+// - A working folder removed and made again holds no successor of B: a file found there is merged
+//   the same way, over no card (a union), and the operator is told once.
 // - Messages: at most one box per synchronisation. A cause is told once while it lasts (a write, or
 //   a readable file, ends it); rows left out are told every time their file is repaired, once while
 //   their copy cannot be kept. A write cause told already (the folder at start-up) is not repeated.
@@ -95,6 +97,9 @@ public:
     // anything went wrong). A missing file is written at the first synchronisation.
     void start();
     Outcome synchronise(Mode mode = Mode::Merge);
+    // The working folder was made again: what the file holds at the next synchronisation is merged
+    // over no card, so that nothing is removed for lacking from it, and the operator is told so.
+    void folderMadeAgain();
     // Shows the outcome's message when it holds news.
     void tell(const Outcome& outcome);
 
@@ -128,7 +133,8 @@ private:
     Cards diskCards_, memCards_;  // kept from one synchronisation to the next: no memory taken anew
     QByteArray baseBytes_;
     bool baseKnown_ = false;
-    bool unsaved_ = false;  // a write was needed and did not happen
+    bool unsaved_ = false;          // a write was needed and did not happen
+    bool folderMadeAgain_ = false;  // the next file read is merged as a union, and told
 };
 
 }  // namespace qv

@@ -37,7 +37,10 @@ bool createWindows(const Services& services) {
 }
 
 void destroyWindows() {
-    if (MainForm) MainForm->state.tables.closeAll();
+    if (MainForm) {
+        MainForm->state.tables.rejoinWorkingFolder();
+        MainForm->state.tables.closeAll();
+    }
     delete FormCarA5;
     FormCarA5 = nullptr;
     delete Form4porFolha;

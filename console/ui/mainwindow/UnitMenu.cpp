@@ -136,6 +136,7 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::FormCreate() {
+    state.tables.prepareWorkingFolder();
     state.tables.prepareDezRes();  // 1
     // 2: the frame's corner, title bar included. The size is settled first: on X11 a window
     // that takes its size only when first shown is placed by its client area instead.
@@ -184,6 +185,7 @@ void TMainForm::MostraMenus() {
 
 void TMainForm::FormActivate() {
     if (leaving_) return;
+    state.tables.rejoinWorkingFolder();
     int withBatch = state.tables.activationBatchCount();
     if (withBatch > 0 && !batchColumnsShown_) {
         batchColumnsShown_ = true;
@@ -199,6 +201,7 @@ bool TMainForm::FormClose() {
     if (!state.services.dialogs->question("Quer mesmo sair do sistema?", "Sair do sistema", true))
         return false;
     leaving_ = true;
+    state.tables.rejoinWorkingFolder();
     if (!state.tables.leaving()) {
         leaving_ = false;
         return false;

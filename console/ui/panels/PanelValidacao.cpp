@@ -123,6 +123,8 @@ void ValidationPanel::MenuDiretaClick() {
 
 void ValidationPanel::SaiEnter(char16_t key) {
     if (key != u'\r') return;
+    // A folder made again is joined before the entry: the entry's cards are written there.
+    state_.tables.rejoinWorkingFolder();
     qv::Table& vali = state_.tables.TableVali;
     const QString text = EditVal->text();
     std::optional<qv::ValidationEntry> entry = qv::parseValidationEntry(text);
@@ -152,6 +154,7 @@ void ValidationPanel::ButtonInivalClick() {
             "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação",
             false))
         return;
+    state_.tables.rejoinWorkingFolder();
     state_.tables.clearValidated();
     LabelValidadas->setText("0");
     LabelUltval->clear();
