@@ -70,28 +70,29 @@ void remove(qv::Table& t, int numero) {
 struct Fixture {
     explicit Fixture(const Rows* initial = nullptr) {
         // A file broken by the test just now is taken as it is, without waiting for it to settle.
-        qv::setSettleHook([](const QString&) {});
+        fs.instantPause = true;
         vali.setIndexFieldNames("Numero");
         if (initial) otherProgramWrites(packet(*initial));
         file.start();
         vali.addUniqueIndex("c:Validadas", "Numero");
     }
-    ~Fixture() { qv::setSettleHook({}); }
     int boxes() const { return dialogs.count(qvtest::DialogCall::Information); }
 
     qvtest::WorkFolder folder;
     qv::Table vali{"Validadas.cds"};
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file{vali, &dialogs, notices};
+    qvtest::FakeFileSystem fs;
+    qv::ValidatedFile file{vali, &dialogs, notices, fs};
 };
 
 // Plays another program at the worst moment: just before the file is replaced.
 struct BeforeReplace {
-    explicit BeforeReplace(std::function<void()> act) {
-        qv::setBeforeReplaceHook([act](const QString&) { act(); });
+    BeforeReplace(Fixture& f, std::function<void()> act) : fs(f.fs) {
+        fs.afterSync = [act](const QString&) { act(); };
     }
-    ~BeforeReplace() { qv::setBeforeReplaceHook({}); }
+    ~BeforeReplace() { fs.afterSync = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 }  // namespace
@@ -238,7 +239,7 @@ TEST(ValidatedFile, ClearingCancelsTheCardsOnTheFileThenButNotAnEditThatFollows)
     f.vali.deleteAll();
     {
         int calls = 0;
-        BeforeReplace late([&] {
+        BeforeReplace late(f, [&] {
             if (calls++ == 0)
                 otherProgramWrites(packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 4, 0, 0}, {9, 2, 0, 0}}));
         });
@@ -254,7 +255,7 @@ TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
-    BeforeReplace late([&] {
+    BeforeReplace late(f, [&] {
         if (calls++ == 0) otherProgramWrites(packet({{1, 3, 0, 0}, {77, 2, 0, 0}}));
     });
     EXPECT_TRUE(f.file.synchronise().saved);
@@ -271,7 +272,7 @@ TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
     {
-        BeforeReplace busy([&] {
+        BeforeReplace busy(f, [&] {
             ++calls;
             otherProgramWrites(packet({{1, 0, 0, 0}, {100 + calls, 0, 0, 0}}));
         });
@@ -391,10 +392,11 @@ namespace {
 
 // Plays another program in the gap a slow disk leaves between the last check and the replacement.
 struct AfterLastCheck {
-    explicit AfterLastCheck(std::function<void()> act) {
-        qv::setAfterLastCheckHook([act](const QString&) { act(); });
+    AfterLastCheck(Fixture& f, std::function<void()> act) : fs(f.fs) {
+        fs.beforeNaming = [act](const QString&) { act(); };
     }
-    ~AfterLastCheck() { qv::setAfterLastCheckHook({}); }
+    ~AfterLastCheck() { fs.beforeNaming = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 // Another program writing its new version beside and renaming it over the file.
@@ -421,7 +423,7 @@ TEST(ValidatedFile, AnEditLandingAfterTheLastCheckIsKept) {
         qvtest::validateCard(f.vali, 5);
         int calls = 0;
         {
-            AfterLastCheck slowDisk([&] {
+            AfterLastCheck slowDisk(f, [&] {
                 if (calls++ == 0) write();
             });
             EXPECT_TRUE(f.file.synchronise().saved);
@@ -442,11 +444,11 @@ TEST(ValidatedFile, AnEditRightAfterTheReplacementIsNoFailedWriteAndIsMergedNext
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
-    qv::setAfterReplaceHook([&](const QString&) {
+    f.fs.afterReplace = [&](const QString&) {
         if (calls++ == 0) otherProgramRenames(packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
-    });
+    };
     const qv::ValidatedFile::Outcome out = f.file.synchronise();
-    qv::setAfterReplaceHook({});
+    f.fs.afterReplace = {};
     EXPECT_TRUE(out.saved) << out.text.toStdString();
     EXPECT_TRUE(out.text.isEmpty()) << out.text.toStdString();
     EXPECT_TRUE(f.file.synchronise().saved);
@@ -465,7 +467,7 @@ TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
         qvtest::validateCard(f.vali, entry);
         f.file.tell(f.file.synchronise());
     }
-    EXPECT_EQ(asideFiles().size(), qv::ValidatedFile::kMaxKeptAside);
+    EXPECT_EQ(asideFiles().size(), qv::kMaxKeptAside);
     for (const QString& kept : asideFiles()) EXPECT_EQ(readAll(kept), "<DATAPACKET quebrado");
     EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado") << "not written over without its copy";
     EXPECT_EQ(f.boxes(), 2) << "the file broken, then the bound reached";
@@ -482,14 +484,14 @@ TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
 TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
     struct Case {
         const char* what;
-        qv::FileSystemLimits limits;
+        bool noExchange, noLinks;
         qint64 bigSize;  // 0: a small unreadable file
         bool written;
     };
     const Case cases[] = {
-        {"no exchange, a second name", {true, false}, qv::kMaxTableFileBytes + 1, true},
-        {"no exchange, no second name, a copy", {true, true}, 0, true},
-        {"no exchange, no second name, past the size cap", {true, true}, qv::kMaxTableFileBytes + 1, false},
+        {"no exchange, a second name", true, false, qv::kMaxTableFileBytes + 1, true},
+        {"no exchange, no second name, a copy", true, true, 0, true},
+        {"no exchange, no second name, past the size cap", true, true, qv::kMaxTableFileBytes + 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,9 +505,10 @@ TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
             otherProgramWrites("<DATAPACKET quebrado");
         }
         const qv::FileStamp before = qv::stampOf("Validadas.cds");
-        qv::setFileSystemLimits(c.limits);
+        f.fs.noExchange = c.noExchange;
+        f.fs.noLinks = c.noLinks;
         const qv::ValidatedFile::Outcome out = f.file.synchronise();
-        qv::setFileSystemLimits({});
+        f.fs.noExchange = f.fs.noLinks = false;
         EXPECT_EQ(out.saved, c.written);
         EXPECT_EQ(asideFiles().size(), c.written ? 1 : 0);
         if (c.written) {
@@ -536,10 +539,11 @@ Rows rowsOf(const Cards& cards) {
 
 // Plays a failing disk at one step of writing.
 struct PlantedFault {
-    explicit PlantedFault(std::function<int(const char*, const QString&)> fault) {
-        qv::setFaultHook(std::move(fault));
+    PlantedFault(Fixture& f, std::function<int(const char*, const QString&)> fault) : fs(f.fs) {
+        fs.fault = std::move(fault);
     }
-    ~PlantedFault() { qv::setFaultHook({}); }
+    ~PlantedFault() { fs.fault = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 }  // namespace
@@ -553,7 +557,7 @@ TEST(ValidatedFile, AnEditHandedBackByTheLastRoundIsMergedAsTheMessageSays) {
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
     {
-        AfterLastCheck slowDisk([&] {
+        AfterLastCheck slowDisk(f, [&] {
             Rows next = rowsOf(cardsOnDisk());
             next.push_back({100 + ++calls, 0, 0, 0});
             otherProgramRenames(packet(next));
@@ -586,9 +590,9 @@ TEST(ValidatedFile, AFileFoundEmptyWhileAnotherProgramRewritesItIsReadAgainOnceS
         written = true;
         ASSERT_EQ(::write(fd, edit.constData(), size_t(edit.size())), edit.size());
     };
-    qv::setSettleHook([&](const QString&) { finish(); });
+    f.fs.onPause = finish;
     const qv::ValidatedFile::Outcome out = f.file.synchronise();
-    qv::setSettleHook({});
+    f.fs.onPause = {};
     finish();  // the other program's write, whenever it comes
     ::close(fd);
     EXPECT_TRUE(out.saved);
@@ -607,7 +611,7 @@ TEST(ValidatedFile, TheNewFileHasNoNameWhileItIsWritten) {
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     QStringList beside;
-    BeforeReplace look([&] { beside = QDir().entryList({"*.novo-*"}, QDir::Files | QDir::Hidden); });
+    BeforeReplace look(f, [&] { beside = QDir().entryList({"*.novo-*"}, QDir::Files | QDir::Hidden); });
     EXPECT_TRUE(f.file.synchronise().saved);
     EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
@@ -627,7 +631,7 @@ TEST(ValidatedFile, BadRowsAreRepairedOnFileOnlyOnceTheirCopyIsKeptAndCopiesStay
     const Case cases[] = {
         {"room for the copy", 0, false, true},
         {"the copy cannot be written", 0, true, false},
-        {"the bound reached by earlier copies", qv::ValidatedFile::kMaxKeptAside, false, false},
+        {"the bound reached by earlier copies", qv::kMaxKeptAside, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -639,7 +643,7 @@ TEST(ValidatedFile, BadRowsAreRepairedOnFileOnlyOnceTheirCopyIsKeptAndCopiesStay
         otherProgramWrites(badRows);
         qv::ValidatedFile::Outcome out;
         {
-            PlantedFault fault([&](const char* step, const QString& path) {
+            PlantedFault fault(f, [&](const char* step, const QString& path) {
                 return c.copyFails && QString(step) == "write" && path.contains(".ilegivel-") ? ENOSPC : 0;
             });
             out = f.file.synchronise();
@@ -667,7 +671,7 @@ TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
         qvtest::validateCard(f.vali, 5);
         {
             PlantedFault fault(
-                [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
+                f, [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
             const qv::ValidatedFile::Outcome out = f.file.synchronise();
             EXPECT_FALSE(out.saved);
             EXPECT_TRUE(out.reason.contains(QString::fromUtf8("erro de entrada e saída no disco")))
@@ -685,7 +689,7 @@ TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
         int calls = 0;
         {
             std::optional<qvtest::FileSizeLimit> full;
-            AfterLastCheck slowDisk([&] {
+            AfterLastCheck slowDisk(f, [&] {
                 if (calls++ > 0) return;
                 otherProgramRenames(packet({{1, 6, 0, 0}, {77, 2, 0, 0}}));
                 full.emplace(64);  // the disk fills before the rewrite
@@ -707,8 +711,9 @@ TEST(ValidatedFile, AnUnreadableFileThatCannotMoveAsideIsPutBackAsItWas) {
     otherProgramWrites("<DATAPACKET quebrado");
     qv::ValidatedFile::Outcome out;
     {
-        PlantedFault fault(
-            [](const char* step, const QString&) { return QString(step) == "aside" ? EIO : 0; });
+        PlantedFault fault(f, [](const char* step, const QString& path) {
+            return QString(step) == "rename" && path.contains(".ilegivel-") ? EIO : 0;
+        });
         out = f.file.synchronise();
     }
     EXPECT_FALSE(out.saved);

@@ -30,8 +30,8 @@ void createDefaultSettings(Table& t) {
 
 }  // namespace
 
-LocalTables::LocalTables(DialogService* dialogs)
-    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_) {
+LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
+    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_, files) {
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
