@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -22,6 +26,7 @@
 #include "TableFile.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
+#include "panels/PanelValidacao.h"
 
 namespace {
 
@@ -929,4 +934,58 @@ TEST(LocalTables, TheLastCardSurvivesAWriteAndARestartThroughTheRepair) {
         qv::destroyWindows();
         EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{99998, 0}, {99999, 0}}));
     }
+}
+
+// An entry waits for the file another program is rewriting to settle, the windows answering
+// meanwhile. What reaches the program then (an entry delivered to the field, a switch back to the
+// main window, a request to leave) starts no synchronisation inside that one: each is taken once it
+// is over, in the order it came, and nothing is lost.
+TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSynchronised) {
+    qvtest::System sys([](const QString& folder) {
+        writeFile(folder + "/Validadas.cds", qvtest::validatedPacket({{1, 0, 0, 0}}));
+    });
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    const QString path = sys.folder.file("Validadas.cds");
+    const QByteArray whole = qvtest::validatedPacket({{1, 0, 0, 0}, {77, 2, 0, 0}});
+    std::thread other([&] {
+        // Truncated and written again in pieces for 1.5 s, then whole.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, whole.constData(), 40);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        writeFile(path, whole);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sys.fakes.dialogs.setNextAnswer(false);  // "Quer mesmo sair do sistema?": no
+    bool arrivedWhileWaiting = false;
+    int questionsDuringTheWait = -1;
+    QTimer::singleShot(300, sys.main(), [&] {
+        arrivedWhileWaiting = sys.tables().synchronising();
+        auto* edit = sys.main()->PanelValidacao->EditVal;
+        edit->setText("6");
+        sys.main()->PanelValidacao->SaiEnter(u'\r');  // keys held back by a box, delivered now
+        sys.main()->FormActivate();
+        sys.main()->close();
+        questionsDuringTheWait = sys.fakes.dialogs.count(qvtest::DialogCall::Question);
+    });
+    typeEntry("5");
+    other.join();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+    EXPECT_TRUE(arrivedWhileWaiting);
+    EXPECT_EQ(questionsDuringTheWait, 0) << "leaving waits for the synchronisation";
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1) << "asked once, afterwards";
+    EXPECT_TRUE(sys.main()->isVisible()) << "the operator chose to stay";
+    const QMap<int, int> all = {{1, 0}, {5, 0}, {6, 0}, {77, 2}};
+    EXPECT_EQ(cardsOnDisk(), all);
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 4);
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0)
+        << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }

@@ -454,13 +454,15 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
-            return c.status != FileContent::Read || (check.isAcceptedTable && !check.isAcceptedTable(c.bytes));
+            return c.status != FileContent::Read ||
+                   (check.isAcceptedTable && !check.isAcceptedTable(c.bytes));
         };
         if (check.isExpected && !check.isExpected(old)) {
             result.replacedOther = true;
             // Another program that truncated its file and is writing it again: read once it is whole
             // or has settled.
-            result.replaced = readSettled(old, [&](const FileContent& c) { return !mustKeep(c); }, fs);
+            result.replaced = readSettled(
+                old, [&](const FileContent& c) { return !mustKeep(c); }, fs);
         }
         // Puts the replaced file back at the path; the new file, back under its own name, goes.
         auto undo = [&](ReplaceResult failure) {

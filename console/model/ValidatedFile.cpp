@@ -443,7 +443,8 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                             report.badRows(text, true);
                         } else {
                             if (report.reason.isEmpty()) report.reason = copyProblem;
-                            report.badRows(text, bound ? boundNews() : notices_.tell(writeSubject(), copyProblem));
+                            report.badRows(text,
+                                           bound ? boundNews() : notices_.tell(writeSubject(), copyProblem));
                         }
                     }
                     readCards(disk, diskCards_);

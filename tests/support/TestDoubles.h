@@ -2,10 +2,10 @@
 // Doubles of the services, recording what the system asked for.
 
 #include <QDateTime>
-#include <cerrno>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <vector>
