@@ -741,7 +741,8 @@ TEST(ValidatedFile, AMergedEditWhoseWriteFailsIsWrittenByTheNextSynchronisation)
         int rounds = 0;
         {
             AfterLastCheck slowDisk(f, [&] {
-                if (rounds++ == 0) otherProgramRenames(packet({{1, 6, 0, 0}, {77, 2, 0, 0}}));
+                // Its edit holds the operator's card too: merged, it changes nothing in memory.
+                if (rounds++ == 0) otherProgramRenames(packet({{1, 6, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
             });
             // The second round's write: its content written and synced before its last check
             // (the first round's check counted already), swapped in after it.
