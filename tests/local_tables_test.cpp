@@ -989,3 +989,39 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0)
         << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }
+
+// The same while the write itself waits: the file it replaced, handed back by the swap, is another
+// program's and still being written. An entry delivered then is entered once the write is over,
+// never counted as written with cards taken before it.
+TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenToo) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    bool renamed = false, entered = false, inside = false;
+    sys.fakes.files.beforeNaming = [&](const QString& path) {
+        if (renamed || !path.endsWith("Validadas.cds")) return;
+        renamed = true;
+        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
+    };
+    sys.fakes.files.onPause = [&] {
+        if (entered) return;
+        entered = true;
+        inside = sys.tables().synchronising();
+        sys.main()->PanelValidacao->EditVal->setText("6");
+        sys.main()->PanelValidacao->SaiEnter(u'\r');
+    };
+    typeEntry("5");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    sys.fakes.files = qvtest::FakeFileSystem();
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(entered);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(asideOf(sys.folder.path()).size(), 1) << "the other program's file kept aside";
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}}));
+    EXPECT_TRUE(sys.tables().leaving()) << "nothing unsaved is left to ask about";
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
+}
