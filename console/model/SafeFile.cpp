@@ -467,8 +467,8 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         // Puts the replaced file back at the path; the new file, back under its own name, goes.
         auto undo = [&](ReplaceResult failure) {
             if (fs.exchange(fresh.name, target) != 0) {
-                // The replaced file stays kept under the new file's name, removed at the next start
-                // only once nothing else names it.
+                // The replaced file stays under the new file's name: the next start keeps it aside
+                // unless the file at the path holds the same bytes.
                 result.keptAs = QDir::current().relativeFilePath(old);
                 fresh.name.clear();
                 return std::move(result);

@@ -7,7 +7,8 @@
 //   device, a file of /proc) can freeze the program or fill its memory;
 // - writing goes to a new file that replaces the old one only once every byte is on disk, so the
 //   old file stays whole when the disk is full or the write is cut short; the new file has no name
-//   until the moment it takes the old one's place, so a program killed midway leaves nothing;
+//   until the moment it takes the old one's place, so a program killed midway leaves nothing but,
+//   after a swap, the file it replaced, which a start removes only when nothing of it is lost;
 // - a copy aside of a file is made before the file is replaced, or the file is not replaced, and
 //   copies aside of one file are bounded;
 // - every failure comes back as a sentence in Portuguese naming the file, and its cause alone.
