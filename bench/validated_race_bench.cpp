@@ -220,7 +220,8 @@ void race(benchmark::State& state, const Race& how) {
         state.SkipWithError("no pipe");
         return;
     }
-    if (how.stretchMs > 0) qv::setAfterLastCheckHook([&](const QString&) { sleepMs(how.stretchMs); });
+    // A slow disk: the gap between the last check and the new file taking its name.
+    if (how.stretchMs > 0) sys.fakes.files.beforeNaming = [&](const QString&) { sleepMs(how.stretchMs); };
 
     int entries = 0;
     int nextCard = kCardsOnFile + 1;
@@ -265,7 +266,7 @@ void race(benchmark::State& state, const Race& how) {
         ::close(result[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        qv::setAfterLastCheckHook({});
+        sys.fakes.files.beforeNaming = {};
         sys.main()->FormActivate();  // the last edit merged and the cards written
 
         qv::Table onFile("Validadas.cds");

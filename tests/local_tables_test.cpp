@@ -14,10 +14,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -25,6 +29,7 @@
 #include "TableFile.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
+#include "panels/PanelValidacao.h"
 
 // Locks refused as a file system without them refuses them (a network share): set, `flock` fails
 // with this error; otherwise it is the system's own.
@@ -796,6 +801,10 @@ TEST(LocalTables, TemporaryFilesLeftByAKilledProgramAreRemovedAtStart) {
     ::close(held);
     EXPECT_EQ(left, (QStringList{"Validadas.cds.novo-HeLd00", "Validadas.cds.novo-curto"}));
     EXPECT_TRUE(QFileInfo(sys.folder.file("notas.txt")).isFile());
+    // Unlike the files they stand beside, they may be another program's edit: kept, and said where.
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(told[0].count(".ilegivel-"), 3) << told[0].toStdString();
 }
 
 // Where the file system refuses locks, nobody can tell a leftover from a file another program is
@@ -1019,4 +1028,94 @@ TEST(LocalTables, TheLastCardSurvivesAWriteAndARestartThroughTheRepair) {
         qv::destroyWindows();
         EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{99998, 0}, {99999, 0}}));
     }
+}
+
+// An entry waits for the file another program is rewriting to settle, the windows answering
+// meanwhile. What reaches the program then (an entry delivered to the field, a switch back to the
+// main window, a request to leave) starts no synchronisation inside that one: each is taken once it
+// is over, in the order it came, and nothing is lost.
+TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSynchronised) {
+    qvtest::System sys([](const QString& folder) {
+        writeFile(folder + "/Validadas.cds", qvtest::validatedPacket({{1, 0, 0, 0}}));
+    });
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    const QString path = sys.folder.file("Validadas.cds");
+    const QByteArray whole = qvtest::validatedPacket({{1, 0, 0, 0}, {77, 2, 0, 0}});
+    std::thread other([&] {
+        // Truncated and written again in pieces for 1.5 s, then whole.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, whole.constData(), 40);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        writeFile(path, whole);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sys.fakes.dialogs.setNextAnswer(false);  // "Quer mesmo sair do sistema?": no
+    bool arrivedWhileWaiting = false;
+    int questionsDuringTheWait = -1;
+    QTimer::singleShot(300, sys.main(), [&] {
+        arrivedWhileWaiting = sys.tables().synchronising();
+        auto* edit = sys.main()->PanelValidacao->EditVal;
+        edit->setText("6");
+        sys.main()->PanelValidacao->SaiEnter(u'\r');  // keys held back by a box, delivered now
+        sys.main()->FormActivate();
+        sys.main()->close();
+        questionsDuringTheWait = sys.fakes.dialogs.count(qvtest::DialogCall::Question);
+    });
+    typeEntry("5");
+    other.join();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+    EXPECT_TRUE(arrivedWhileWaiting);
+    EXPECT_EQ(questionsDuringTheWait, 0) << "leaving waits for the synchronisation";
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1) << "asked once, afterwards";
+    EXPECT_TRUE(sys.main()->isVisible()) << "the operator chose to stay";
+    const QMap<int, int> all = {{1, 0}, {5, 0}, {6, 0}, {77, 2}};
+    EXPECT_EQ(cardsOnDisk(), all);
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 4);
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0)
+        << noticesOf(sys.fakes.dialogs).join('|').toStdString();
+}
+
+// The same while the write itself waits: the file it replaced, handed back by the swap, is another
+// program's and still being written. An entry delivered then is entered once the write is over,
+// never counted as written with cards taken before it.
+TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenToo) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    bool renamed = false, entered = false, inside = false;
+    sys.fakes.files.beforeNaming = [&](const QString& path) {
+        if (renamed || !path.endsWith("Validadas.cds")) return;
+        renamed = true;
+        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
+    };
+    sys.fakes.files.onPause = [&] {
+        if (entered) return;
+        entered = true;
+        inside = sys.tables().synchronising();
+        sys.main()->PanelValidacao->EditVal->setText("6");
+        sys.main()->PanelValidacao->SaiEnter(u'\r');
+    };
+    typeEntry("5");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    sys.fakes.files = qvtest::FakeFileSystem();
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(entered);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(asideOf(sys.folder.path()).size(), 1) << "the other program's file kept aside";
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}}));
+    EXPECT_TRUE(sys.tables().leaving()) << "nothing unsaved is left to ask about";
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
 }

@@ -8,14 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QTimer>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -70,28 +74,29 @@ void remove(qv::Table& t, int numero) {
 struct Fixture {
     explicit Fixture(const Rows* initial = nullptr) {
         // A file broken by the test just now is taken as it is, without waiting for it to settle.
-        qv::setSettleHook([](const QString&) {});
+        fs.instantPause = true;
         vali.setIndexFieldNames("Numero");
         if (initial) otherProgramWrites(packet(*initial));
         file.start();
         vali.addUniqueIndex("c:Validadas", "Numero");
     }
-    ~Fixture() { qv::setSettleHook({}); }
     int boxes() const { return dialogs.count(qvtest::DialogCall::Information); }
 
     qvtest::WorkFolder folder;
     qv::Table vali{"Validadas.cds"};
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file{vali, &dialogs, notices};
+    qvtest::FakeFileSystem fs;
+    qv::ValidatedFile file{vali, &dialogs, notices, fs};
 };
 
 // Plays another program at the worst moment: just before the file is replaced.
 struct BeforeReplace {
-    explicit BeforeReplace(std::function<void()> act) {
-        qv::setBeforeReplaceHook([act](const QString&) { act(); });
+    BeforeReplace(Fixture& f, std::function<void()> act) : fs(f.fs) {
+        fs.afterSync = [act](const QString&) { act(); };
     }
-    ~BeforeReplace() { qv::setBeforeReplaceHook({}); }
+    ~BeforeReplace() { fs.afterSync = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 }  // namespace
@@ -238,7 +243,7 @@ TEST(ValidatedFile, ClearingCancelsTheCardsOnTheFileThenButNotAnEditThatFollows)
     f.vali.deleteAll();
     {
         int calls = 0;
-        BeforeReplace late([&] {
+        BeforeReplace late(f, [&] {
             if (calls++ == 0)
                 otherProgramWrites(packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 4, 0, 0}, {9, 2, 0, 0}}));
         });
@@ -254,7 +259,7 @@ TEST(ValidatedFile, AnEditJustBeforeTheReplacementIsMergedIn) {
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
-    BeforeReplace late([&] {
+    BeforeReplace late(f, [&] {
         if (calls++ == 0) otherProgramWrites(packet({{1, 3, 0, 0}, {77, 2, 0, 0}}));
     });
     EXPECT_TRUE(f.file.synchronise().saved);
@@ -271,7 +276,7 @@ TEST(ValidatedFile, AFileChangedAtEveryAttemptIsLeftToTheOtherProgramAndTold) {
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
     {
-        BeforeReplace busy([&] {
+        BeforeReplace busy(f, [&] {
             ++calls;
             otherProgramWrites(packet({{1, 0, 0, 0}, {100 + calls, 0, 0, 0}}));
         });
@@ -391,10 +396,11 @@ namespace {
 
 // Plays another program in the gap a slow disk leaves between the last check and the replacement.
 struct AfterLastCheck {
-    explicit AfterLastCheck(std::function<void()> act) {
-        qv::setAfterLastCheckHook([act](const QString&) { act(); });
+    AfterLastCheck(Fixture& f, std::function<void()> act) : fs(f.fs) {
+        fs.beforeNaming = [act](const QString&) { act(); };
     }
-    ~AfterLastCheck() { qv::setAfterLastCheckHook({}); }
+    ~AfterLastCheck() { fs.beforeNaming = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 // Another program writing its new version beside and renaming it over the file.
@@ -421,7 +427,7 @@ TEST(ValidatedFile, AnEditLandingAfterTheLastCheckIsKept) {
         qvtest::validateCard(f.vali, 5);
         int calls = 0;
         {
-            AfterLastCheck slowDisk([&] {
+            AfterLastCheck slowDisk(f, [&] {
                 if (calls++ == 0) write();
             });
             EXPECT_TRUE(f.file.synchronise().saved);
@@ -442,11 +448,11 @@ TEST(ValidatedFile, AnEditRightAfterTheReplacementIsNoFailedWriteAndIsMergedNext
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
-    qv::setAfterReplaceHook([&](const QString&) {
+    f.fs.afterReplace = [&](const QString&) {
         if (calls++ == 0) otherProgramRenames(packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
-    });
+    };
     const qv::ValidatedFile::Outcome out = f.file.synchronise();
-    qv::setAfterReplaceHook({});
+    f.fs.afterReplace = {};
     EXPECT_TRUE(out.saved) << out.text.toStdString();
     EXPECT_TRUE(out.text.isEmpty()) << out.text.toStdString();
     EXPECT_TRUE(f.file.synchronise().saved);
@@ -465,7 +471,7 @@ TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
         qvtest::validateCard(f.vali, entry);
         f.file.tell(f.file.synchronise());
     }
-    EXPECT_EQ(asideFiles().size(), qv::ValidatedFile::kMaxKeptAside);
+    EXPECT_EQ(asideFiles().size(), qv::kMaxKeptAside);
     for (const QString& kept : asideFiles()) EXPECT_EQ(readAll(kept), "<DATAPACKET quebrado");
     EXPECT_EQ(readAll("Validadas.cds"), "<DATAPACKET quebrado") << "not written over without its copy";
     EXPECT_EQ(f.boxes(), 2) << "the file broken, then the bound reached";
@@ -482,14 +488,14 @@ TEST(ValidatedFile, CopiesAsideOfAFileBrokenAgainAndAgainStopAtTheBound) {
 TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
     struct Case {
         const char* what;
-        qv::FileSystemLimits limits;
+        bool noExchange, noLinks;
         qint64 bigSize;  // 0: a small unreadable file
         bool written;
     };
     const Case cases[] = {
-        {"no exchange, a second name", {true, false}, qv::kMaxTableFileBytes + 1, true},
-        {"no exchange, no second name, a copy", {true, true}, 0, true},
-        {"no exchange, no second name, past the size cap", {true, true}, qv::kMaxTableFileBytes + 1, false},
+        {"no exchange, a second name", true, false, qv::kMaxTableFileBytes + 1, true},
+        {"no exchange, no second name, a copy", true, true, 0, true},
+        {"no exchange, no second name, past the size cap", true, true, qv::kMaxTableFileBytes + 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,9 +509,10 @@ TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
             otherProgramWrites("<DATAPACKET quebrado");
         }
         const qv::FileStamp before = qv::stampOf("Validadas.cds");
-        qv::setFileSystemLimits(c.limits);
+        f.fs.noExchange = c.noExchange;
+        f.fs.noLinks = c.noLinks;
         const qv::ValidatedFile::Outcome out = f.file.synchronise();
-        qv::setFileSystemLimits({});
+        f.fs.noExchange = f.fs.noLinks = false;
         EXPECT_EQ(out.saved, c.written);
         EXPECT_EQ(asideFiles().size(), c.written ? 1 : 0);
         if (c.written) {
@@ -536,10 +543,11 @@ Rows rowsOf(const Cards& cards) {
 
 // Plays a failing disk at one step of writing.
 struct PlantedFault {
-    explicit PlantedFault(std::function<int(const char*, const QString&)> fault) {
-        qv::setFaultHook(std::move(fault));
+    PlantedFault(Fixture& f, std::function<int(const char*, const QString&)> fault) : fs(f.fs) {
+        fs.fault = std::move(fault);
     }
-    ~PlantedFault() { qv::setFaultHook({}); }
+    ~PlantedFault() { fs.fault = {}; }
+    qvtest::FakeFileSystem& fs;
 };
 
 }  // namespace
@@ -553,7 +561,7 @@ TEST(ValidatedFile, AnEditHandedBackByTheLastRoundIsMergedAsTheMessageSays) {
     qvtest::validateCard(f.vali, 5);
     int calls = 0;
     {
-        AfterLastCheck slowDisk([&] {
+        AfterLastCheck slowDisk(f, [&] {
             Rows next = rowsOf(cardsOnDisk());
             next.push_back({100 + ++calls, 0, 0, 0});
             otherProgramRenames(packet(next));
@@ -586,9 +594,9 @@ TEST(ValidatedFile, AFileFoundEmptyWhileAnotherProgramRewritesItIsReadAgainOnceS
         written = true;
         ASSERT_EQ(::write(fd, edit.constData(), size_t(edit.size())), edit.size());
     };
-    qv::setSettleHook([&](const QString&) { finish(); });
+    f.fs.onPause = finish;
     const qv::ValidatedFile::Outcome out = f.file.synchronise();
-    qv::setSettleHook({});
+    f.fs.onPause = {};
     finish();  // the other program's write, whenever it comes
     ::close(fd);
     EXPECT_TRUE(out.saved);
@@ -607,7 +615,7 @@ TEST(ValidatedFile, TheNewFileHasNoNameWhileItIsWritten) {
     Fixture f(&initial);
     qvtest::validateCard(f.vali, 5);
     QStringList beside;
-    BeforeReplace look([&] { beside = QDir().entryList({"*.novo-*"}, QDir::Files | QDir::Hidden); });
+    BeforeReplace look(f, [&] { beside = QDir().entryList({"*.novo-*"}, QDir::Files | QDir::Hidden); });
     EXPECT_TRUE(f.file.synchronise().saved);
     EXPECT_TRUE(beside.isEmpty()) << beside.join(' ').toStdString();
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}}));
@@ -627,7 +635,7 @@ TEST(ValidatedFile, BadRowsAreRepairedOnFileOnlyOnceTheirCopyIsKeptAndCopiesStay
     const Case cases[] = {
         {"room for the copy", 0, false, true},
         {"the copy cannot be written", 0, true, false},
-        {"the bound reached by earlier copies", qv::ValidatedFile::kMaxKeptAside, false, false},
+        {"the bound reached by earlier copies", qv::kMaxKeptAside, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -639,7 +647,7 @@ TEST(ValidatedFile, BadRowsAreRepairedOnFileOnlyOnceTheirCopyIsKeptAndCopiesStay
         otherProgramWrites(badRows);
         qv::ValidatedFile::Outcome out;
         {
-            PlantedFault fault([&](const char* step, const QString& path) {
+            PlantedFault fault(f, [&](const char* step, const QString& path) {
                 return c.copyFails && QString(step) == "write" && path.contains(".ilegivel-") ? ENOSPC : 0;
             });
             out = f.file.synchronise();
@@ -667,7 +675,7 @@ TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
         qvtest::validateCard(f.vali, 5);
         {
             PlantedFault fault(
-                [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
+                f, [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
             const qv::ValidatedFile::Outcome out = f.file.synchronise();
             EXPECT_FALSE(out.saved);
             EXPECT_TRUE(out.reason.contains(QString::fromUtf8("erro de entrada e saída no disco")))
@@ -685,7 +693,7 @@ TEST(ValidatedFile, AFailedSyncOrAFailedRewriteAfterTheExchangeLosesNothing) {
         int calls = 0;
         {
             std::optional<qvtest::FileSizeLimit> full;
-            AfterLastCheck slowDisk([&] {
+            AfterLastCheck slowDisk(f, [&] {
                 if (calls++ > 0) return;
                 otherProgramRenames(packet({{1, 6, 0, 0}, {77, 2, 0, 0}}));
                 full.emplace(64);  // the disk fills before the rewrite
@@ -707,8 +715,9 @@ TEST(ValidatedFile, AnUnreadableFileThatCannotMoveAsideIsPutBackAsItWas) {
     otherProgramWrites("<DATAPACKET quebrado");
     qv::ValidatedFile::Outcome out;
     {
-        PlantedFault fault(
-            [](const char* step, const QString&) { return QString(step) == "aside" ? EIO : 0; });
+        PlantedFault fault(f, [](const char* step, const QString& path) {
+            return QString(step) == "rename" && path.contains(".ilegivel-") ? EIO : 0;
+        });
         out = f.file.synchronise();
     }
     EXPECT_FALSE(out.saved);
@@ -718,4 +727,278 @@ TEST(ValidatedFile, AnUnreadableFileThatCannotMoveAsideIsPutBackAsItWas) {
     EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(f.file.synchronise().saved);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}}));
+}
+
+// The write that would put another program's edit on disk, handed back by the exchange and merged,
+// fails at one of its steps: the edit stays unsaved in memory, and once the disk works the next
+// synchronisation writes it.
+TEST(ValidatedFile, AMergedEditWhoseWriteFailsIsWrittenByTheNextSynchronisation) {
+    for (const char* step : {"write", "sync", "exchange"}) {
+        SCOPED_TRACE(step);
+        const Rows initial = {{1, 0, 0, 0}};
+        Fixture f(&initial);
+        qvtest::validateCard(f.vali, 5);
+        int rounds = 0;
+        {
+            AfterLastCheck slowDisk(f, [&] {
+                // Its edit holds the operator's card too: merged, it changes nothing in memory.
+                if (rounds++ == 0) otherProgramRenames(packet({{1, 6, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
+            });
+            // The second round's write: its content written and synced before its last check
+            // (the first round's check counted already), swapped in after it.
+            PlantedFault failing(f, [&](const char* s, const QString& path) {
+                const int round = QString(s) == "exchange" ? rounds : rounds + 1;
+                return round == 2 && QString(s) == step && path.endsWith("Validadas.cds") ? EIO : 0;
+            });
+            const qv::ValidatedFile::Outcome out = f.file.synchronise();
+            EXPECT_FALSE(out.saved);
+            EXPECT_TRUE(out.reason.contains(QString::fromUtf8("erro de entrada e saída")))
+                << out.reason.toStdString();
+        }
+        const Cards expected = {{1, "6/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}};
+        EXPECT_EQ(cardsOf(f.vali), expected);
+        EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}})) << "the first round's write";
+        EXPECT_TRUE(f.file.synchronise().saved);
+        EXPECT_EQ(cardsOnDisk(), expected);
+        EXPECT_TRUE(QDir().entryList({"Validadas.cds.*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << "nothing left beside once the edit is on the path";
+    }
+}
+
+namespace {
+
+// What a program killed at this instant leaves: the folder's files as they are, copied.
+QString snapshotFolder(const QString& into) {
+    QDir().mkpath(into);
+    for (const QString& name : QDir().entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(name, into + "/" + name);
+    return into;
+}
+
+// Whether card `n` stands, with batch number `lote`, in the validated-cards file at `path`.
+bool holdsCard(const QString& path, int n, int lote) {
+    qv::Table t(path);
+    if (!t.open().ok) return false;
+    return t.locate("Numero", n) && t.asInteger("Lote") == lote;
+}
+
+}  // namespace
+
+// Another program's edit handed back by the exchange lives under the new file's name until its
+// merge is written. A program killed at any moment of that, then started again, keeps the edit:
+// at the path, or in a copy aside; the start removes only what the file holds already.
+TEST(ValidatedFile, AKillAtAnyMomentOfAWriteNeverLosesAnEditAnotherProgramMade) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    qvtest::validateCard(f.vali, 5);
+    QTemporaryDir kills;
+    QStringList snapshots;
+    bool edited = false;  // from the other program's rename on
+    auto kill = [&](const char* moment) {
+        if (edited)
+            snapshots << snapshotFolder(kills.filePath(QString("%1-%2").arg(snapshots.size()).arg(moment)));
+    };
+    int rounds = 0;
+    f.fs.afterSync = [&](const QString&) { kill("synced"); };
+    f.fs.beforeNaming = [&](const QString&) {
+        kill("checked");
+        if (rounds++ > 0) return;
+        otherProgramRenames(packet({{1, 0, 0, 0}, {77, 2, 0, 0}}));
+        edited = true;
+        kill("edited");
+    };
+    f.fs.afterReplace = [&](const QString&) { kill("swapped"); };
+    f.fs.onPause = [&] { kill("waiting"); };
+    EXPECT_TRUE(f.file.synchronise().saved);
+    f.fs = qvtest::FakeFileSystem();
+    ASSERT_EQ(rounds, 2) << "the edit was handed back and merged";
+    EXPECT_TRUE(holdsCard("Validadas.cds", 77, 2));
+    ASSERT_GE(snapshots.size(), 5);
+    for (const QString& folder : snapshots) {
+        SCOPED_TRACE(folder.toStdString());
+        QStringList keptAside;
+        qv::removeLeftoverNewFiles(folder, &keptAside);
+        const QStringList left = QDir(folder).entryList({"*.novo-*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        bool kept = holdsCard(folder + "/Validadas.cds", 77, 2);
+        for (const QString& copy : QDir(folder).entryList({"Validadas.cds.ilegivel-*"}, QDir::Files))
+            kept = kept || holdsCard(folder + "/" + copy, 77, 2);
+        EXPECT_TRUE(kept) << "the other program's edit is on the path or kept aside";
+    }
+}
+
+// The start removes a leftover new file only when nothing of it would be lost.
+TEST(ValidatedFile, ALeftoverNewFileGoesOnlyWhenTheFileHoldsItAlready) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites(packet({{1, 0, 0, 0}}));
+    auto leftover = [](const QByteArray& bytes) {
+        QFile f("Validadas.cds.novo-Ab12Cd");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int copiesBefore;
+        qv::LeftoverFate fate;
+    };
+    const Case cases[] = {
+        {"the same bytes as the file", packet({{1, 0, 0, 0}}), 0, qv::LeftoverFate::Remove},
+        {"empty", QByteArray(), 0, qv::LeftoverFate::Remove},
+        {"another version", packet({{1, 0, 0, 0}, {77, 2, 0, 0}}), 0, qv::LeftoverFate::KeepAside},
+        {"another version, the copies at their bound", packet({{77, 2, 0, 0}}), qv::kMaxKeptAside,
+         qv::LeftoverFate::Leave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& old : asideFiles()) QFile::remove(old);
+        for (int k = 0; k < c.copiesBefore; ++k) {
+            QFile old(QString("Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        }
+        leftover(c.bytes);
+        EXPECT_EQ(qv::leftoverFate("Validadas.cds.novo-Ab12Cd"), c.fate);
+        QStringList kept;
+        EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), &kept),
+                  c.fate == qv::LeftoverFate::Leave ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists("Validadas.cds.novo-Ab12Cd"), c.fate == qv::LeftoverFate::Leave);
+        if (c.fate == qv::LeftoverFate::KeepAside) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(readAll(kept.first()), c.bytes);
+        }
+        QFile::remove("Validadas.cds.novo-Ab12Cd");
+    }
+}
+
+// A file that could not be set aside because the disk failed is told as left without a copy; the
+// write that later replaces it tells where it was kept, though the file's cause was told already.
+TEST(ValidatedFile, TheCopyOfAnUnreadableFileIsNamedOnceAWriteThatFailedSucceeds) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    otherProgramWrites("<DATAPACKET quebrado");
+    qvtest::validateCard(f.vali, 5);
+    {
+        PlantedFault failing(
+            f, [](const char* step, const QString&) { return QString(step) == "sync" ? EIO : 0; });
+        f.file.tell(f.file.synchronise());
+    }
+    ASSERT_EQ(f.boxes(), 1);
+    EXPECT_TRUE(f.dialogs.last()->text.contains(QString::fromUtf8("nenhuma cópia dele foi guardada")));
+    qvtest::validateCard(f.vali, 6);
+    f.file.tell(f.file.synchronise());
+    ASSERT_EQ(asideFiles().size(), 1);
+    ASSERT_EQ(f.boxes(), 2) << "the copy's name is news";
+    EXPECT_TRUE(f.dialogs.last()->text.contains(asideFiles().first()))
+        << f.dialogs.last()->text.toStdString();
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {6, "0/0/0"}}));
+    // Broken again and written: the lasting cause stays told once.
+    otherProgramWrites("<DATAPACKET quebrado");
+    f.file.tell(f.file.synchronise());
+    EXPECT_EQ(f.boxes(), 2);
+}
+
+// Past the bound of copies aside, whatever breaks the file (no table, rows that cannot stand, a
+// field missing) is one cause: told once until copies are removed, then told again when reached.
+TEST(ValidatedFile, TheBoundOfCopiesIsToldOnceUntilCopiesAreRemoved) {
+    const Rows initial = {{1, 0, 0, 0}};
+    Fixture f(&initial);
+    auto fillToTheBound = [] {
+        for (int k = asideFiles().size(); k < qv::kMaxKeptAside; ++k) {
+            QFile old(QString("Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        }
+    };
+    fillToTheBound();
+    const QByteArray breaks[] = {
+        "<DATAPACKET quebrado",
+        packet({{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 3, 0, 0}}),
+        R"(<DATAPACKET Version="2.0"><METADATA><FIELDS><FIELD attrname="Numero" fieldtype="i4"/></FIELDS>)"
+        R"(<PARAMS/></METADATA><ROWDATA><ROW Numero="1"/></ROWDATA></DATAPACKET>)",
+        "<outro quebrado",
+    };
+    int entry = 10;
+    for (const QByteArray& broken : breaks) {
+        otherProgramWrites(broken);
+        qvtest::validateCard(f.vali, ++entry);
+        const qv::ValidatedFile::Outcome out = f.file.synchronise();
+        f.file.tell(out);
+        EXPECT_FALSE(out.saved);
+        EXPECT_EQ(readAll("Validadas.cds"), broken) << "left as it is";
+    }
+    ASSERT_EQ(f.boxes(), 1);
+    EXPECT_TRUE(f.dialogs.last()->text.contains(QString::fromUtf8("Já há 10 cópias")))
+        << f.dialogs.last()->text.toStdString();
+    for (const QString& kept : asideFiles()) QFile::remove(kept);
+    const qv::ValidatedFile::Outcome written = f.file.synchronise();
+    f.file.tell(written);
+    EXPECT_TRUE(written.saved);
+    EXPECT_EQ(f.boxes(), 2) << "where the file left as it was is kept now";
+    fillToTheBound();
+    otherProgramWrites("<DATAPACKET quebrado");
+    f.file.tell(f.file.synchronise());
+    EXPECT_EQ(f.boxes(), 3) << "reached again after the copies were removed";
+}
+
+// The real wait, on the machine's own clock: another program truncates the file and writes half of
+// it again every 100 ms for 6 s. While the program waits for the file to settle, its windows' thread
+// goes on answering (timers fire, posted work runs); a synchronisation asked for meanwhile does not
+// start inside it, and what waits for the end runs once it is over. Nothing is lost.
+TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites(packet({{1, 0, 0, 0}}));
+    qv::Table vali("Validadas.cds");
+    vali.setIndexFieldNames("Numero");
+    qvtest::FakeDialogs dialogs;
+    qv::Notices notices;
+    qv::ValidatedFile file(vali, &dialogs, notices);  // the real file system and clock
+    file.start();
+    qvtest::validateCard(vali, 5);
+
+    const QByteArray half = packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}).left(60);
+    std::atomic<bool> writing{true};
+    std::thread other([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        while (std::chrono::steady_clock::now() < until) {
+            const int fd = ::open("Validadas.cds", O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!::write(fd, half.constData(), size_t(half.size()));
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        writing = false;
+    });
+    int ticks = 0;
+    bool postedRan = false, nestedStarted = true, stepRan = false, stepRanInside = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    QObject context;
+    QTimer::singleShot(300, &context, [&] {
+        postedRan = file.synchronising();
+        // An activation or an entry arriving now: no synchronisation inside this one.
+        const qv::ValidatedFile::Outcome nested = file.synchronise();
+        nestedStarted = !nested.text.isEmpty() || dialogs.calls.size() > 0;
+        file.whenSettled(&context, [&] {
+            stepRan = true;
+            stepRanInside = file.synchronising();
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the file is being rewritten
+    const qv::ValidatedFile::Outcome out = file.synchronise();
+    const int ticksDuringTheWait = ticks;
+    EXPECT_GT(ticksDuringTheWait, 0) << "timers fired while the file settled";
+    EXPECT_TRUE(postedRan) << "posted work ran during the wait";
+    EXPECT_FALSE(nestedStarted);
+    EXPECT_FALSE(stepRan) << "queued for after the synchronisation";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stepRan);
+    EXPECT_FALSE(stepRanInside);
+    EXPECT_TRUE(out.saved) << out.text.toStdString();
+
+    other.join();
+    otherProgramWrites(packet({{1, 0, 0, 0}, {5, 0, 0, 0}, {77, 2, 0, 0}}));
+    EXPECT_TRUE(file.synchronise().saved);
+    EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
+    EXPECT_EQ(cardsOf(vali), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
 }

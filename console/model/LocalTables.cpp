@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QStringList>
 #include <algorithm>
 
 #include "FileRows.h"
@@ -30,8 +31,8 @@ void createDefaultSettings(Table& t) {
 
 }  // namespace
 
-LocalTables::LocalTables(DialogService* dialogs)
-    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_) {
+LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
+    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_, files) {
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
@@ -120,7 +121,19 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
         report(r);
 }
 
-void LocalTables::prepareWorkingFolder() { removeLeftoverNewFiles(QDir::currentPath()); }
+void LocalTables::prepareWorkingFolder() {
+    QStringList keptAside;
+    removeLeftoverNewFiles(QDir::currentPath(), &keptAside);
+    // What a write cut short left there may be another program's edit: it is kept, and said where.
+    if (!keptAside.isEmpty() && dialogs_)
+        dialogs_->information(
+            QString(
+                "Uma gravação de arquivo de tabela foi interrompida (o sistema foi encerrado no meio dela) "
+                "e deixou na pasta de trabalho uma versão diferente da que está em uso. Nada foi "
+                "apagado: ela foi guardada como \"%1\".")
+                .arg(keptAside.join("\", \"")),
+            kFileErrorCaption);
+}
 
 void LocalTables::prepareDezRes() {
     deleteTableFile(TableDezRes.fileName());

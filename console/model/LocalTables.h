@@ -15,7 +15,7 @@ namespace qv {
 
 class LocalTables {
 public:
-    explicit LocalTables(DialogService* dialogs);
+    explicit LocalTables(DialogService* dialogs, FileSystem& files = realFileSystem());
     ~LocalTables();
 
     Table TableVali{"Validadas.cds"};       // validated cards, kept across runs
@@ -84,6 +84,12 @@ public:
     // Cancels every validation, those another program wrote to the file until now included, and
     // synchronises: the file is written empty.
     bool clearValidated();
+    // True while the validated cards are being synchronised (maybe waiting for their file to
+    // settle, the windows answering meanwhile); `step` then runs once that is over, else at once.
+    bool synchronising() const { return validated_.synchronising(); }
+    void whenSettled(QObject* context, std::function<void()> step) {
+        validated_.whenSettled(context, std::move(step));
+    }
 
     static void defineVali(Table& t);
     static void defineOrd(Table& t);

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace qv {
 
@@ -49,59 +50,12 @@ QString absolute(const QString& path) {
     return folder.isEmpty() ? path : folder + u'/' + path;
 }
 
-std::function<void(const QString&)>& beforeReplaceHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-std::function<void(const QString&)>& afterLastCheckHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-std::function<void(const QString&)>& afterReplaceHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-std::function<void(const QString&)>& settleHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-std::function<int(const char*, const QString&)>& faultHook() {
-    static std::function<int(const char*, const QString&)> hook;
-    return hook;
-}
-
-// The error a test planted for this step, set as errno; 0 to go on.
-int plantedFault(const char* step, const QString& path) {
-    const int err = faultHook() ? faultHook()(step, path) : 0;
-    if (err) errno = err;
-    return err;
-}
-
-FileSystemLimits& limits() {
-    static FileSystemLimits l;
-    return l;
-}
-
-int exchangeNames(const QByteArray& a, const QByteArray& b) {
-    if (limits().noExchange) {
-        errno = EINVAL;
-        return -1;
-    }
-    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
-}
-
 // Moves `from` to `to` only when nothing is there; -1 with EEXIST otherwise.
-int renameNoReplace(const QByteArray& from, const QByteArray& to) {
-    if (!limits().noExchange) {
-        const int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-        if (r == 0 || errno != EINVAL) return r;
-    }
+int renameNoReplace(FileSystem& fs, const QByteArray& from, const QByteArray& to) {
+    if (fs.renameNoReplace(from, to) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     // Without it: a link fails when the name is taken, then the new name goes.
-    if (!limits().noLinks && ::link(from.constData(), to.constData()) == 0) {
+    if (fs.link(from, to) == 0) {
         ::unlink(from.constData());
         return 0;
     }
@@ -111,15 +65,7 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to) {
         errno = EEXIST;
         return -1;
     }
-    return ::rename(from.constData(), to.constData());
-}
-
-int linkName(const QByteArray& from, const QByteArray& to) {
-    if (limits().noLinks) {
-        errno = EPERM;
-        return -1;
-    }
-    return ::link(from.constData(), to.constData());
+    return fs.rename(from, to);
 }
 
 void syncFolderOf(const QString& path) {
@@ -216,6 +162,36 @@ QString asideName(const QString& path) {
 
 QString shownPath(const QString& path) { return shownName(path); }
 
+HandedBackFile& HandedBackFile::operator=(HandedBackFile&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        name_ = std::move(o.name_);
+        o.fd_ = -1;
+        o.name_.clear();
+    }
+    return *this;
+}
+
+HandedBackFile::~HandedBackFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+QString HandedBackFile::name() const { return QFile::decodeName(name_); }
+
+void HandedBackFile::release() {
+    if (!name_.isEmpty()) {
+        // Only the file it was handed back as: a name taken meanwhile by another file stays.
+        struct stat mine, there;
+        if (fd_ < 0 || (::fstat(fd_, &mine) == 0 && ::lstat(name_.constData(), &there) == 0 &&
+                        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino))
+            ::unlink(name_.constData());
+        name_.clear();
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 bool rejoinWorkingFolder() {
     struct stat here;
     if (::stat(".", &here) != 0 || here.st_nlink > 0) return false;
@@ -234,15 +210,6 @@ QString cannotReadText(const QString& path, const QString& cause) {
 QString cannotWriteText(const QString& path, const QString& cause) {
     return QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause);
 }
-
-void setBeforeReplaceHook(std::function<void(const QString&)> hook) { beforeReplaceHook() = std::move(hook); }
-void setAfterLastCheckHook(std::function<void(const QString&)> hook) {
-    afterLastCheckHook() = std::move(hook);
-}
-void setAfterReplaceHook(std::function<void(const QString&)> hook) { afterReplaceHook() = std::move(hook); }
-void setFileSystemLimits(FileSystemLimits l) { limits() = l; }
-void setSettleHook(std::function<void(const QString&)> hook) { settleHook() = std::move(hook); }
-void setFaultHook(std::function<int(const char*, const QString&)> hook) { faultHook() = std::move(hook); }
 
 FileContent readWholeFile(const QString& path, qint64 cap) {
     FileContent c;
@@ -380,12 +347,11 @@ QByteArray newFileName(const QString& path) {
 }
 
 // Gives the new file its name beside `path`, just before it takes the file's place.
-int nameNewFile(const QString& path, NewFile& file) {
+int nameNewFile(FileSystem& fs, const QString& path, NewFile& file) {
     if (!file.name.isEmpty()) return 0;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.fd);
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = newFileName(path);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        if (fs.nameFile(file.fd, name) == 0) {
             file.name = name;
             return 0;
         }
@@ -395,13 +361,13 @@ int nameNewFile(const QString& path, NewFile& file) {
 }
 
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
-QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) {
+QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes, NewFile& out) {
     auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
     errno = 0;
     int fd = -1;
     // Nameless until it is whole: a program killed meanwhile leaves nothing behind. Naming it later
     // needs /proc; file systems without such files (FAT, network shares) get a named one.
-    if (!limits().noLinks && ::access("/proc/self/fd", X_OK) == 0) {
+    if (fs.namelessFiles()) {
         // Where it fails, a named one is tried: its error is the one the operator understands (in a
         // removed folder this one says EPERM, that one ENOENT).
         fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
@@ -428,9 +394,8 @@ QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) 
     }
     ::fchmod(fd, mode);
     qint64 at = 0;
-    if (plantedFault("write", path)) return cause(errno);
     while (at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        const ssize_t n = fs.write(path, fd, bytes.constData() + at, size_t(bytes.size() - at));
         if (n < 0) {
             if (errno == EINTR) continue;
             return cause(errno);
@@ -441,7 +406,7 @@ QString writeBeside(const QString& path, const QByteArray& bytes, NewFile& out) 
     // Synced before the last check: the check and the replacement then follow each other at once,
     // however slow the disk.
     errno = 0;
-    if (plantedFault("sync", path) || ::fsync(fd) != 0) return cause(errno);
+    if (fs.sync(path, fd) != 0) return cause(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
     out.dev = st.st_dev;
@@ -459,13 +424,13 @@ QString changedMeanwhileCause() {
 
 }  // namespace
 
-ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check) {
+ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                               FileSystem& fs) {
     if (const QString refused = notRegularCause(path); !refused.isEmpty())
         return replaceFailure(path, refused);
     NewFile fresh;
-    if (const QString cause = writeBeside(path, bytes, fresh); !cause.isEmpty())
+    if (const QString cause = writeBeside(fs, path, bytes, fresh); !cause.isEmpty())
         return replaceFailure(path, cause);
-    if (beforeReplaceHook()) beforeReplaceHook()(path);
     auto changedBefore = [&] {
         ReplaceResult r = replaceFailure(path, changedMeanwhileCause());
         r.changedBefore = true;
@@ -481,31 +446,32 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)").arg(why));
     };
     if (check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return noCopy(keptAsideBoundCause(path));
-    if (afterLastCheckHook()) afterLastCheckHook()(path);
-    if (const int err = nameNewFile(path, fresh)) return replaceFailure(path, writeCause(err));
+    if (const int err = nameNewFile(fs, path, fresh)) return replaceFailure(path, writeCause(err));
 
     const QByteArray target = QFile::encodeName(path);
     ReplaceResult result;
-    if (exchangeNames(fresh.name, target) == 0) {
+    if (fs.exchange(fresh.name, target) == 0) {
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
-            return c.status != FileContent::Read || (check.isWhole && !check.isWhole(c.bytes));
+            return c.status != FileContent::Read ||
+                   (check.isAcceptedTable && !check.isAcceptedTable(c.bytes));
         };
         if (check.isExpected && !check.isExpected(old)) {
             result.replacedOther = true;
             // Another program that truncated its file and is writing it again: read once it is whole
             // or has settled.
-            result.replaced = readSettled(old, [&](const FileContent& c) { return !mustKeep(c); });
+            result.replaced = readSettled(
+                old, [&](const FileContent& c) { return !mustKeep(c); }, fs);
         }
         // Puts the replaced file back at the path; the new file, back under its own name, goes.
-        auto undo = [&](const ReplaceResult& failure) {
-            if (exchangeNames(fresh.name, target) != 0) {
-                // The replaced file stays kept under the new file's name, removed at the next start
-                // only once nothing else names it.
+        auto undo = [&](ReplaceResult failure) {
+            if (fs.exchange(fresh.name, target) != 0) {
+                // The replaced file stays under the new file's name: the next start keeps it aside
+                // unless the file at the path holds the same bytes.
                 result.keptAs = QDir::current().relativeFilePath(old);
                 fresh.name.clear();
-                return result;
+                return std::move(result);
             }
             if (!fresh.namesItself()) fresh.name.clear();  // a third program's file came back: left there
             return failure;
@@ -519,17 +485,23 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             // is, within the same bound, else put back for the next round to see.
             if (!check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return undo(changedBefore());
             const QString kept = asideName(path);
-            if (plantedFault("aside", path) ||
-                ::rename(fresh.name.constData(), QFile::encodeName(kept).constData()) != 0) {
+            if (fs.rename(fresh.name, QFile::encodeName(kept)) != 0) {
                 const int err = errno;
                 return undo(check.keepReplaced ? noCopy(writeCause(err)) : changedBefore());
             }
             result.keptAs = QDir::current().relativeFilePath(kept);
             fresh.name.clear();
+        } else if (result.replacedOther) {
+            // Another program's edit: it stays on disk, under this name, until what it holds is
+            // written again; only then does the caller let it go.
+            const int fd = ::open(fresh.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+            result.handedBack = HandedBackFile(fd, fresh.name);
+            fresh.name.clear();
         }
     } else if (errno == ENOENT) {
         // Nothing at the path (any more): the new file goes there only while nothing is.
-        if (renameNoReplace(fresh.name, target) != 0) {
+        if (renameNoReplace(fs, fresh.name, target) != 0) {
             if (errno == EEXIST) return changedBefore();
             return replaceFailure(path, writeCause(errno));
         }
@@ -541,9 +513,9 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             // A second name given just before the rename is the only name the old file keeps after it.
             const QString kept = asideName(path);
             keptName = QFile::encodeName(kept);
-            if (linkName(target, keptName) != 0) {
+            if (fs.link(target, keptName) != 0) {
                 QString problem;
-                const QString copied = copyAside(path, &problem);
+                const QString copied = copyAside(path, &problem, fs);
                 if (copied.isEmpty()) return noCopy(problem);
                 keptName.clear();
                 result.keptAs = copied;
@@ -551,7 +523,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
                 result.keptAs = QDir::current().relativeFilePath(kept);
             }
         }
-        if (::rename(fresh.name.constData(), target.constData()) != 0) {
+        if (fs.rename(fresh.name, target) != 0) {
             const int err = errno;
             if (!keptName.isEmpty()) ::unlink(keptName.constData());
             return replaceFailure(path, writeCause(err));
@@ -561,7 +533,6 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         const int err = errno;
         return replaceFailure(path, writeCause(err));
     }
-    if (afterReplaceHook()) afterReplaceHook()(path);
     // The new file was whole on disk before it took the name; what is at the path a moment later
     // may already be another program's next version, no failure of this write.
     syncFolderOf(path);
@@ -569,10 +540,10 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
 }
 
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent) {
+                          const std::function<bool()>& stillCurrent, FileSystem& fs) {
     ReplaceCheck check;
     if (stillCurrent) check.isExpected = [&](const QString& file) { return file != path || stillCurrent(); };
-    return replaceWholeFile(path, bytes, check);
+    return replaceWholeFile(path, bytes, check, fs);
 }
 
 QString keptAsideBoundCause(const QString& path) {
@@ -581,7 +552,15 @@ QString keptAsideBoundCause(const QString& path) {
         .arg(shownName(path));
 }
 
-QString keepAside(const QString& path, const QByteArray& bytes, QString* problem) {
+QString keptAsideBoundText(const QString& path) {
+    const QString cause = keptAsideBoundCause(path);
+    return cause.left(1).toUpper() + cause.mid(1) +
+           QStringLiteral(
+               "; para não encher o disco, nenhuma outra é guardada, e ele fica como está. Apague as que "
+               "não servem mais para que as cartelas validadas voltem a ser gravadas.");
+}
+
+QString keepAside(const QString& path, const QByteArray& bytes, QString* problem, FileSystem& fs) {
     if (keptAsideCount(path) >= kMaxKeptAside) {
         if (problem) *problem = keptAsideBoundCause(path);
         return {};
@@ -594,7 +573,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
         if (problem) *problem = writeCause(ENOSPC);
         return {};
     }
-    const FileResult r = writeWholeFile(target, bytes);
+    const FileResult r = writeWholeFile(target, bytes, {}, fs);
     if (!r) {
         if (problem) *problem = r.cause;
         return {};
@@ -602,14 +581,14 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
     return QDir::current().relativeFilePath(target);
 }
 
-QString copyAside(const QString& path, QString* problem) {
+QString copyAside(const QString& path, QString* problem, FileSystem& fs) {
     const FileContent in = readWholeFile(path);
     if (in.status != FileContent::Read) {
         if (problem)
             *problem = in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause;
         return {};
     }
-    return keepAside(path, in.bytes, problem);
+    return keepAside(path, in.bytes, problem, fs);
 }
 
 int keptAsideCount(const QString& path) {
@@ -620,41 +599,38 @@ int keptAsideCount(const QString& path) {
         .size();
 }
 
-FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole) {
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole,
+                        FileSystem& fs) {
     // Done once it is whole, or once there is no file left to wait for.
     auto done = [&](const FileContent& c) {
         return c.status == FileContent::NotRegular || c.status == FileContent::Missing || isWhole(c);
     };
+    // What another program changes when it writes: which file is at the path, its size and its time
+    // of writing. The status time is left out: a rename refreshes it, the program's own included.
+    auto sameWrite = [](const FileStamp& a, const FileStamp& b) {
+        return a.exists == b.exists && a.regular == b.regular && a.dev == b.dev && a.ino == b.ino &&
+               a.size == b.size && a.mtimeNs == b.mtimeNs;
+    };
+    FileStamp seen = stampOf(path);  // taken before the read: a write in between is read again
     FileContent c = readWholeFile(path);
     if (done(c)) return c;
-    if (settleHook()) {
-        settleHook()(path);
-        c = readWholeFile(path);
-        isWhole(c);  // asked of what is returned, as in the wait below: a caller keeps what it learnt
-        return c;
-    }
-    constexpr qint64 kQuietNs = qint64(kSettleMs) * 1000000, kLimitNs = qint64(5000) * 1000000;
-    auto now = [](clockid_t clock) {
-        timespec t{};
-        ::clock_gettime(clock, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    };
-    const qint64 start = now(CLOCK_MONOTONIC);
-    FileStamp seen = stampOf(path);
+    constexpr qint64 kMs = 1000000;
+    const qint64 start = fs.monotonicNs();
+    qint64 lastChange = start - qint64(kSettleQuietMs) * kMs;  // none seen yet: only the file's time
     for (;;) {
         const FileStamp s = stampOf(path);
-        if (!(s == seen)) {
+        if (!sameWrite(s, seen)) {
             // Changed since it was read: read again, and done once it is whole.
             seen = s;
+            lastChange = fs.monotonicNs();
             c = readWholeFile(path);
             if (done(c)) return c;
             continue;
         }
-        const qint64 quiet = now(CLOCK_REALTIME) - qMax(s.mtimeNs, s.ctimeNs);
-        if (!s.exists || quiet >= kQuietNs || now(CLOCK_MONOTONIC) - start >= kLimitNs) return c;
-        timespec t{0, 50 * 1000000L};
-        while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-        }
+        const qint64 now = fs.monotonicNs();
+        const qint64 quiet = qMin(fs.wallClockNs() - s.mtimeNs, now - lastChange);
+        if (quiet >= qint64(kSettleQuietMs) * kMs || now - start >= qint64(kSettleLimitMs) * kMs) return c;
+        fs.pause(50);
     }
 }
 
@@ -668,9 +644,70 @@ bool leftoverMayGo(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
+// True when the regular files `a` and `b` hold the same bytes (read a block at a time).
+bool sameContent(const QString& a, const QString& b) {
+    const int fa = ::open(QFile::encodeName(a).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fa < 0) return false;
+    const int fb = ::open(QFile::encodeName(b).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct Closer {
+        int a, b;
+        ~Closer() {
+            ::close(a);
+            if (b >= 0) ::close(b);
+        }
+    } closer{fa, fb};
+    struct stat sa, sb;
+    if (fb < 0 || ::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
+        !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    std::vector<char> ba(64 * 1024), bb(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fa, ba.data(), ba.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        ssize_t got = 0;
+        while (got < n) {
+            const ssize_t m = ::read(fb, bb.data() + got, size_t(n - got));
+            if (m <= 0) return false;
+            got += m;
+        }
+        if (std::memcmp(ba.data(), bb.data(), size_t(n)) != 0) return false;
+    }
+}
+
+// "<file>" of "<file>.novo-XXXXXX".
+QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
+
 }  // namespace
 
-int removeLeftoverNewFiles(const QString& folder) {
+LeftoverFate leftoverFate(const QString& leftover) {
+    struct stat st;
+    const QByteArray native = QFile::encodeName(leftover);
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return LeftoverFate::Leave;
+    if (st.st_size == 0) return LeftoverFate::Remove;  // it holds nothing to lose
+    const QString owner = leftoverOwner(leftover);
+    if (sameContent(leftover, owner)) return LeftoverFate::Remove;
+    return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
+}
+
+bool settleLeftover(const QString& leftover, QString* keptAs) {
+    const QByteArray native = QFile::encodeName(leftover);
+    switch (leftoverFate(leftover)) {
+        case LeftoverFate::Remove:
+            return ::unlink(native.constData()) == 0;
+        case LeftoverFate::KeepAside: {
+            const QString kept = asideName(leftoverOwner(leftover));
+            if (renameNoReplace(realFileSystem(), native, QFile::encodeName(kept)) != 0) return false;
+            if (keptAs) *keptAs = QDir::current().relativeFilePath(kept);
+            return true;
+        }
+        case LeftoverFate::Leave:
+            break;
+    }
+    return false;
+}
+
+int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside) {
     const QDir dir(folder);
     int removed = 0;
     for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
@@ -682,7 +719,11 @@ int removeLeftoverNewFiles(const QString& folder) {
         const QByteArray name = QFile::encodeName(dir.filePath(e));
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        if (leftoverMayGo(fd) && ::unlink(name.constData()) == 0) ++removed;
+        QString kept;
+        if (leftoverMayGo(fd) && settleLeftover(dir.filePath(e), &kept)) {
+            ++removed;
+            if (!kept.isEmpty() && keptAside) *keptAside << kept;
+        }
         ::close(fd);
     }
     return removed;

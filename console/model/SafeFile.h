@@ -7,14 +7,18 @@
 //   device, a file of /proc) can freeze the program or fill its memory;
 // - writing goes to a new file that replaces the old one only once every byte is on disk, so the
 //   old file stays whole when the disk is full or the write is cut short; the new file has no name
-//   until the moment it takes the old one's place, so a program killed midway leaves nothing;
+//   until the moment it takes the old one's place, so a program killed midway leaves nothing but,
+//   after a swap, the file it replaced, which a start removes only when nothing of it is lost;
 // - a copy aside of a file is made before the file is replaced, or the file is not replaced, and
 //   copies aside of one file are bounded;
 // - every failure comes back as a sentence in Portuguese naming the file, and its cause alone.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+#include "FileSystem.h"
 
 namespace qv {
 
@@ -67,7 +71,7 @@ FileStamp stampOf(const QString& path);
 // when given, is asked just before the replacement: when it says no, nothing is replaced (another
 // program wrote the file meanwhile) and the result says so.
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent = {});
+                          const std::function<bool()>& stillCurrent = {}, FileSystem& fs = realFileSystem());
 
 // A replacement that must not overwrite another program's edit unseen.
 struct ReplaceCheck {
@@ -77,50 +81,101 @@ struct ReplaceCheck {
     // Keep the file that is replaced under a name aside instead of removing it (a file that could
     // not be read is never lost).
     bool keepReplaced = false;
-    // Asked of the bytes of a replaced file that was not the one expected: false when they are no
-    // table (a file cut short, another kind of file), kept aside then as an unreadable file is.
-    std::function<bool(const QByteArray& bytes)> isWhole;
+    // Asked of the bytes of a replaced file that was not the one expected: true when they are a table
+    // the program accepts as it is, without rows it would leave out; else (a file cut short, another
+    // kind of file, bad rows) it is kept aside as an unreadable file is.
+    std::function<bool(const QByteArray& bytes)> isAcceptedTable;
+};
+
+// A file that was at a table's path, handed back by a swap and kept on disk under the program's
+// name until what it holds is written again (or kept aside). Locked meanwhile, so that a start of
+// another program on the same folder leaves it alone. Moving it keeps it; it is removed only by
+// release(), and a program killed first leaves it for leftoverFate().
+class HandedBackFile {
+public:
+    HandedBackFile() = default;
+    HandedBackFile(int fd, QByteArray name) : fd_(fd), name_(std::move(name)) {}
+    HandedBackFile(HandedBackFile&& o) noexcept : fd_(o.fd_), name_(std::move(o.name_)) { o.fd_ = -1; }
+    HandedBackFile& operator=(HandedBackFile&& o) noexcept;
+    ~HandedBackFile();
+    bool held() const { return !name_.isEmpty(); }
+    QString name() const;
+    // Its content is on disk again: the file goes.
+    void release();
+
+private:
+    int fd_ = -1;
+    QByteArray name_;
 };
 
 struct ReplaceResult : FileResult {
     ReplaceResult() = default;
     explicit ReplaceResult(FileResult r) : FileResult(std::move(r)) {}
+    ReplaceResult(ReplaceResult&&) = default;
+    ReplaceResult& operator=(ReplaceResult&&) = default;
     bool changedBefore = false;  // another program wrote the file before the replacement: nothing done
     bool replacedOther = false;  // the new file is in place, but what it replaced was not the file
                                  // expected: another program wrote it meanwhile; its content below
     FileContent replaced;        // that file as read (when replacedOther)
     QString keptAs;              // where the replaced file was kept, relative to the working folder
+    // When replacedOther and not kept aside: the replaced file itself, still on disk under the new
+    // file's name, so that a program killed before its content is written again loses nothing.
+    HandedBackFile handedBack;
 };
 
 // Writes `bytes` as the whole file at `path`: to a new file beside it, synced, then swapped with
 // the file in one step where the file system can (the replaced file comes back under the new
 // file's name and is compared with what was expected), else renamed over it.
-ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check);
+ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                               FileSystem& fs = realFileSystem());
 
 // Copies aside of one file, at most, whatever made them: past it, nothing is kept aside and no
 // replacement that needs a copy is made.
 constexpr int kMaxKeptAside = 10;
 // "já há 10 cópias guardadas como "….ilegivel-…"": why no copy of `path` is kept.
 QString keptAsideBoundCause(const QString& path);
+// The same as the operator's message begins it, with what to do about it.
+QString keptAsideBoundText(const QString& path);
 
 // Keeps an independent copy of the file at `path` (read up to the size cap) under
 // "<name>.ilegivel-AAAAMMDD-HHMMSS": a later rewrite of the file in place leaves the copy as it
 // was. Returns the kept name relative to the working folder; empty on failure, with the reason.
-QString copyAside(const QString& path, QString* problem = nullptr);
+QString copyAside(const QString& path, QString* problem = nullptr, FileSystem& fs = realFileSystem());
 // The same, of `bytes` already read from the file.
-QString keepAside(const QString& path, const QByteArray& bytes, QString* problem = nullptr);
+QString keepAside(const QString& path, const QByteArray& bytes, QString* problem = nullptr,
+                  FileSystem& fs = realFileSystem());
 // How many copies of the file at `path` are kept aside in its folder.
 int keptAsideCount(const QString& path);
 
 // A file another program is writing (truncated, then written again) may be read in between, empty
-// or cut short. Reads the file at `path`; while `isWhole` says no and the file changed within the
-// last kSettleMs, reads it again at each change, until it is whole or has settled (5 s at most).
-constexpr int kSettleMs = 1000;
-FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole);
+// or cut short. Reads the file at `path`; while `isWhole` says no and the file was written within
+// the last kSettleQuietMs, reads it again at each change, until it is whole or has been left alone
+// that long, kSettleLimitMs at most. Only what another program does counts as a change (what is in
+// the file, its size, its time of writing, which file is at the path): the program's own renames
+// touch none of them. The windows keep answering while it waits (FileSystem::pause).
+constexpr int kSettleQuietMs = 1000;
+constexpr int kSettleLimitMs = 5000;
+FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole,
+                        FileSystem& fs = realFileSystem());
 
-// Removes what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
-// taken: no live program holds it); returns how many.
-int removeLeftoverNewFiles(const QString& folder);
+// What becomes of a "<file>.novo-XXXXXX" that a program killed midway left beside `<file>`, no
+// live program holding it. Before the swap it is the program's own new file, never at the file's
+// path; after it, the file that was at the path, maybe another program's edit not yet merged: the
+// two cannot be told apart, so only a leftover that holds what the file holds now goes.
+enum class LeftoverFate {
+    Remove,     // the same bytes as the file at its path (or nothing to keep): nothing is lost
+    KeepAside,  // anything else: kept under "<file>.ilegivel-…", as a copy aside
+    Leave,      // the bound of copies reached, or unreadable now: left for a later start
+};
+LeftoverFate leftoverFate(const QString& leftover);
+// Acts on that: removes the leftover, or moves it aside (its name then in `keptAs`, relative to the
+// working folder). True when it is gone from its name.
+bool settleLeftover(const QString& leftover, QString* keptAs = nullptr);
+
+// Deals with what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
+// taken here: no live program holds it), each by settleLeftover; returns how many went. The names of those
+// kept aside are added to `keptAside`, for the operator.
+int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside = nullptr);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);
@@ -136,30 +191,5 @@ QString shownPath(const QString& path);
 // "O arquivo "…" não pode ser lido: cause." / "… gravado: cause."
 QString cannotReadText(const QString& path, const QString& cause);
 QString cannotWriteText(const QString& path, const QString& cause);
-
-// Called, when set, with the path of a file about to be replaced, after its new content is on
-// disk and before the last check: lets a test play another program writing at the worst moment.
-void setBeforeReplaceHook(std::function<void(const QString& path)> hook);
-// Called, when set, after the last check and before the replacement: the moment a slow disk
-// stretches when the sync comes last.
-void setAfterLastCheckHook(std::function<void(const QString& path)> hook);
-// Called, when set, just after the new file took the name: another program may follow at once.
-void setAfterReplaceHook(std::function<void(const QString& path)> hook);
-
-// Called, when set, in place of waiting for a file that is still changing to settle (the file is
-// then read once more): lets a test play another program finishing its write while the program
-// waits.
-void setSettleHook(std::function<void(const QString& path)> hook);
-// Called, when set, before a step of writing ("write", "sync", "aside") of the file at `path`: a
-// nonzero error number makes the step fail with it, as a failing disk would.
-void setFaultHook(std::function<int(const char* step, const QString& path)> hook);
-
-// Makes the calls that some file systems refuse (network shares, FAT) fail as they do there, to try
-// the ways around them.
-struct FileSystemLimits {
-    bool noExchange = false;  // swapping two names: EINVAL
-    bool noLinks = false;     // a second name for a file: EPERM
-};
-void setFileSystemLimits(FileSystemLimits limits);
 
 }  // namespace qv

@@ -8,6 +8,8 @@
 
 namespace qv {
 
+class FileSystem;
+
 // Every message box, question and picker of the system goes through here.
 class DialogService {
 public:
@@ -66,6 +68,7 @@ struct Services {
     Clock* clock = nullptr;
     RandomSource* random = nullptr;
     BrowserOpener* browser = nullptr;
+    FileSystem* files = nullptr;  // the safe-writing unit's machine (FileSystem.h); null: the real one
 };
 
 }  // namespace qv

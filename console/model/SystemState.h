@@ -13,7 +13,8 @@
 namespace qv {
 
 struct SystemState {
-    explicit SystemState(const Services& s) : services(s), tables(s.dialogs) {}
+    explicit SystemState(const Services& s)
+        : services(s), tables(s.dialogs, s.files ? *s.files : realFileSystem()) {}
 
     Services services;
     LocalTables tables;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaObject>
 #include <QStringList>
 #include <optional>
 #include <utility>
@@ -87,16 +88,6 @@ QString badRowsText(const BadRows& bad, const QString& path, int left) {
             : left == 1 ? QString("A outra cartela dele continua validada.")
                         : QString("As outras %1 cartelas dele continuam validadas.").arg(left);
     return text;
-}
-
-// Why no more copies of the file at `path` are kept, and what the operator can do.
-QString boundText(const QString& path) {
-    return QString(
-               "Já há %1 cópias guardadas como \"%2.ilegivel-…\"; para não encher o disco, nenhuma outra "
-               "é guardada, e ele fica como está. Apague as que não servem mais para que as cartelas "
-               "validadas voltem a ser gravadas.")
-        .arg(kMaxKeptAside)
-        .arg(shownPath(path));
 }
 
 // The fields a validated-cards table must have; empty when they are there.
@@ -198,8 +189,8 @@ struct ValidatedFile::Report {
     Outcome done(bool saved) const { return Outcome{saved, news, lines.join(u'\n'), caption, reason}; }
 };
 
-ValidatedFile::ValidatedFile(Table& table, DialogService* dialogs, Notices& notices)
-    : table_(table), dialogs_(dialogs), notices_(notices), base_(kLastCard + 1) {}
+ValidatedFile::ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs)
+    : table_(table), dialogs_(dialogs), notices_(notices), fs_(fs), base_(kLastCard + 1) {}
 
 void ValidatedFile::defineFields(Table& t) {
     t.clearFields();
@@ -277,13 +268,18 @@ ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) 
     check.keepReplaced = keepReplaced;
     // Another program's file that is no table, or has rows that cannot stand, is kept aside as it
     // is before it goes: the next round takes in what it holds.
-    check.isWhole = [&](const QByteArray& other) {
+    check.isAcceptedTable = [&](const QByteArray& other) {
         Table disk(table_.fileName());
         return openValidated(disk, other, path).isEmpty() && findBadRows(disk).recNos.isEmpty();
     };
-    ReplaceResult r = replaceWholeFile(path, bytes, check);
+    ReplaceResult r = replaceWholeFile(path, bytes, check, fs_);
     if (!r) return r;
     table_.markSaved();
+    // What other programs' files handed back earlier held was merged before this write: it is on
+    // the path now, and they go. The one this write handed back stays until the next write.
+    for (HandedBackFile& f : handedBack_) f.release();
+    handedBack_.clear();
+    if (r.handedBack.held()) handedBack_.push_back(std::move(r.handedBack));
     // The file holds the cards in memory now: whatever could not be written there is over. A file
     // that could not be read is over only once a readable one is seen: another program that breaks
     // the file after every write is one cause, told once.
@@ -315,8 +311,46 @@ void ValidatedFile::start() {
 }
 
 ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
+    if (depth_ > 0) {
+        // Asked for while one waits for the file: the one running brings the file and the cards
+        // together; starting another inside it would write cards it is still merging.
+        Outcome standing;
+        standing.saved = !unsaved_ && !table_.isModified();
+        return standing;
+    }
+    ++depth_;
+    Outcome outcome = synchroniseNow(mode);
+    --depth_;
+    auto steps = std::move(afterSettling_);
+    afterSettling_.clear();
+    for (auto& [context, step] : steps)
+        if (context) QMetaObject::invokeMethod(context.data(), std::move(step), Qt::QueuedConnection);
+    return outcome;
+}
+
+bool ValidatedFile::boundNews() {
+    const bool news = !boundTold_;
+    boundTold_ = true;
+    return news;
+}
+
+void ValidatedFile::readIsWell() {
+    notices_.ended(readSubject());
+    keptNameOwed_ = false;  // the unreadable file is gone from the path without the program's doing
+}
+
+void ValidatedFile::whenSettled(QObject* context, std::function<void()> step) {
+    if (depth_ == 0)
+        step();
+    else
+        afterSettling_.emplace_back(context, std::move(step));
+}
+
+ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
     Report report;
     const QString path = table_.resolvedPath();
+    // The bound is told again only once copies were removed and it was reached again.
+    if (boundTold_ && keptAsideCount(path) < kMaxKeptAside) boundTold_ = false;
     bool clearing = mode == Mode::Clear;
     // The file the last replacement gave back when it was another program's, written meanwhile:
     // merged in the next round, the file at the path holding what was written last. Where it was
@@ -346,7 +380,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
         if (!fromReturn && !clearing && baseKnown_ && fileHolds(path, baseBytes_)) {
             // Rule 1, seen without reading the file into memory. What was written is still there: a
             // file made unreadable again later is news again.
-            notices_.ended(readSubject());
+            readIsWell();
             if (spent) break;
             if (!unsaved_ && !table_.isModified()) return report.done(true);
             expected.kind = Expected::Bytes;
@@ -361,11 +395,15 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
             } else {
                 // Another program may have truncated the file and be writing it again: what is no
                 // table yet is read again as it changes, before anything is set aside.
-                now = readSettled(path, [&](const FileContent& c) {
-                    opened = c.status == FileContent::Read ? std::optional(openValidated(disk, c.bytes, path))
-                                                           : std::nullopt;
-                    return opened && opened->isEmpty();
-                });
+                now = readSettled(
+                    path,
+                    [&](const FileContent& c) {
+                        opened = c.status == FileContent::Read
+                                     ? std::optional(openValidated(disk, c.bytes, path))
+                                     : std::nullopt;
+                        return opened && opened->isEmpty();
+                    },
+                    fs_);
             }
             if (spent && now.status != FileContent::Read) break;
             const bool madeAgain = !fromReturn && std::exchange(folderMadeAgain_, false);
@@ -384,7 +422,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                 }
                 case FileContent::Missing:
                     // Rule 2.
-                    notices_.ended(readSubject());
+                    readIsWell();
                     needWrite = true;
                     break;
                 case FileContent::Unreadable:
@@ -396,7 +434,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     unreadable = opened ? *opened : openValidated(disk, now.bytes, path);
                     if (!unreadable.isEmpty()) break;
                     // Rule 3.
-                    notices_.ended(readSubject());
+                    readIsWell();
                     if (madeAgain && !clearing)
                         report.add(folderMadeAgainText(path), true, "Pasta de trabalho criada de novo", 1);
                     const BadRows bad = findBadRows(disk);
@@ -404,12 +442,13 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                     // replaced: another program's file given back by an exchange was kept whole.
                     QString keptAs = fromReturn ? returnedKeptAs : QString();
                     QString copyProblem;
+                    bool bound = false;
                     if (!bad.recNos.isEmpty()) {
                         if (spent && !fromReturn) break;
                         if (!fromReturn) {
-                            if (keptAsideCount(path) >= kMaxKeptAside)
-                                copyProblem = boundText(path);
-                            else if (keptAs = keepAside(path, now.bytes, &copyProblem); keptAs.isEmpty())
+                            if ((bound = keptAsideCount(path) >= kMaxKeptAside))
+                                copyProblem = keptAsideBoundText(path);
+                            else if (keptAs = keepAside(path, now.bytes, &copyProblem, fs_); keptAs.isEmpty())
                                 copyProblem = QString(
                                                   "Não foi possível guardar uma cópia do arquivo original: "
                                                   "%1. Ele fica como está.")
@@ -424,7 +463,8 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                             report.badRows(text, true);
                         } else {
                             if (report.reason.isEmpty()) report.reason = copyProblem;
-                            report.badRows(text, notices_.tell(writeSubject(), copyProblem));
+                            report.badRows(text,
+                                           bound ? boundNews() : notices_.tell(writeSubject(), copyProblem));
                         }
                     }
                     readCards(disk, diskCards_);
@@ -478,10 +518,11 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
             }
             // Rule 4: the file replaced is kept aside, as long as copies aside do not pile up.
             if (keptAsideCount(path) >= kMaxKeptAside) {
+                // One cause while the copies stay, whatever breaks the file meanwhile.
                 unsaved_ = true;
-                const QString bound = boundText(path);
-                report.unreadable(unreadable, notices_.tell(writeSubject(), bound) || isNews);
-                report.lines << bound << onlyInMemory();
+                keptNameOwed_ = true;
+                report.unreadable(unreadable, boundNews());
+                report.lines << keptAsideBoundText(path) << onlyInMemory();
                 return report.done(false);
             }
             // The base stays the last file seen: an unreadable file says nothing of which cards
@@ -504,8 +545,11 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
         const ReplaceResult written = write(expected, replacesUnreadable);
         if (written) {
             if (replacesUnreadable) {
-                report.unreadable(unreadable, unreadableNews);
-                if (unreadableNews) {
+                // Told as left without a copy before: where it was kept is news.
+                const bool tellKept = unreadableNews || keptNameOwed_;
+                keptNameOwed_ = false;
+                report.unreadable(unreadable, tellKept);
+                if (tellKept) {
                     report.lines << QString("Ele foi guardado como \"%1\".").arg(shownPath(written.keptAs));
                     report.lines << cardsLine(
                         "A cartela validada continua validada e foi gravada no lugar dele.",
@@ -539,6 +583,7 @@ ValidatedFile::Outcome ValidatedFile::synchronise(Mode mode) {
                           "Uma tabela vazia não pôde ser gravada no lugar dele%1.");
             report.lines << line.arg(because)
                          << QString("Ele fica como está, e nenhuma cópia dele foi guardada.");
+            keptNameOwed_ = true;
         } else {
             report.problem(written.error, isNews);
             report.lines << (mode == Mode::Last

@@ -39,13 +39,15 @@
 //   only then does row 4 apply.
 // - Copies aside (row 3's original, row 4's file, another program's file that an exchange gave
 //   back and that is no table or has bad rows) are made before the file is replaced, or it is not
-//   replaced; kMaxKeptAside bounds them all: past it, the file is left as it is, M unsaved.
+//   replaced; kMaxKeptAside bounds them all: past it, the file is left as it is, M unsaved, and the
+//   operator is told once, until copies are removed.
 // - Clearing takes D as the base before merging: every card on the file at that moment goes with
 //   those in memory.
 // - Just before the file is replaced it is checked again. When it changed meanwhile, D as read
 //   becomes the base and the synchronisation runs again on the new D; where names are swapped, the
 //   file the swap replaced is compared too, and when another program wrote it, it is merged in the
-//   next round as D over the base of what was written. At most kAttempts writes; then what the
+//   next round as D over the base of what was written; that file stays on disk (under the new
+//   file's name) until a write has put its merge on the path. At most kAttempts writes; then what the
 //   file or the last swap holds is merged into M without writing, the operator is told, and M
 //   stays unsaved, to be written by the next synchronisation.
 // - A write that fails leaves the cards in memory unsaved: the next synchronisation writes them. The
@@ -57,9 +59,17 @@
 // - Messages: at most one box per synchronisation. A cause is told once while it lasts (a write, or
 //   a readable file, ends it); rows left out are told every time their file is repaired, once while
 //   their copy cannot be kept. A write cause told already (the folder at start-up) is not repeated.
+//   An unreadable file told as left without a copy is told again, with its copy's name, once a
+//   write keeps it aside.
+// - A synchronisation may wait for the file to settle, the windows answering meanwhile: one asked
+//   for then does not start inside it; what is handed to whenSettled() runs once it is over.
 
+#include <QObject>
+#include <QPointer>
+#include <functional>
 #include <vector>
 
+#include "FileSystem.h"
 #include "Notices.h"
 #include "Services.h"
 #include "Table.h"
@@ -70,10 +80,8 @@ class ValidatedFile {
 public:
     static constexpr int kAttempts = 3;
     static constexpr int kLastCard = 99999;
-    // Copies aside kept in the folder, at most: past it, the file is left as it is.
-    static constexpr int kMaxKeptAside = qv::kMaxKeptAside;
 
-    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices);
+    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs = realFileSystem());
 
     // Numero, Lote, Lan and Regional, all integers.
     static void defineFields(Table& t);
@@ -100,6 +108,13 @@ public:
     // The working folder was made again: what the file holds at the next synchronisation is merged
     // over no card, so that nothing is removed for lacking from it, and the operator is told so.
     void folderMadeAgain();
+    // True while a synchronisation runs (it may be waiting for the file to settle, the windows
+    // answering meanwhile). A synchronisation asked for then does not start: it returns at once
+    // with the cards as they stand, and nothing told.
+    bool synchronising() const { return depth_ > 0; }
+    // Runs `step` once no synchronisation runs: at once when none does, else queued on `context`'s
+    // thread once it is over (dropped when `context` is gone by then).
+    void whenSettled(QObject* context, std::function<void()> step);
     // Shows the outcome's message when it holds news.
     void tell(const Outcome& outcome);
 
@@ -118,6 +133,11 @@ private:
     struct Expected;
     struct Report;
 
+    Outcome synchroniseNow(Mode mode);
+    // True the first time the bound of copies aside stops a write, until copies are removed.
+    bool boundNews();
+    // The file was found readable (or gone): what was told of an unreadable one is over.
+    void readIsWell();
     static void readCards(const Table& t, Cards& cards);
     // Applies the merge table to `disk`, D as read and repaired (diskCards_), with the cards in
     // memory (memCards_); true when it changed a row.
@@ -129,6 +149,13 @@ private:
     Table& table_;
     DialogService* dialogs_;
     Notices& notices_;
+    FileSystem& fs_;
+    int depth_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterSettling_;
+    // Other programs' files that swaps handed back, kept on disk until a write puts them on the path.
+    std::vector<HandedBackFile> handedBack_;
+    bool keptNameOwed_ = false;  // an unreadable file was told as left without a copy
+    bool boundTold_ = false;     // the bound of copies aside was told, and stands
     Cards base_;
     Cards diskCards_, memCards_;  // kept from one synchronisation to the next: no memory taken anew
     QByteArray baseBytes_;

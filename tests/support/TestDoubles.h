@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <vector>
 
+#include "FileSystem.h"
 #include "Services.h"
 
 namespace qvtest {
@@ -128,13 +130,100 @@ public:
     QStringList opened;
 };
 
+// The machine, with the moments a test plays another program at, steps a disk fails, calls a file
+// system refuses, and a pause that lets its time pass at once. Left as made, it is the real one.
+class FakeFileSystem : public qv::FileSystem {
+public:
+    // Once the new content of `path` is on disk, before it is checked for the last time.
+    std::function<void(const QString& path)> afterSync;
+    // After the last check, just before the new file of `path` is named to take its place: the gap
+    // a slow disk stretches.
+    std::function<void(const QString& path)> beforeNaming;
+    // Just after a new file took the place of the file at `path`.
+    std::function<void(const QString& path)> afterReplace;
+    // A nonzero error number makes that step fail as a failing disk would: "write" and "sync" (of
+    // the new content of `path`), "exchange" and "rename" (to `path`).
+    std::function<int(const char* step, const QString& path)> fault;
+    // Calls some file systems refuse (network shares, FAT): swapping two names (EINVAL), a second
+    // name for a file (EPERM).
+    bool noExchange = false;
+    bool noLinks = false;
+    // A pause lets its time pass at once, on this machine's clock, after `onPause`.
+    bool instantPause = false;
+    std::function<void()> onPause;
+    int pauses = 0;
+
+    ssize_t write(const QString& path, int fd, const char* data, size_t size) override {
+        if (failed("write", path)) return -1;
+        return qv::FileSystem::write(path, fd, data, size);
+    }
+    int sync(const QString& path, int fd) override {
+        if (failed("sync", path)) return -1;
+        const int r = qv::FileSystem::sync(path, fd);
+        if (r == 0 && afterSync) afterSync(path);
+        return r;
+    }
+    bool namelessFiles() override { return !noLinks && qv::FileSystem::namelessFiles(); }
+    int nameFile(int fd, const QByteArray& to) override {
+        if (beforeNaming) beforeNaming(ownerOf(to));
+        return qv::FileSystem::nameFile(fd, to);
+    }
+    int exchange(const QByteArray& a, const QByteArray& b) override {
+        if (noExchange) return refuse(EINVAL);
+        if (failed("exchange", QString::fromLocal8Bit(b))) return -1;
+        return replaced(qv::FileSystem::exchange(a, b), b);
+    }
+    int renameNoReplace(const QByteArray& from, const QByteArray& to) override {
+        if (noExchange) return refuse(EINVAL);
+        return replaced(qv::FileSystem::renameNoReplace(from, to), to);
+    }
+    int rename(const QByteArray& from, const QByteArray& to) override {
+        if (failed("rename", QString::fromLocal8Bit(to))) return -1;
+        return replaced(qv::FileSystem::rename(from, to), to);
+    }
+    int link(const QByteArray& from, const QByteArray& to) override {
+        if (noLinks) return refuse(EPERM);
+        return qv::FileSystem::link(from, to);
+    }
+    qint64 monotonicNs() override { return qv::FileSystem::monotonicNs() + skippedNs_; }
+    qint64 wallClockNs() override { return qv::FileSystem::wallClockNs() + skippedNs_; }
+    void pause(int ms) override {
+        ++pauses;
+        if (onPause) onPause();
+        if (instantPause)
+            skippedNs_ += qint64(ms) * 1000000;
+        else
+            qv::FileSystem::pause(ms);
+    }
+
+private:
+    static int refuse(int err) {
+        errno = err;
+        return -1;
+    }
+    bool failed(const char* step, const QString& path) {
+        const int err = fault ? fault(step, path) : 0;
+        if (err) errno = err;
+        return err != 0;
+    }
+    int replaced(int result, const QByteArray& to) {
+        const QString path = QString::fromLocal8Bit(to);
+        if (result == 0 && afterReplace && !path.contains(".novo-")) afterReplace(path);
+        return result;
+    }
+    // "<file>" of the name "<file>.novo-XXXXXX" a new file takes.
+    static QString ownerOf(const QByteArray& name) { return QString::fromLocal8Bit(name.chopped(12)); }
+    qint64 skippedNs_ = 0;
+};
+
 struct FakeServices {
     FakeDialogs dialogs;
     FakeSound sound;
     FakeClock clock;
     FakeRandom random;
     FakeBrowser browser;
-    qv::Services services() { return {&dialogs, &sound, &clock, &random, &browser}; }
+    FakeFileSystem files;
+    qv::Services services() { return {&dialogs, &sound, &clock, &random, &browser, &files}; }
 };
 
 // A fresh temporary working folder, made current for the test's lifetime.

@@ -185,6 +185,11 @@ void TMainForm::MostraMenus() {
 
 void TMainForm::FormActivate() {
     if (leaving_) return;
+    if (state.tables.synchronising()) {
+        // A switch back while the cards wait for their file to settle: taken once that is over.
+        state.tables.whenSettled(this, [this] { FormActivate(); });
+        return;
+    }
     state.tables.rejoinWorkingFolder();
     int withBatch = state.tables.activationBatchCount();
     if (withBatch > 0 && !batchColumnsShown_) {
@@ -210,6 +215,16 @@ bool TMainForm::FormClose() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (state.tables.synchronising()) {
+        // Asked while the cards wait for their file to settle (leaving itself included): asked
+        // again once that is over, unless the program is leaving by then.
+        event->ignore();
+        if (!leaving_)
+            state.tables.whenSettled(this, [this] {
+                if (!leaving_ && isVisible()) close();
+            });
+        return;
+    }
     if (FormClose()) {
         event->accept();
         QCoreApplication::quit();

@@ -123,10 +123,21 @@ void ValidationPanel::MenuDiretaClick() {
 
 void ValidationPanel::SaiEnter(char16_t key) {
     if (key != u'\r') return;
+    const QString text = EditVal->text();
+    if (state_.tables.synchronising()) {
+        // Reached while the cards are being synchronised (keys held back by a box, delivered while
+        // the file settles): entered once that is over, as typed, the keys after it going on.
+        EditVal->clear();
+        state_.tables.whenSettled(this, [this, text] { enter(text); });
+        return;
+    }
+    enter(text);
+}
+
+void ValidationPanel::enter(const QString& text) {
     // A folder made again is joined before the entry: the entry's cards are written there.
     state_.tables.rejoinWorkingFolder();
     qv::Table& vali = state_.tables.TableVali;
-    const QString text = EditVal->text();
     std::optional<qv::ValidationEntry> entry = qv::parseValidationEntry(text);
     qv::ValidationOutcome out;
     if (entry && !entry->single()) {
@@ -146,10 +157,14 @@ void ValidationPanel::SaiEnter(char16_t key) {
     LabelUltval->setText(QString::number(out.lastAdded));
     vali.last();
     showCount();
-    EditVal->clear();
+    if (EditVal->text() == text) EditVal->clear();  // keys typed after a deferred entry stay
 }
 
 void ValidationPanel::ButtonInivalClick() {
+    if (state_.tables.synchronising()) {
+        state_.tables.whenSettled(this, [this] { ButtonInivalClick(); });
+        return;
+    }
     if (!state_.services.dialogs->question(
             "Quer mesmo cancelar todas as validacões existentes e iniciar o processo?", "Inicia validação",
             false))

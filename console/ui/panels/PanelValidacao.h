@@ -42,6 +42,8 @@ public:
     QPushButton* ButtonSaiVal = nullptr;
 
 private:
+    // The entry `text`, as Enter in EditVal enters it.
+    void enter(const QString& text);
     void showCount();
 
     qv::SystemState& state_;

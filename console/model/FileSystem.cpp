@@ -1,0 +1,85 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
+
+namespace qv {
+
+namespace {
+
+qint64 clockNs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void sleepMs(qint64 ms) {
+    timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+ssize_t FileSystem::write(const QString&, int fd, const char* data, size_t size) {
+    return ::write(fd, data, size);
+}
+
+int FileSystem::sync(const QString&, int fd) { return ::fsync(fd); }
+
+bool FileSystem::namelessFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+int FileSystem::nameFile(int fd, const QByteArray& to) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW);
+}
+
+int FileSystem::exchange(const QByteArray& a, const QByteArray& b) {
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+}
+
+int FileSystem::renameNoReplace(const QByteArray& from, const QByteArray& to) {
+    return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+}
+
+int FileSystem::rename(const QByteArray& from, const QByteArray& to) {
+    return ::rename(from.constData(), to.constData());
+}
+
+int FileSystem::link(const QByteArray& from, const QByteArray& to) {
+    return ::link(from.constData(), to.constData());
+}
+
+qint64 FileSystem::monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
+
+qint64 FileSystem::wallClockNs() { return clockNs(CLOCK_REALTIME); }
+
+void FileSystem::pause(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Without an event loop to run (no application, another thread, the program quitting), the
+    // rest of the pause is slept.
+    if (const qint64 rest = ms - waited.elapsed(); rest > 0) sleepMs(rest);
+}
+
+FileSystem& realFileSystem() {
+    static FileSystem machine;
+    return machine;
+}
+
+}  // namespace qv
