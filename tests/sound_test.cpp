@@ -574,6 +574,33 @@ TEST_F(RealSound, SoundComesBackWhenTheServerDoesAndIsLostWithOneLineOnTheStanda
     EXPECT_EQ(d.panel->LabelSorteadas->text(), "7");
 }
 
+TEST_F(RealSound, ALossToldWhereNobodyReadsAnyMoreDoesNotEndTheProgram) {
+    HangGuard guard("losing the sound server with a broken standard error");
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 3000}}));
+    qv::PulseSoundPlayer player;
+    player.play("sp01.wav");
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000));
+    // The standard error a pipe whose reader has gone: a line written there raises SIGPIPE,
+    // which would end this whole test program.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(ends[1], 2);
+    ::close(ends[1]);
+    ::close(ends[0]);
+    server->kill();
+    QTest::qWait(1000);
+    player.play("sp01.wav");
+    QTest::qWait(500);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ASSERT_TRUE(server->start()) << server->why().toStdString();
+    player.play("sp01.wav");
+    EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000)) << "no sound after the loss";
+}
+
 TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenItResumes) {
     HangGuard guard("marking balls while the sound server does not answer");
     SoundDraw d;

@@ -6,6 +6,7 @@
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,12 @@ public:
     void run() {
         // Named, so that the thread is found among the program's (a debugger, top -H, the tests).
         pthread_setname_np(pthread_self(), "quorvena-sound");
+        // A loss is told on the standard error: when that is a pipe nobody reads any more, the
+        // line is lost, not the program (SIGPIPE would end it, silently, in the middle of a draw).
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
         for (;;) {
             std::optional<Request> request;
             {
