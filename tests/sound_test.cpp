@@ -1,11 +1,13 @@
 // The real sound player against a real sound server: the test starts its own PulseAudio with a
 // null sink, records the sink's monitor while the draw and the lucky spin play tone files, and
-// reads from the recording which tones sounded, and in which order.
+// reads from the recording which tones sounded, and in which order. Where the sink must be left
+// idle (a recorder keeps it running), the server's own log tells how long each stream lived.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +29,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "DrawFixture.h"
@@ -139,8 +144,8 @@ public:
         env.remove("DISPLAY");
         daemon_.setProcessEnvironment(env);
         daemon_.setChildProcessModifier(dieWithParent);
-        daemon_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         daemon_.setStandardOutputFile(QProcess::nullDevice());
+        log_ = dir_.filePath("server.log");
         qputenv("PULSE_SERVER", ("unix:" + socket_).toLocal8Bit());
         usable_ = start();
     }
@@ -149,9 +154,11 @@ public:
     // Starts the server and waits until it answers; false, with why(), when it does not.
     bool start() {
         // -n: no default script, so nothing but the two modules below (no hardware, no D-Bus).
+        // The log, from this start on, tells when each stream was made and freed.
+        daemon_.setStandardErrorFile(log_, QIODevice::Truncate);
         daemon_.start(QStandardPaths::findExecutable("pulseaudio"),
                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                       "--high-priority=no", "--disable-shm=yes", "--log-level=error", "-L",
+                       "--high-priority=no", "--disable-shm=yes", "--log-level=info", "--log-time=1", "-L",
                        "module-null-sink sink_name=quorvena rate=44100 channels=2", "-L",
                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!daemon_.waitForStarted(10000)) {
@@ -181,6 +188,38 @@ public:
         if (!info.waitForFinished(10000) || info.exitCode() != 0) return -1;
         return int(info.readAllStandardOutput().count('\n'));
     }
+    // Stops the sink playing, as an output asleep that must wake up first, and lets it play again.
+    // The server goes on answering meanwhile.
+    void suspendSink(bool suspend) const {
+        QProcess::execute("pactl", {"suspend-sink", "quorvena", suspend ? "1" : "0"});
+    }
+    // The program's streams since the server last started: when each was made and freed, in
+    // seconds of the server's clock (freed: -1 while it lives).
+    struct StreamLife {
+        double made, freed;
+        double seconds() const { return freed - made; }
+    };
+    std::vector<StreamLife> streamLives() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        static const QRegularExpression line(
+            R"(^\(\s*([0-9.]+)\|.*(Created|Freeing) input (\d+) "Quorvena")");
+        std::vector<StreamLife> lives;
+        std::map<int, size_t> byInput;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+            if (!m.hasMatch()) continue;
+            const double at = m.captured(1).toDouble();
+            const int input = m.captured(3).toInt();
+            if (m.captured(2) == "Created") {
+                byInput[input] = lives.size();
+                lives.push_back({at, -1});
+            } else if (byInput.count(input)) {
+                lives[byInput[input]].freed = at;
+            }
+        }
+        return lives;
+    }
     // Ends the server at once, without a word to its clients.
     void kill() {
         if (daemon_.state() == QProcess::NotRunning) return;
@@ -195,6 +234,7 @@ private:
     QTemporaryDir dir_;
     QProcess daemon_;
     QString socket_;
+    QString log_;
     QString why_;
     bool usable_ = false;
 };
@@ -411,7 +451,42 @@ private:
     int saved_ = -1;
 };
 
+// The sockets the process holds open.
+std::set<QByteArray> openSockets() {
+    std::set<QByteArray> out;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char link[256];
+        const ssize_t n = ::readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), link, sizeof link);
+        if (n > 0 && QByteArray(link, qsizetype(n)).startsWith("socket:"))
+            out.insert(QByteArray(link, qsizetype(n)));
+    }
+    return out;
+}
+
+// The processor time, in clock ticks, that the thread of that name has used; -1 when there is none.
+qint64 threadCpuTicks(const QByteArray& name) {
+    for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + tid + "/comm"), stat("/proc/self/task/" + tid + "/stat");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
+        if (!stat.open(QIODevice::ReadOnly)) return -1;
+        // After the name in parentheses: state is the first field, utime and stime the 12th and 13th.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+    return -1;
+}
+
+// Threads other than the windows' that moved the program to another working folder.
+std::atomic<int> chdirsOffTheMainThread{0};
+
 }  // namespace
+
+// Seen here for every caller in the process, then done as ever.
+extern "C" int chdir(const char* path) {
+    if (::gettid() != ::getpid()) ++chdirsOffTheMainThread;
+    return int(::syscall(SYS_chdir, path));
+}
 
 TEST_F(RealSound, BallSoundsSoundInTheOrderOfTheBallsEachCuttingTheOneBefore) {
     HangGuard guard("marking balls with sounds");
@@ -499,6 +574,33 @@ TEST_F(RealSound, SoundComesBackWhenTheServerDoesAndIsLostWithOneLineOnTheStanda
     EXPECT_EQ(d.panel->LabelSorteadas->text(), "7");
 }
 
+TEST_F(RealSound, ALossToldWhereNobodyReadsAnyMoreDoesNotEndTheProgram) {
+    HangGuard guard("losing the sound server with a broken standard error");
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 3000}}));
+    qv::PulseSoundPlayer player;
+    player.play("sp01.wav");
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000));
+    // The standard error a pipe whose reader has gone: a line written there raises SIGPIPE,
+    // which would end this whole test program.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(ends[1], 2);
+    ::close(ends[1]);
+    ::close(ends[0]);
+    server->kill();
+    QTest::qWait(1000);
+    player.play("sp01.wav");
+    QTest::qWait(500);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ASSERT_TRUE(server->start()) << server->why().toStdString();
+    player.play("sp01.wav");
+    EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000)) << "no sound after the loss";
+}
+
 TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenItResumes) {
     HangGuard guard("marking balls while the sound server does not answer");
     SoundDraw d;
@@ -572,6 +674,126 @@ TEST_F(RealSound, TheRestOfASoundCutByAStallIsNotHeardWhenTheServerResumes) {
         if (h.name == "sp01") sp01Ms += h.toMs - h.fromMs;
     EXPECT_LT(sp01Ms, beforeStall + 1500)
         << "the rest of sp01.wav was heard after the resume; the stall came " << beforeStall << " ms in";
+}
+
+TEST_F(RealSound, BallsMarkedQuicklyDuringAStallLeaveNoStreamBehind) {
+    HangGuard guard("marking balls quickly while the sound server does not answer");
+    SoundDraw d;
+    for (int b = 1; b <= 7; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 300}}));
+    d.mark(1);
+
+    // Several balls within the time the server is given to answer for one stream.
+    server->pause();
+    for (int b = 2; b <= 12; ++b) d.mark(b, 300);
+    server->resume();
+    EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 0; }, 6000))
+        << server->streams() << " streams left on the server by the balls of the stall";
+}
+
+TEST_F(RealSound, AStallPastTheBoundMidSoundGivesTheServerUpAndLeavesThePlayerIdle) {
+    HangGuard guard("playing a sound while the sound server stalls for long");
+    qvtest::WorkFolder folder;
+    writeFile("sp01.wav", toneWav({{600, 8000}}));
+    const std::set<QByteArray> before = openSockets();
+    qv::PulseSoundPlayer player;
+    player.play("sp01.wav");
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 10000));
+    QTest::qWait(1000);
+    std::vector<QByteArray> connection;
+    for (const QByteArray& socket : openSockets())
+        if (!before.count(socket)) connection.push_back(socket);
+    ASSERT_EQ(connection.size(), 1u) << "the player's connection to the server";
+
+    server->pause();
+    // Given up while the server still does not answer: nothing of it is left to play when it wakes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !openSockets().count(connection[0]); }, 4000))
+        << "the player still holds its connection to a server that stopped answering";
+    const qint64 idleFrom = threadCpuTicks("quorvena-sound");
+    ASSERT_GE(idleFrom, 0) << "no sound thread";
+    QTest::qWait(2000);
+    server->resume();
+    QTest::qWait(1000);
+    EXPECT_EQ(server->streams(), 0);
+    // Nothing is owed any more: the thread sleeps until the next sound.
+    EXPECT_LE(threadCpuTicks("quorvena-sound") - idleFrom, 5) << "the sound thread went on running";
+}
+
+// Nobody records the sink in these: a recorder keeps it running, and the idle sink is what is tried.
+// The server's log tells how long each stream of the program lived: at least its sound's length
+// when the sound played whole.
+TEST_F(RealSound, OnAnIdleOutputEveryBallsSoundPlaysWhole) {
+    HangGuard guard("marking balls on an idle sound output");
+    SoundDraw d;
+    for (int b = 1; b <= 5; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+    const size_t before = server->streamLives().size();
+    for (int b = 1; b <= 5; ++b) d.mark(b, 5000);
+    QTest::qWait(2000);
+
+    const auto lives = server->streamLives();
+    ASSERT_EQ(lives.size(), before + 5);
+    for (size_t i = before; i < lives.size(); ++i)
+        EXPECT_GE(lives[i].seconds(), 3.0) << "ball " << i - before + 1 << "'s sound was cut";
+}
+
+TEST_F(RealSound, TheFirstBallAfterTheServerRestartsPlaysWhole) {
+    HangGuard guard("marking a ball as the sound server comes back");
+    SoundDraw d;
+    for (int b = 1; b <= 3; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+    d.mark(1, 3500);
+    StandardError err("stderr.txt");  // the loss's line
+    for (const int afterMs : {0, 1000}) {
+        SCOPED_TRACE(QString("a ball %1 ms after the server is back").arg(afterMs).toStdString());
+        server->kill();
+        ASSERT_TRUE(server->start()) << server->why().toStdString();
+        QTest::qWait(afterMs);
+        d.mark(afterMs ? 3 : 2, 6000);
+        const auto lives = server->streamLives();
+        ASSERT_EQ(lives.size(), 1u);
+        EXPECT_GE(lives[0].seconds(), 3.0) << "the sound was cut";
+    }
+}
+
+// A sink that takes a while to wake (a suspended output): a sound it starts late is heard whole;
+// one it cannot start soon enough is dropped before any of it is heard, never cut.
+TEST_F(RealSound, ASinkThatWakesLateGetsTheWholeSoundOrNoneOfIt) {
+    HangGuard guard("marking balls while the sound output sleeps");
+    SoundDraw d;
+    for (int b = 1; b <= 2; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+    struct Case {
+        int asleepMs;
+        bool whole;
+    };
+    int b = 0;
+    for (const Case c : {Case{1500, true}, Case{4000, false}}) {
+        SCOPED_TRACE(QString("the sink sleeps %1 ms").arg(c.asleepMs).toStdString());
+        const size_t before = server->streamLives().size();
+        server->suspendSink(true);
+        d.mark(++b, c.asleepMs);
+        server->suspendSink(false);
+        QTest::qWait(5000);
+        const auto lives = server->streamLives();
+        ASSERT_EQ(lives.size(), before + 1);
+        if (c.whole)
+            EXPECT_GE(lives.back().seconds(), c.asleepMs / 1000.0 + 3.0 - 0.2) << "the sound was cut";
+        else
+            EXPECT_LT(lives.back().seconds(), c.asleepMs / 1000.0) << "the sink woke while it held the sound";
+        EXPECT_EQ(server->streams(), 0);
+    }
+}
+
+TEST_F(RealSound, ThePlayersThreadLeavesTheWorkingFolderAlone) {
+    HangGuard guard("playing from a working folder made again");
+    qvtest::WorkFolder folder;
+    const QString path = QDir::currentPath();
+    qv::PulseSoundPlayer player;
+    // Removed and made again: the next file looked for moves the program back into it.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(path));
+    writeFile(path + "/sp01.wav", toneWav({{600, 2000}}));
+    chdirsOffTheMainThread = 0;
+    player.play("sp01.wav");
+    EXPECT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 5000)) << "the sound was not found";
+    EXPECT_EQ(chdirsOffTheMainThread, 0) << "the player's thread moved the program";
 }
 
 TEST_F(RealSound, LeavingDoesNotWaitOnAServerThatIsGoneOrDoesNotAnswer) {

@@ -1,10 +1,12 @@
 #include "sound/SoundPlayer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,10 +33,18 @@ constexpr pa_usec_t kMixedAheadUs = 50 * 1000;
 // tlength of twice kHeldAheadUs and a minreq of kHeldAheadUs - kMixedAheadUs give the two.)
 constexpr pa_usec_t kHeldAheadUs = 500 * 1000;
 
-// A sound, or the rest of one, that cannot be heard within this long of when it was due (the
-// server does not answer) is dropped: heard later, it would fall in the middle of what the
-// operator is doing by then.
+// A server that owes an answer for longer than this (to make a stream, to say where it stands, to
+// take a sound's next samples, to finish playing them) is taken not to answer, and the sound, or
+// the rest of it, is dropped: heard later, it would fall in the middle of what the operator is
+// doing by then.
 constexpr auto kAtMostLate = std::chrono::seconds(1);
+// A server that answers but is slow to begin playing (an idle output that has mixed seconds of
+// silence ahead, a server just started, a sink waking up) is waited for until this long after
+// the sound was asked for; a sound it has not begun by then is dropped whole, never cut.
+constexpr auto kLatestStart = std::chrono::milliseconds(2500);
+// While it has not begun, the server is asked this often where the stream stands: its answers
+// tell a server that is slow to start from one that does not answer.
+constexpr auto kAskEvery = std::chrono::milliseconds(250);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -69,11 +79,14 @@ std::unique_ptr<QIODevice> openRegular(const QString& path) {
 // plays late. A stream it has not finished making cannot be taken back one by one (libpulse
 // refuses to disconnect it, and it stays on the server when merely released), so a stream cut
 // while being made is taken back once made, and no other is made meanwhile. When the server owes
-// an answer for longer than kAtMostLate (to make a stream, to take a sound's samples, to finish
-// playing them), the connection is given up, and with it whatever the server holds or is making
-// of it: the server drops every stream of a connection that ended as soon as it reads on. So it
-// never comes to libpulse's own half-minute wait, after which it fails a stream the server would
-// still make, and nothing of a sound cut by a stall is heard late.
+// an answer for longer than kAtMostLate, or has not begun a sound it answers for by kLatestStart,
+// the connection is given up, and with it whatever the server holds or is making of it: the
+// server drops every stream of a connection that ended as soon as it reads on. So it never comes
+// to libpulse's own half-minute wait, after which it fails a stream the server would still make,
+// and nothing of a sound cut by a stall is heard late.
+// The sound's clock starts when the server says it began playing (its started notice, or a
+// playing position past the start), not at the first samples handed over: an idle output takes
+// seconds to reach a new stream, and counting from the hand-over would cut a sound that plays.
 class PulseSoundPlayer::Connection {
 public:
     Connection() : loop_(pa_mainloop_new()), defaultSound_(defaultSoundWav()) {}
@@ -83,10 +96,10 @@ public:
     bool usable() const { return loop_ != nullptr; }
 
     // From the UI thread: the latest request replaces one not yet taken, which it would cut.
-    void post(const QString& fileName) {
+    void post(const QString& path) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pending_ = Request{fileName, SteadyClock::now()};
+            pending_ = Request{path, SteadyClock::now()};
         }
         pa_mainloop_wakeup(loop_);
     }
@@ -99,6 +112,14 @@ public:
     }
 
     void run() {
+        // Named, so that the thread is found among the program's (a debugger, top -H, the tests).
+        pthread_setname_np(pthread_self(), "quorvena-sound");
+        // A loss is told on the standard error: when that is a pipe nobody reads any more, the
+        // line is lost, not the program (SIGPIPE would end it, silently, in the middle of a draw).
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
         for (;;) {
             std::optional<Request> request;
             {
@@ -106,7 +127,7 @@ public:
                 if (quit_) break;
                 request.swap(pending_);
             }
-            if (request) start(request->fileName, request->at);
+            if (request) start(request->path, request->at);
             settle();
             if (!iterate()) break;
         }
@@ -115,40 +136,54 @@ public:
     }
 
 private:
-    // Sleeps until the server or a request wakes the thread, or until an answer the server owes is late.
+    // Sleeps until the server or a request wakes the thread, until an answer the server owes is
+    // late, or until the server is to be asked again where a stream that has not begun stands.
     bool iterate() {
+        std::optional<SteadyClock::time_point> wake = lateAt();
+        if (awaitingStart() && !askedSince_ && (!wake || nextAskAt_ < *wake)) wake = nextAskAt_;
         int timeoutUs = -1;
-        if (const std::optional<SteadyClock::time_point> late = lateAt()) {
-            const auto wait = std::chrono::ceil<std::chrono::microseconds>(*late - SteadyClock::now());
+        if (wake) {
+            const auto wait = std::chrono::ceil<std::chrono::microseconds>(*wake - SteadyClock::now());
             timeoutUs = int(std::clamp<qint64>(wait.count(), 0, 60 * 1000 * 1000));
         }
         return pa_mainloop_prepare(loop_, timeoutUs) >= 0 && pa_mainloop_poll(loop_) >= 0 &&
                pa_mainloop_dispatch(loop_) >= 0;
     }
 
-    void start(const QString& fileName, SteadyClock::time_point askedAt) {
+    void start(const QString& path, SteadyClock::time_point askedAt) {
         stopSound();
-        if (!load(fileName)) return;
+        if (!load(path)) return;
         askedAt_ = askedAt;
         if (!context_) connect();
     }
 
     // When the server is late with what it owes, if it owes anything: the stream cut while it was
-    // being made; for the sound, its first samples, the next ones, or the end of its playing.
+    // being made; for the sound, its stream, the answer to where it stands and its start, its next
+    // samples once playing, or the end of its playing.
     std::optional<SteadyClock::time_point> lateAt() const {
         std::optional<SteadyClock::time_point> at;
-        if (leaving_) at = streamSince_ + kAtMostLate;
+        auto sooner = [&at](SteadyClock::time_point t) {
+            if (!at || t < *at) at = t;
+        };
+        if (leaving_) sooner(streamSince_ + kAtMostLate);
         if (sound_ && !ended_) {
-            SteadyClock::time_point due = askedAt_;
             if (startedAt_) {
                 // The server asks for more once it holds less than heldAheadUs_; at the end, all plays out.
                 const pa_usec_t handed = pa_bytes_to_usec(quint64(handed_), &spec_);
                 const pa_usec_t ahead = draining_ ? 0 : std::min(heldAheadUs_, handed);
-                due = *startedAt_ + std::chrono::microseconds(qint64(handed - ahead));
+                sooner(*startedAt_ + std::chrono::microseconds(qint64(handed - ahead)) + kAtMostLate);
+            } else if (awaitingStart()) {
+                sooner(askedAt_ + kLatestStart);
+                if (askedSince_) sooner(*askedSince_ + kAtMostLate);
+            } else {
+                sooner(askedAt_ + kAtMostLate);  // the connection or the stream is still being made
             }
-            if (!at || due + kAtMostLate < *at) at = due + kAtMostLate;
         }
         return at;
+    }
+    // The server has made the sound's stream and has not yet begun playing it.
+    bool awaitingStart() const {
+        return sound_ && !startedAt_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
     bool late() const {
         const std::optional<SteadyClock::time_point> at = lateAt();
@@ -156,8 +191,7 @@ private:
     }
 
     // Opens the file, or the default sound when it cannot be played, at its first sample.
-    bool load(const QString& fileName) {
-        const QString path = workingFilePath(fileName);
+    bool load(const QString& path) {
         std::unique_ptr<QIODevice> in = openRegular(path);
         std::optional<WavLayout> wav;
         if (in) wav = inspectWav(*in);
@@ -196,6 +230,8 @@ private:
                     lostTold_ = false;
                     takeBackLeaving();
                     if (sound_ && !stream_ && !leaving_ && !late()) openStream();
+                    if (awaitingStart() && !askedSince_ && SteadyClock::now() >= nextAskAt_)
+                        askWhereItStands();
                     break;
                 case PA_CONTEXT_FAILED:
                 case PA_CONTEXT_TERMINATED:
@@ -241,6 +277,33 @@ private:
         leaving_ = nullptr;
     }
 
+    // Asks the server for the stream's timing: the answer shows it is there, and whether it began.
+    void askWhereItStands() {
+        const SteadyClock::time_point now = SteadyClock::now();
+        nextAskAt_ = now + kAskEvery;  // asked again then, even if this one could not be sent
+        if (pa_operation* op = pa_stream_update_timing_info(stream_, &Connection::answered, this)) {
+            pa_operation_unref(op);
+            askedSince_ = now;
+        }
+    }
+
+    static void answered(pa_stream* stream, int success, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        if (stream != c->stream_) return;
+        c->askedSince_.reset();
+        const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+        // Some servers say little of a stream's start; a playing position past it says as much.
+        if (timing && timing->read_index > 0 && !c->startedAt_)
+            c->startedAt_ =
+                SteadyClock::now() -
+                std::chrono::microseconds(qint64(pa_bytes_to_usec(quint64(timing->read_index), &c->spec_)));
+    }
+
+    static void began(pa_stream* stream, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        if (stream == c->stream_ && !c->startedAt_) c->startedAt_ = SteadyClock::now();
+    }
+
     void openStream() {
         stream_ = pa_stream_new(context_, "Quorvena", &spec_, nullptr);
         if (!stream_) {
@@ -248,6 +311,8 @@ private:
             return;
         }
         pa_stream_set_write_callback(stream_, &Connection::writable, this);
+        pa_stream_set_started_callback(stream_, &Connection::began, this);
+        nextAskAt_ = SteadyClock::now() + kAskEvery;
         streamSince_ = SteadyClock::now();
         pa_buffer_attr attr;
         attr.maxlength = attr.prebuf = attr.fragsize = quint32(-1);
@@ -266,8 +331,7 @@ private:
         if (stream != stream_ || draining_) return;
         // Too late: nothing more of it is given, and the stream is dropped afterwards.
         if (late()) return;
-        if (!startedAt_) {
-            startedAt_ = SteadyClock::now();
+        if (handed_ == 0) {
             // What the server was asked to keep may not be what it granted.
             if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_))
                 heldAheadUs_ =
@@ -309,12 +373,14 @@ private:
         left_ = handed_ = 0;
         draining_ = ended_ = false;
         startedAt_.reset();
+        askedSince_.reset();
     }
 
     // A stream the server is still making is taken back once it is made.
     void releaseStream() {
         if (!stream_) return;
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_started_callback(stream_, nullptr, nullptr);
         // There is none leaving already: none is made while one is.
         if (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
             leaving_ = stream_;
@@ -350,7 +416,7 @@ private:
     const QByteArray defaultSound_;
     std::mutex mutex_;
     struct Request {
-        QString fileName;
+        QString path;
         SteadyClock::time_point at;
     };
     std::optional<Request> pending_;  // guarded by mutex_
@@ -364,8 +430,10 @@ private:
     qint64 handed_ = 0;  // of the sound's samples, given to the server
     int frameBytes_ = 1;
     SteadyClock::time_point askedAt_;
-    std::optional<SteadyClock::time_point> startedAt_;  // when its first samples were given, if they were
-    pa_usec_t heldAheadUs_ = kHeldAheadUs;              // what the server keeps of it beyond what it mixes
+    std::optional<SteadyClock::time_point> startedAt_;   // when the server began playing it, if it did
+    std::optional<SteadyClock::time_point> askedSince_;  // when asked where it stands, until answered
+    SteadyClock::time_point nextAskAt_;
+    pa_usec_t heldAheadUs_ = kHeldAheadUs;  // what the server keeps of it beyond what it mixes
     // When the stream, or the one leaving, was asked of the server: none is made while one leaves.
     SteadyClock::time_point streamSince_;
     pa_sample_spec spec_{};
@@ -385,7 +453,9 @@ PulseSoundPlayer::~PulseSoundPlayer() {
 }
 
 void PulseSoundPlayer::play(const QString& fileName) {
-    if (thread_.joinable()) connection_->post(fileName);
+    // Found here, on the caller's thread: finding a file may move the program back into a working
+    // folder made again, and only the windows' thread moves the program.
+    if (thread_.joinable()) connection_->post(workingFilePath(fileName));
 }
 
 }  // namespace qv
