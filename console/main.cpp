@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLocale>
+#include <csignal>
 
 #include "desktop/QtTranslations.h"
 #include "desktop/SingleInstance.h"
@@ -8,6 +9,9 @@
 #include "mainwindow/UnitMenu.h"
 
 int main(int argc, char** argv) {
+    // A line written to a standard error nobody reads any more (the terminal that started the
+    // program closed) is lost, not the program with the draw in it.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     // Qt's own dialogs and buttons speak the operator's language like the rest of the system.
     qv::loadQtTranslations();
