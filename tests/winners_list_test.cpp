@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "DrawFixture.h"
+#include "MemoList.h"
 #include "WinnerCheck.h"
 
 using drawtest::Draw;
@@ -297,6 +298,26 @@ TEST(WinnersList, NothingIsTypedAndANewCheckClearsTheSelection) {
     QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
     EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "the old selection is still shown";
     delete box;
+}
+
+// A copy holds its text only while the list it was made from shows: a new check gives the text back,
+// and a paste after it makes the same text again. The text goes out in UTF-8 as other programs take it.
+TEST(WinnersList, ACopyGivesBackItsTextWhenTheListChangesAndStillPastes) {
+    Listed d;
+    const QString before = d.memo();
+    d.list->setFocus();
+    QTest::keySequence(d.list, QKeySequence::SelectAll);
+    QTest::keySequence(d.list, QKeySequence::Copy);
+    const auto* mime = qobject_cast<const ListSpanMime*>(QGuiApplication::clipboard()->mimeData());
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->data("text/plain"), before.toUtf8());
+    EXPECT_EQ(clipboardText(), before);
+    EXPECT_EQ(mime->heldBytes(), before.toUtf8().size()) << "made again for each paste";
+
+    d.ball(6);
+    ASSERT_NE(d.memo(), before);
+    EXPECT_EQ(mime->heldBytes(), 0);
+    EXPECT_EQ(clipboardText(), before);
 }
 
 // Every run of lines of the kept list, from any card or batch line to any other, is that run of the

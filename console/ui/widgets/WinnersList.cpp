@@ -69,7 +69,15 @@ qv::MemoList& WinnersList::ownList() {
     return *list_;
 }
 
+// A copy of the earlier list stays pasteable, but its text is given back: it is made again if it is
+// pasted after all.
+void WinnersList::releaseCopies() {
+    for (ListSpanMime* mime : {copied_.data(), selected_.data()})
+        if (mime) mime->release();
+}
+
 void WinnersList::setWinners(const qv::DrawState& state, std::vector<qv::WinningChance>&& winners) {
+    releaseCopies();
     ownList().set(state, std::move(winners));
     resetSelection();
     updateScrollRange();
@@ -78,6 +86,7 @@ void WinnersList::setWinners(const qv::DrawState& state, std::vector<qv::Winning
 }
 
 void WinnersList::clear() {
+    releaseCopies();
     ownList().clear();
     resetSelection();
     updateScrollRange();
@@ -176,7 +185,8 @@ void WinnersList::selectAll() {
 void WinnersList::copy() {
     if (!hasSelection()) return;
     const auto [start, end] = std::minmax(anchor_, cursor_);
-    QGuiApplication::clipboard()->setMimeData(new ListSpanMime(list_, start, end));
+    copied_ = new ListSpanMime(list_, start, end);
+    QGuiApplication::clipboard()->setMimeData(copied_);
 }
 
 // Selected text goes to the X primary selection, to be pasted with the middle button, as a text
@@ -185,7 +195,8 @@ void WinnersList::fillPrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
     const auto [start, end] = std::minmax(anchor_, cursor_);
-    clipboard->setMimeData(new ListSpanMime(list_, start, end), QClipboard::Selection);
+    selected_ = new ListSpanMime(list_, start, end);
+    clipboard->setMimeData(selected_, QClipboard::Selection);
 }
 
 void WinnersList::ensureVisible(int line) {
