@@ -320,6 +320,28 @@ TEST(WinnersList, ACopyGivesBackItsTextWhenTheListChangesAndStillPastes) {
     EXPECT_EQ(clipboardText(), before);
 }
 
+// The primary selection is claimed once a drag ends and once a run of selection keys pauses, not at
+// every step: a program keeping the clipboard's history takes the whole text at every claim. Only
+// where the platform has a primary selection (run under X: QT_QPA_PLATFORM=xcb).
+TEST(WinnersList, TheSelectionIsClaimedOnceADragOrARunOfKeysEnds) {
+    if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "no primary selection here";
+    Listed d;
+    int claims = 0;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, d.list,
+                     [&](QClipboard::Mode mode) { claims += mode == QClipboard::Selection; });
+    QWidget* view = viewOf(d.list);
+    drag(view, {10, 5}, {60, 60});
+    EXPECT_EQ(claims, 1);
+    pressTwiceAndDrag(view, {20, 5}, {40, 80});
+    EXPECT_EQ(claims, 2);
+    d.list->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(d.list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(claims, 2);
+    QTest::qWait(600);
+    EXPECT_EQ(claims, 3);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), d.list->selectedText());
+}
+
 // Every run of lines of the kept list, from any card or batch line to any other, is that run of the
 // list's whole text; a run reaching past either end stops there.
 TEST(WinnersList, AnyRunOfLinesIsCutFromTheWholeText) {

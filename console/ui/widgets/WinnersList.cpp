@@ -18,6 +18,8 @@
 namespace {
 // The space a text box leaves around its text.
 constexpr int kMargin = 4;
+// A pause in a run of selection keys longer than a held key's repeat: the selection is claimed then.
+constexpr int kKeysPauseMs = 250;
 }  // namespace
 
 enum class WinnersList::Move {
@@ -99,6 +101,7 @@ void WinnersList::resetSelection() {
     dragging_ = false;
     autoScroll_.stop();
     tripleClick_.stop();
+    claimAfterKeys_.stop();
     goalX_ = -1;
 }
 
@@ -190,7 +193,8 @@ void WinnersList::copy() {
 }
 
 // Selected text goes to the X primary selection, to be pasted with the middle button, as a text
-// box's does.
+// box's does: once a drag or a click ends, or a run of selection keys pauses, not at every step, as
+// a program that keeps the clipboard's history takes the whole text at every claim.
 void WinnersList::fillPrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
@@ -312,7 +316,7 @@ bool WinnersList::moveSelection(const QKeyEvent* event) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() + to.line - cursor_.line);
     select(anchor_, to);
     ensureVisible(to.line);
-    fillPrimarySelection();
+    claimAfterKeys_.start(kKeysPauseMs, this);
     return true;
 }
 
@@ -386,7 +390,6 @@ void WinnersList::mousePressEvent(QMouseEvent* event) {
         unitStart_ = {at.line, 0};
         unitEnd_ = lineBreakAfter(at.line);
         select(unitStart_, unitEnd_);
-        fillPrimarySelection();
         return;
     }
     // With Shift the selection grows by what the last double or triple click selected by.
@@ -411,7 +414,6 @@ void WinnersList::mouseDoubleClickEvent(QMouseEvent* event) {
     mouse_ = point;
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    fillPrimarySelection();
 }
 
 void WinnersList::mouseMoveEvent(QMouseEvent* event) {
@@ -500,7 +502,10 @@ void WinnersList::timerEvent(QTimerEvent* event) {
         autoScroll();
     else if (event->timerId() == tripleClick_.timerId())
         tripleClick_.stop();
-    else
+    else if (event->timerId() == claimAfterKeys_.timerId()) {
+        claimAfterKeys_.stop();
+        fillPrimarySelection();
+    } else
         QAbstractScrollArea::timerEvent(event);
 }
 

@@ -93,6 +93,8 @@ private:
     QPoint mouse_;
     QBasicTimer autoScroll_;
     QBasicTimer tripleClick_;
+    // A run of selection keys claims the primary selection once, when it pauses.
+    QBasicTimer claimAfterKeys_;
     QPoint tripleClickAt_;
     // Where Shift+Up and Shift+Down aim, kept over a run of them as a text box keeps it.
     int goalX_ = -1;
