@@ -192,6 +192,7 @@ void PreviewWindow::updatePageLabel() {
 
 void PreviewWindow::printPages() {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(windowTitle());  // the job's name in the print queue
     printer.setFullPage(true);
     printer.setPageLayout(
         QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
