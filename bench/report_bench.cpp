@@ -30,6 +30,16 @@ QWidget* shownPreview() {
     return nullptr;
 }
 
+// Runs `then` on the preview as soon as the program takes events again and shows one.
+void whenPreviewShows(const std::function<void(QWidget*)>& then) {
+    QWidget* preview = shownPreview();
+    if (!preview) {
+        QTimer::singleShot(0, [then] { whenPreviewShows(then); });
+        return;
+    }
+    then(preview);
+}
+
 // The peak resident memory (VmHWM) starts again from the current one.
 void resetPeak() {
     QFile f("/proc/self/clear_refs");
@@ -48,22 +58,15 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
         resetPeak();
         QElapsedTimer clock;
         bool seen = false;
-        // Looks for the preview as soon as the program takes events again, paints the pages in
-        // view, and closes it.
-        std::function<void()> look = [&] {
-            QWidget* preview = shownPreview();
-            if (!preview) {
-                QTimer::singleShot(0, look);
-                return;
-            }
+        // Paints the pages in view as soon as the preview shows, and closes it.
+        whenPreviewShows([&](QWidget* preview) {
             preview->grab();
             firstPageMs = double(clock.nsecsElapsed()) / 1e6;
             seen = true;
             QApplication::processEvents();
             openMB = statusMB("VmRSS");
             preview->close();
-        };
-        QTimer::singleShot(0, look);
+        });
         clock.start();
         FormVenc->ButtonRel->click();  // returns when the preview is closed
         QApplication::processEvents();
@@ -162,17 +165,11 @@ void BM_BallAfterTheLargestDraw(benchmark::State& state) {
         if (report == ReportAtBall::Never) {
             drawTheBall();
         } else {
-            std::function<void()> look = [&] {
-                QWidget* preview = shownPreview();
-                if (!preview) {
-                    QTimer::singleShot(0, look);
-                    return;
-                }
+            whenPreviewShows([&](QWidget* preview) {
                 preview->grab();
                 if (report == ReportAtBall::Open) drawTheBall();
                 preview->close();
-            };
-            QTimer::singleShot(0, look);
+            });
             FormVenc->ButtonRel->click();  // returns when the preview is closed
             if (report == ReportAtBall::ShownBefore) drawTheBall();
         }

@@ -338,38 +338,6 @@ TEST(ReportPreview, TheFirstPageShowsBeforeTheLaterPagesAreLaidOut) {
     EXPECT_TRUE(checked);
 }
 
-TEST(ReportPreview, PrintingGoesPageByPageAndCancellingStopsItAndRemovesTheFile) {
-    qvtest::WorkFolder folder;
-    WinnersReport w(29 * 400);
-    bool checked = false;
-    whenPreviewOpens([&](PreviewWindow* win) {
-        checked = true;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(folder.file("long.pdf"));
-        // "Cancelar" as soon as the progress dialog shows.
-        QString shownLabel;
-        std::function<void()> watch = [&] {
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                if (auto* p = qobject_cast<QProgressDialog*>(t); p && p->isVisible()) {
-                    shownLabel = p->labelText();
-                    p->cancel();
-                    return;
-                }
-            }
-            QTimer::singleShot(1, watch);
-        };
-        QTimer::singleShot(0, watch);
-        const int movesBefore = int(w.moves.size());
-        EXPECT_FALSE(win->printRange(printer, 1, win->pageCount()));
-        EXPECT_TRUE(shownLabel.startsWith("Imprimindo a página ")) << shownLabel.toStdString();
-        EXPECT_LT(w.moves.size() - movesBefore, 29 * 400) << "every page was printed";
-        EXPECT_FALSE(QFile::exists(folder.file("long.pdf")));
-    });
-    w.report.preview();
-    EXPECT_TRUE(checked);
-}
-
 namespace {
 
 // Presses "Cancelar" on the progress dialog as soon as it shows; what it said by then.
@@ -387,6 +355,30 @@ struct CancelWhenShown {
     };
     CancelWhenShown() { QTimer::singleShot(0, watch); }
 };
+
+}  // namespace
+
+TEST(ReportPreview, PrintingGoesPageByPageAndCancellingStopsItAndRemovesTheFile) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(29 * 400);
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.file("long.pdf"));
+        CancelWhenShown cancel;
+        const int movesBefore = int(w.moves.size());
+        EXPECT_FALSE(win->printRange(printer, 1, win->pageCount()));
+        EXPECT_TRUE(cancel.shownLabel.startsWith("Imprimindo a página ")) << cancel.shownLabel.toStdString();
+        EXPECT_LT(w.moves.size() - movesBefore, 29 * 400) << "every page was printed";
+        EXPECT_FALSE(QFile::exists(folder.file("long.pdf")));
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+namespace {
 
 // The progress dialog's text (shown or about to be), or null without one.
 QString progressLabel() {

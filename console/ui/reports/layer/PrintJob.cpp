@@ -90,11 +90,7 @@ PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetu
                                             printer.duplex() != QPrinter::DuplexNone);
     bool stopped = false;
     const QString target = printer.outputFileName();
-    if (printer.outputFormat() == QPrinter::PdfFormat || !target.isEmpty()) {
-        if (target.isEmpty()) {
-            out.problem = QStringLiteral("Nenhum arquivo foi escolhido para o relatório.");
-            return out;
-        }
+    if (!target.isEmpty()) {
         // Unbuffered, so that a failed write shows before the file is put in place.
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

@@ -27,8 +27,9 @@ struct PrintOutcome {
     QString problem;  // why it could not print, for the operator (empty when cancelled)
 };
 
-// Prints pages first..last (0-based) of `pages` as `printer` was set up (its output file, or its
-// printer; copies, collation, two-sided). `progress` as in renderPages.
+// Prints pages first..last (0-based) of `pages` as `printer` was set up: to its output file when it
+// names one, else to its printer (the print system's default when it names none); copies,
+// collation, two-sided. `progress` as in renderPages.
 PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetup& setup, QPrinter& printer,
                          const PageProgress& progress = {});
 
