@@ -459,6 +459,28 @@ TEST(PrintJob, CopiesComeWholeWhenCollatedElseEachPageTogetherAndTwoSidedCopiesS
             << (c.twoSided ? " two-sided" : "");
 }
 
+// "Cancelar" pressed while the last page is painted still cancels: the file is not written. Asked
+// nothing after the pages, the printing is done.
+TEST(PrintJob, ACancelDuringTheLastPageStillWritesNothing) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(40);
+    ReportPages pages(w.report);
+    for (const bool cancelAtTheEnd : {false, true}) {
+        const QString path = folder.file(cancelAtTheEnd ? "cancelled.pdf" : "whole.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        int asked = 0;
+        const PrintOutcome out =
+            printReport(pages, 0, 1, w.report.page, *pdfPrinter(printer, path), [&](int step, int page) {
+                ++asked;
+                return !(cancelAtTheEnd && step == 3 && page == 0);
+            });
+        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(out.printed, !cancelAtTheEnd);
+        EXPECT_EQ(out.cancelled, cancelAtTheEnd);
+        EXPECT_EQ(QFile::exists(path), !cancelAtTheEnd);
+    }
+}
+
 // "Cópias" on the PDF printer: as many copies as asked, in the order the dialog asked.
 TEST(ReportPreview, PrintingToPdfMakesTheCopiesAsked) {
     qvtest::WorkFolder folder;

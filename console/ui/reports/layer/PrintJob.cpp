@@ -21,10 +21,12 @@ bool paintInto(QIODevice& file, ReportPages& pages, const QVector<int>& order, c
     QPdfWriter writer(&file);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Quorvena"));
-    return renderPages(pages, order, setup, writer, [&](int step, int page) {
+    auto goOn = [&](int step, int page) {
         stopped = progress && !progress(step, page);
         return !stopped;
-    });
+    };
+    // A cancel during the last page still counts: asked once more before the file goes anywhere.
+    return renderPages(pages, order, setup, writer, goOn) && goOn(int(order.size()) + 1, 0);
 }
 
 QString sidesOption(QPrinter::DuplexMode mode) {

@@ -29,7 +29,8 @@ struct PrintOutcome {
 
 // Prints pages first..last (0-based) of `pages` as `printer` was set up: to its output file when it
 // names one, else to its printer (the print system's default when it names none); copies,
-// collation, two-sided. `progress` as in renderPages.
+// collation, two-sided. `progress` as in renderPages, and once more after the last page (step one
+// past it, page 0): false then still cancels.
 PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetup& setup, QPrinter& printer,
                          const PageProgress& progress = {});
 
