@@ -39,25 +39,45 @@ inline double processMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Opens a draw ("Sorteio") and draws kBallsDrawn balls in a fixed order; with `tickAgain`, every
-// column box and "2/3/4 colunas" are ticked again before each ball. `ball(i, rowsBefore, ms)`
-// hears the program's time of each ball and the winners rows before it.
-inline void playDraw(bool tickAgain, const std::function<void(int i, int rowsBefore, double ms)>& ball = {}) {
+// The balls of the draw in the order they are drawn (kBallsDrawn of them, then the others).
+inline std::vector<int> ballOrder() {
     std::vector<int> balls(qv::kBalls);
     std::iota(balls.begin(), balls.end(), 1);
     std::shuffle(balls.begin(), balls.end(), std::mt19937(20261213));
+    return balls;
+}
+
+// Draws `ball` on the draw panel, with every column box and "2/3/4 colunas" ticked again first
+// when `tickAgain`; the program's time for it in ms.
+inline double drawBall(int ball, bool tickAgain) {
     DrawPanel* panel = MainForm->PanelSorteio;
+    if (tickAgain) {
+        for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
+        for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
+    }
+    const double start = processMs();
+    panel->P[size_t(ball)]->click();
+    return processMs() - start;
+}
+
+// The calling thread's own time in ms (the windows' thread, whatever other threads do).
+inline double threadMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Opens a draw ("Sorteio") and draws kBallsDrawn balls in ballOrder(); with `tickAgain`, every
+// column box and "2/3/4 colunas" are ticked again before each ball. `ball(i, rowsBefore, ms)`
+// hears the program's time of each ball and the winners rows before it.
+inline void playDraw(bool tickAgain, const std::function<void(int i, int rowsBefore, double ms)>& ball = {}) {
+    const std::vector<int> balls = ballOrder();
     const qv::Table& ganha = MainForm->state.tables.TableGanha;
     MainForm->MenuSorteio->trigger();
     for (int i = 0; i < kBallsDrawn; ++i) {
-        if (tickAgain) {
-            for (int c = 1; c <= 5; ++c) panel->CBColuna[size_t(c)]->setChecked(true);
-            for (int n = 2; n <= 4; ++n) panel->CBColunas[size_t(n)]->setChecked(true);
-        }
         const int rowsBefore = ganha.recordCount();
-        const double start = processMs();
-        panel->P[size_t(balls[size_t(i)])]->click();
-        if (ball) ball(i, rowsBefore, processMs() - start);
+        const double ms = drawBall(balls[size_t(i)], tickAgain);
+        if (ball) ball(i, rowsBefore, ms);
     }
 }
 

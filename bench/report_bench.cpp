@@ -4,7 +4,8 @@
 // page painted in the preview, the program's memory before the click, with the preview open and
 // after it is closed, and the peak between. Floor: the report of the usual draw (the same cards
 // and balls, the prize boxes left as the draw opens them). And the refusal of a winners file with
-// more rows than a draw can write.
+// more rows than a draw can write. And the ball drawn after the largest draw with the report's
+// preview open, beside the same ball without it.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,16 @@ QWidget* shownPreview() {
     return nullptr;
 }
 
+// Runs `then` on the preview as soon as the program takes events again and shows one.
+void whenPreviewShows(const std::function<void(QWidget*)>& then) {
+    QWidget* preview = shownPreview();
+    if (!preview) {
+        QTimer::singleShot(0, [then] { whenPreviewShows(then); });
+        return;
+    }
+    then(preview);
+}
+
 // The peak resident memory (VmHWM) starts again from the current one.
 void resetPeak() {
     QFile f("/proc/self/clear_refs");
@@ -47,22 +58,15 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
         resetPeak();
         QElapsedTimer clock;
         bool seen = false;
-        // Looks for the preview as soon as the program takes events again, paints the pages in
-        // view, and closes it.
-        std::function<void()> look = [&] {
-            QWidget* preview = shownPreview();
-            if (!preview) {
-                QTimer::singleShot(0, look);
-                return;
-            }
+        // Paints the pages in view as soon as the preview shows, and closes it.
+        whenPreviewShows([&](QWidget* preview) {
             preview->grab();
             firstPageMs = double(clock.nsecsElapsed()) / 1e6;
             seen = true;
             QApplication::processEvents();
             openMB = statusMB("VmRSS");
             preview->close();
-        };
-        QTimer::singleShot(0, look);
+        });
         clock.start();
         FormVenc->ButtonRel->click();  // returns when the preview is closed
         QApplication::processEvents();
@@ -129,10 +133,67 @@ void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& stat
     state.counters["refusal_ms"] = refusalMs;
     state.counters["peak_grew_MB"] = peakMB - beforeMB;
 }
+// The ball after the largest draw (the 46th, every prize box ticked again), drawn with the draw
+// report's preview open, beside the same ball in a draw of its own without it: once with the report
+// never asked for, once with the report shown and closed just before (so that only the open
+// preview differs). The program's time for the ball and the memory it left taken.
+enum class ReportAtBall { Never = 0, ShownBefore = 1, Open = 2 };
+
+void BM_BallAfterTheLargestDraw(benchmark::State& state) {
+    const auto report = ReportAtBall(state.range(0));
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, qvbench::kCards);
+    qvbench::playDraw(true);
+    const int ball = qvbench::ballOrder()[qvbench::kBallsDrawn];
+    const int rowsBefore = sys.tables().TableGanha.recordCount();
+    double ballMs = 0, wallMs = 0, beforeMB = 0, afterMB = 0, peakMB = 0;
+    bool drawn = false;
+    auto drawTheBall = [&] {
+        QApplication::processEvents();
+        beforeMB = statusMB("VmRSS");
+        resetPeak();
+        QElapsedTimer wall;
+        wall.start();
+        ballMs = qvbench::drawBall(ball, true);
+        wallMs = double(wall.nsecsElapsed()) / 1e6;
+        QApplication::processEvents();
+        afterMB = statusMB("VmRSS");
+        peakMB = statusMB("VmHWM");
+        drawn = true;
+    };
+    for (auto _ : state) {
+        if (report == ReportAtBall::Never) {
+            drawTheBall();
+        } else {
+            whenPreviewShows([&](QWidget* preview) {
+                preview->grab();
+                if (report == ReportAtBall::Open) drawTheBall();
+                preview->close();
+            });
+            FormVenc->ButtonRel->click();  // returns when the preview is closed
+            if (report == ReportAtBall::ShownBefore) drawTheBall();
+        }
+        if (!drawn) state.SkipWithError("the ball was not drawn");
+        state.SetIterationTime(ballMs / 1e3);
+    }
+    state.counters["winners_rows_before"] = rowsBefore;
+    state.counters["new_rows"] = sys.tables().TableGanha.recordCount() - rowsBefore;
+    state.counters["ball_cpu_ms"] = ballMs;
+    state.counters["ball_wall_ms"] = wallMs;
+    state.counters["kept_MB"] = afterMB - beforeMB;
+    state.counters["peak_grew_MB"] = peakMB - beforeMB;
+}
+
 void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(state, false); }
 
 BENCHMARK(BM_DrawReportOfTheUsualDraw_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportOfTheLargestDraw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BallAfterTheLargestDraw)
+    ->ArgName("report_never0_shown_before1_open2")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite)
     ->Iterations(1)
     ->UseManualTime()

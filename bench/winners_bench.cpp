@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <cstring>
 #include <memory>
 
@@ -80,8 +82,10 @@ void BM_DrawWithEveryBoxTickedAgain(benchmark::State& state) {
 BENCHMARK(BM_DrawWithEveryBoxTickedAgain)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The operator copies the largest list (the last ball's, 766,863 lines) whole: Ctrl+A and Ctrl+C
-// on the list, then the text taken from the clipboard as a paste takes it (the copy makes it only
-// then). The floor is a plain copy of the text's bytes.
+// on the list, then pastes it at once, the text taken from the clipboard in UTF-8 as another
+// program takes it (made on a thread of its own from the copy on). Read: the windows' thread's own
+// time for the keys and for the paste, the paste's wall time, the program's time for it all, and
+// the text held. The floor is a plain copy of the text's bytes.
 void BM_CopyTheWholeLargestList(benchmark::State& state) {
     qvtest::System sys;
     qvbench::validateCards(sys.tables().TableVali, kCards);
@@ -93,21 +97,25 @@ void BM_CopyTheWholeLargestList(benchmark::State& state) {
         QKeyEvent event(QEvent::KeyPress, k.key(), k.keyboardModifiers());
         QApplication::sendEvent(list, &event);
     };
-    double keys = 0, paste = 0, floor = 0;
-    QString text;
+    double keys = 0, pasteThread = 0, pasteWall = 0, all = 0, floor = 0;
+    QByteArray text;
     for (auto _ : state) {
         QGuiApplication::clipboard()->clear();
         const double start = processMs();
+        const double threadStart = qvbench::threadMs();
         press(QKeySequence::SelectAll);
         press(QKeySequence::Copy);
-        const double copied = processMs();
-        text = QGuiApplication::clipboard()->text();
-        const double end = processMs();
-        keys = copied - start;
-        paste = end - copied;
-        state.SetIterationTime((end - start) / 1e3);
+        const double copiedThread = qvbench::threadMs();
+        QElapsedTimer wall;
+        wall.start();
+        text = QGuiApplication::clipboard()->mimeData()->data("text/plain");
+        pasteWall = double(wall.nsecsElapsed()) / 1e6;
+        pasteThread = qvbench::threadMs() - copiedThread;
+        keys = copiedThread - threadStart;
+        all = processMs() - start;
+        state.SetIterationTime(pasteWall / 1e3);
         // The floor gets fresh memory as the paste does, so that both pay for its first touch.
-        const size_t size = size_t(text.size()) * sizeof(QChar);
+        const size_t size = size_t(text.size());
         const double floorStart = processMs();
         std::unique_ptr<char[]> bytes(new char[size]);
         std::memcpy(bytes.get(), text.constData(), size);
@@ -115,11 +123,13 @@ void BM_CopyTheWholeLargestList(benchmark::State& state) {
         floor = processMs() - floorStart;
     }
     state.counters["lines"] = list->lineCount();
-    state.counters["ctrl_a_ctrl_c_ms"] = keys;
-    state.counters["paste_text_ms"] = paste;
-    state.counters["text_MB"] = double(text.size()) * sizeof(QChar) / (1 << 20);
+    state.counters["ctrl_a_ctrl_c_windows_thread_ms"] = keys;
+    state.counters["paste_windows_thread_ms"] = pasteThread;
+    state.counters["paste_wall_ms"] = pasteWall;
+    state.counters["copy_and_paste_program_ms"] = all;
+    state.counters["text_MB"] = double(text.size()) / (1 << 20);
     state.counters["floor_ms"] = floor;
-    state.counters["copy_is_the_list"] = text == list->toPlainText();
+    state.counters["copy_is_the_list"] = QString::fromUtf8(text) == list->toPlainText();
 }
 BENCHMARK(BM_CopyTheWholeLargestList)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

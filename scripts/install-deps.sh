@@ -11,6 +11,7 @@ packages=(
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
+  cups-daemon cups-client
   clang libclang-rt-14-dev
   locales
 )

@@ -104,6 +104,7 @@ TEST(GeraCodigoBarras, AnyCharacterOtherThanADigitGivesNoPicture) {
 
 #include <QFile>
 
+#include "LayoutCheck.h"
 #include "Table.h"
 #include "TestDoubles.h"
 #include "reports/CardBarCode.h"
@@ -159,7 +160,7 @@ constexpr qreal kPx = 25.4 / 96;
 TEST(CardPrintLayouts, FourPerSheetPlacesNumbersByColumnsAndTheBarCodeOnTheStub) {
     CardTable cards(5);
     Layouts l(cards.table);
-    const QVector<Page> pages = l.a4.QuickRep1.layout();
+    const QVector<Page> pages = qvtest::allPages(l.a4.QuickRep1);
     ASSERT_EQ(pages.size(), 2);  // four cards fill a sheet
     EXPECT_EQ(pages[0].itemsNamed("N1").size(), 4);
     const Page& p = pages[0];
@@ -211,7 +212,7 @@ TEST(CardPrintLayouts, FourPerSheetPlacesNumbersByColumnsAndTheBarCodeOnTheStub)
 TEST(CardPrintLayouts, FourPerSheetStubTextsEndBeforeTheDividingLine) {
     CardTable cards(1);
     Layouts l(cards.table);
-    const Page p = l.a4.QuickRep1.layout().value(0);
+    const Page p = qvtest::allPages(l.a4.QuickRep1).value(0);
     const LaidOutItem* divider = p.item("QRShapeDivisa");
     ASSERT_TRUE(divider);
     int stubTexts = 0;
@@ -226,7 +227,7 @@ TEST(CardPrintLayouts, FourPerSheetStubTextsEndBeforeTheDividingLine) {
 TEST(CardPrintLayouts, OneCardPerA5SheetWithRedNumbersCutLineAndCentredBarCode) {
     CardTable cards(2, 305);
     Layouts l(cards.table);
-    const QVector<Page> pages = l.a5.QuickRep1.layout();
+    const QVector<Page> pages = qvtest::allPages(l.a5.QuickRep1);
     ASSERT_EQ(pages.size(), 2);
     const Page& p = pages[1];
     const qreal w = 39.4 / 5, h = 47.6 / 6;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "BaseCartelas.h"
+#include "LayoutCheck.h"
 #include "SystemFixture.h"
 #include "ValidatedPacket.h"
 #include "reports/UnitRelConf.h"
@@ -49,7 +50,7 @@ protected:
     static QColor fontOf(QLabel* c) { return c->palette().color(QPalette::WindowText); }
     static QColor backOf(QLabel* c) { return c->palette().color(QPalette::Window); }
     qv::report::Page sheet() {
-        auto pages = FormRelConf->QuickRep1.layout();
+        auto pages = qvtest::allPages(FormRelConf->QuickRep1);
         EXPECT_EQ(pages.size(), 1);
         return pages.value(0);
     }
@@ -217,7 +218,7 @@ TEST_F(CardCheck, AMessageBoxComingAndGoingLeavesTheCheckButAReturnFromTheMainWi
 
 TEST(CardCheckSheet, BeforeAnyCheckItShowsTheLayoutsOwnTextsAndNamesThePeriod) {
     qvtest::System sys;
-    const auto pages = FormRelConf->QuickRep1.layout();
+    const auto pages = qvtest::allPages(FormRelConf->QuickRep1);
     ASSERT_EQ(pages.size(), 1);
     const qv::report::Page& page = pages[0];
     EXPECT_EQ(page.item("LabelCart")->text, "Cartela:");

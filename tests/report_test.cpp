@@ -1,20 +1,32 @@
 // The band report layer: pagination, bands, element texts, preview and painting.
 #include "reports/layer/Report.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
+#include "LayoutCheck.h"
 #include "TestDoubles.h"
+#include "reports/layer/PrintJob.h"
 #include "reports/layer/ReportPreview.h"
 #include "widgets/FontMap.h"
 
@@ -69,7 +81,7 @@ int pdfPageCount(const QString& path) {
 TEST(Report, HeaderRepeatsOnEveryPageAndSummaryFollowsTheLastDetail) {
     // 229.2 mm under the header hold 29 details of 7.9 mm.
     WinnersReport w(40);
-    const QVector<Page> pages = w.report.layout();
+    const QVector<Page> pages = qvtest::allPages(w.report);
     ASSERT_EQ(pages.size(), 2);
     for (const Page& p : pages) {
         const LaidOutItem* title = p.item("LabelTitulo");
@@ -97,7 +109,7 @@ TEST(Report, HeaderRepeatsOnEveryPageAndSummaryFollowsTheLastDetail) {
 
 TEST(Report, SummaryThatDoesNotFitGoesToANewPageUnderTheHeader) {
     WinnersReport w(29);  // the page is full after the 29th detail
-    const QVector<Page> pages = w.report.layout();
+    const QVector<Page> pages = qvtest::allPages(w.report);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[1].itemsNamed("QRDBText2").size(), 0);
     ASSERT_TRUE(pages[1].item("LabelTitulo"));
@@ -107,7 +119,7 @@ TEST(Report, SummaryThatDoesNotFitGoesToANewPageUnderTheHeader) {
 
 TEST(Report, EmptySourceStillPrintsHeaderAndSummaryWithCountZero) {
     WinnersReport w(0);
-    const QVector<Page> pages = w.report.layout();
+    const QVector<Page> pages = qvtest::allPages(w.report);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].item("LabelTitulo"));
     EXPECT_EQ(pages[0].item("QRExpr1")->text, "0");
@@ -117,7 +129,7 @@ TEST(Report, EmptySourceStillPrintsHeaderAndSummaryWithCountZero) {
 
 TEST(Report, SourceMovesOnceBeforeEachDetailInOrderAndTheBandShowsWhatTheMoveSet) {
     WinnersReport w(3);
-    const QVector<Page> pages = w.report.layout();
+    const QVector<Page> pages = qvtest::allPages(w.report);
     EXPECT_EQ(w.moves, (QVector<int>{0, 1, 2}));
     const Page& p = pages[0];
     for (int i = 0; i < 3; ++i) {
@@ -136,7 +148,7 @@ TEST(Report, WithoutSourceTheDetailBandPrintsOnce) {
     auto& det = r.detail(100.3);
     det.frame = true;
     det.addLabel("LabelCart", 3.4, 3.7, "Cartela:", qv::fontPt("Arial", 14, true));
-    const QVector<Page> pages = r.layout();
+    const QVector<Page> pages = qvtest::allPages(r);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0].itemsNamed("LabelCart").size(), 1);
     EXPECT_EQ(r.detailCount(), 1);
@@ -158,7 +170,7 @@ TEST(Report, ShapesLinesAndPicturesLandWhereTheBandSays) {
     det.addPicture("Top", QRectF(14.6, 62.4, 26.2, 7.9), PictureFit::TopLeft).image = pic;
     det.addPicture("Mid", QRectF(116.9, 194.7, 25.1, 10.1), PictureFit::Centre).image = pic;
     det.addPicture("Fill", QRectF(1, 2, 3, 4), PictureFit::Stretch).image = pic;
-    const Page p = r.layout().value(0);
+    const Page p = qvtest::allPages(r).value(0);
 
     const LaidOutItem* edge = p.items.first().kind == ItemKind::Line ? &p.items.first() : nullptr;
     ASSERT_TRUE(edge);
@@ -326,6 +338,26 @@ TEST(ReportPreview, TheFirstPageShowsBeforeTheLaterPagesAreLaidOut) {
     EXPECT_TRUE(checked);
 }
 
+namespace {
+
+// Presses "Cancelar" on the progress dialog as soon as it shows; what it said by then.
+struct CancelWhenShown {
+    QString shownLabel;
+    std::function<void()> watch = [this] {
+        for (QWidget* t : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<QProgressDialog*>(t); p && p->isVisible()) {
+                shownLabel = p->labelText();
+                p->cancel();
+                return;
+            }
+        }
+        QTimer::singleShot(1, watch);
+    };
+    CancelWhenShown() { QTimer::singleShot(0, watch); }
+};
+
+}  // namespace
+
 TEST(ReportPreview, PrintingGoesPageByPageAndCancellingStopsItAndRemovesTheFile) {
     qvtest::WorkFolder folder;
     WinnersReport w(29 * 400);
@@ -335,27 +367,306 @@ TEST(ReportPreview, PrintingGoesPageByPageAndCancellingStopsItAndRemovesTheFile)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.file("long.pdf"));
-        // "Cancelar" as soon as the progress dialog shows.
-        QString shownLabel;
-        std::function<void()> watch = [&] {
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                if (auto* p = qobject_cast<QProgressDialog*>(t); p && p->isVisible()) {
-                    shownLabel = p->labelText();
-                    p->cancel();
-                    return;
-                }
-            }
-            QTimer::singleShot(1, watch);
-        };
-        QTimer::singleShot(0, watch);
+        CancelWhenShown cancel;
         const int movesBefore = int(w.moves.size());
         EXPECT_FALSE(win->printRange(printer, 1, win->pageCount()));
-        EXPECT_TRUE(shownLabel.startsWith("Imprimindo a página ")) << shownLabel.toStdString();
+        EXPECT_TRUE(cancel.shownLabel.startsWith("Imprimindo a página ")) << cancel.shownLabel.toStdString();
         EXPECT_LT(w.moves.size() - movesBefore, 29 * 400) << "every page was printed";
         EXPECT_FALSE(QFile::exists(folder.file("long.pdf")));
     });
     w.report.preview();
     EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// The progress dialog's text (shown or about to be), or null without one.
+QString progressLabel() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QProgressDialog*>(t)) return p->labelText();
+    return QString();
+}
+
+QPrinter* pdfPrinter(QPrinter& printer, const QString& path, int copies = 1, bool collate = true) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setCopyCount(copies);
+    printer.setCollateCopies(collate);
+    return &printer;
+}
+
+// The report page each page of a PDF of WinnersReport holds (29 rows a page), from the first batch
+// line on it: 0 for a page without rows.
+QVector<int> reportPagesInPdf(const QString& path) {
+    QVector<int> out;
+    for (int page = 1;; ++page) {
+        QProcess text;
+        text.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), path, "-"});
+        if (!text.waitForFinished() || text.exitCode() != 0) break;
+        static const QRegularExpression lote(QStringLiteral("Lote:(\\d+)"));
+        const QRegularExpressionMatch m = lote.match(QString::fromUtf8(text.readAllStandardOutput()));
+        out << (m.hasMatch() ? (m.captured(1).toInt() - 1) / 29 + 1 : 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The progress names the page about to be painted by its number in the report, as the preview
+// counts it, whatever the range printed.
+TEST(ReportPreview, PrintingNamesEachPageBeforeItIsPaintedByItsNumberInTheReport) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(29 * 4);    // four pages of rows and the summary on a fifth
+    QMap<int, QString> labels;  // what the progress said as each page's first row was laid out
+    const auto move = w.report.source.moveTo;
+    w.report.source.moveTo = [&](int row) {
+        if (row % 29 == 0 && !progressLabel().isNull() && !labels.contains(row / 29 + 1))
+            labels.insert(row / 29 + 1, progressLabel());
+        move(row);
+    };
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        ASSERT_EQ(win->pageCount(), 5);
+        QPrinter printer(QPrinter::HighResolution);
+        EXPECT_TRUE(win->printRange(*pdfPrinter(printer, folder.file("range.pdf")), 2, 4));
+        EXPECT_EQ(labels.value(2), "Imprimindo a página 2 de 5...");
+        EXPECT_EQ(labels.value(3), "Imprimindo a página 3 de 5...");
+        EXPECT_EQ(labels.value(4), "Imprimindo a página 4 de 5...");
+        EXPECT_EQ(pdfPageCount(folder.file("range.pdf")), 3);
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+TEST(PrintJob, CopiesComeWholeWhenCollatedElseEachPageTogetherAndTwoSidedCopiesStartOnANewSheet) {
+    const struct {
+        int first, last, copies;
+        bool collate, twoSided;
+        QVector<int> order;
+    } cases[] = {
+        {1, 2, 1, true, false, {1, 2}},
+        {1, 2, 3, true, false, {1, 2, 1, 2, 1, 2}},
+        {1, 2, 3, false, false, {1, 1, 1, 2, 2, 2}},
+        {0, 0, 0, true, false, {0}},  // no copies asked: one
+        {0, 2, 2, true, true, {0, 1, 2, -1, 0, 1, 2}},
+        {0, 1, 2, true, true, {0, 1, 0, 1}},
+        {0, 2, 2, false, true, {0, 1, 0, 1, 2, -1, 2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printedPages(c.first, c.last, c.copies, c.collate, c.twoSided), c.order)
+            << c.first << ".." << c.last << " x" << c.copies << (c.collate ? " collated" : "")
+            << (c.twoSided ? " two-sided" : "");
+}
+
+// "Cancelar" pressed while the last page is painted still cancels: the file is not written. Asked
+// nothing after the pages, the printing is done.
+TEST(PrintJob, ACancelDuringTheLastPageStillWritesNothing) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(40);
+    ReportPages pages(w.report);
+    for (const bool cancelAtTheEnd : {false, true}) {
+        const QString path = folder.file(cancelAtTheEnd ? "cancelled.pdf" : "whole.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        int asked = 0;
+        const PrintOutcome out =
+            printReport(pages, 0, 1, w.report.page, *pdfPrinter(printer, path), [&](int step, int page) {
+                ++asked;
+                return !(cancelAtTheEnd && step == 3 && page == 0);
+            });
+        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(out.printed, !cancelAtTheEnd);
+        EXPECT_EQ(out.cancelled, cancelAtTheEnd);
+        EXPECT_EQ(QFile::exists(path), !cancelAtTheEnd);
+    }
+}
+
+// "Cópias" on the PDF printer: as many copies as asked, in the order the dialog asked.
+TEST(ReportPreview, PrintingToPdfMakesTheCopiesAsked) {
+    qvtest::WorkFolder folder;
+    WinnersReport w(29 * 2 + 10);  // three pages
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        ASSERT_EQ(win->pageCount(), 3);
+        QPrinter collated(QPrinter::HighResolution);
+        EXPECT_TRUE(win->printRange(*pdfPrinter(collated, folder.file("collated.pdf"), 3, true), 2, 3));
+        QPrinter apart(QPrinter::HighResolution);
+        EXPECT_TRUE(win->printRange(*pdfPrinter(apart, folder.file("apart.pdf"), 2, false), 1, 3));
+        EXPECT_EQ(pdfPageCount(folder.file("collated.pdf")), 6);
+        EXPECT_EQ(pdfPageCount(folder.file("apart.pdf")), 6);
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) return;
+        EXPECT_EQ(reportPagesInPdf(folder.file("collated.pdf")), QVector<int>({2, 3, 2, 3, 2, 3}));
+        EXPECT_EQ(reportPagesInPdf(folder.file("apart.pdf")), QVector<int>({1, 1, 2, 2, 3, 3}));
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+}
+
+// A PDF cancelled halfway leaves the file that was there as it was.
+TEST(ReportPreview, CancellingAPdfLeavesTheFileThatWasThere) {
+    qvtest::WorkFolder folder;
+    {
+        QFile old(folder.file("old.pdf"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the report printed before");
+    }
+    WinnersReport w(29 * 400);
+    bool checked = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        checked = true;
+        CancelWhenShown cancel;
+        QPrinter printer(QPrinter::HighResolution);
+        EXPECT_FALSE(win->printRange(*pdfPrinter(printer, folder.file("old.pdf")), 1, win->pageCount()));
+        EXPECT_FALSE(cancel.shownLabel.isEmpty());
+    });
+    w.report.preview();
+    EXPECT_TRUE(checked);
+    QFile old(folder.file("old.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "the report printed before");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"old.pdf"}));
+}
+
+// ---- a print system of the test's own
+
+namespace {
+
+// A CUPS scheduler on a free port of its own, with its own folders and one raw queue, "quorvena",
+// whose printer is /dev/null. It keeps every document it was handed, in the order handed.
+class OwnPrintSystem {
+public:
+    OwnPrintSystem() {
+        const QString cupsd =
+            QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/local/sbin", "/sbin"});
+        if (cupsd.isEmpty() || QStandardPaths::findExecutable("lp").isEmpty() ||
+            QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/local/sbin"}).isEmpty()) {
+            why_ = "cupsd, lp or lpadmin is not installed";
+            return;
+        }
+        const int port = freePort();
+        if (port <= 0) return;
+        const QString server = "127.0.0.1:" + QString::number(port);
+        const QString root = dir_.path();
+        for (const char* sub : {"spool", "cache", "state", "tmp", "log"}) QDir(root).mkpath(sub);
+        QDir(root).mkpath("spool/tmp");
+        write("cupsd.conf", "Listen " + server +
+                                "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                                "PreserveJobFiles Yes\nPreserveJobHistory Yes\n"
+                                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+        write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nCacheDir " + root +
+                                     "/cache\nStateDir " + root + "/state\nTempDir " + root +
+                                     "/tmp\nErrorLog " + root + "/log/error_log\nAccessLog " + root +
+                                     "/log/access_log\nPageLog " + root + "/log/page_log\nPrintcap " + root +
+                                     "/printcap\nFileDevice Yes\n");
+        cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+        cupsd_.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+        if (!cupsd_.waitForStarted()) return;
+        qputenv("CUPS_SERVER", server.toUtf8());
+        for (int tries = 0; tries < 100 && !ready(); ++tries) QThread::msleep(100);
+        if (!ready()) {
+            QFile log(root + "/log/error_log");
+            log.open(QIODevice::ReadOnly);
+            why_ = "cupsd did not answer: " + (cupsd_.readAll() + log.readAll().right(2000)).toStdString();
+            return;
+        }
+        QProcess admin;
+        admin.start(QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/local/sbin"}),
+                    {"-p", "quorvena", "-E", "-v", "file:///dev/null", "-m", "raw"});
+        admin.waitForFinished();
+        QProcess def;
+        def.start(QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/local/sbin"}),
+                  {"-d", "quorvena"});
+        def.waitForFinished();
+        if (admin.exitCode() != 0 || def.exitCode() != 0) {
+            why_ = "lpadmin could not add the queue: " + admin.readAllStandardError().toStdString();
+            return;
+        }
+        why_.clear();
+    }
+    ~OwnPrintSystem() {
+        qunsetenv("CUPS_SERVER");
+        if (cupsd_.state() != QProcess::NotRunning) {
+            cupsd_.terminate();
+            if (!cupsd_.waitForFinished(5000)) cupsd_.kill();
+            cupsd_.waitForFinished();
+        }
+    }
+    bool running() const { return why_.empty(); }
+    const std::string& why() const { return why_; }
+    // The documents handed over so far.
+    QStringList documents() const {
+        QStringList out;
+        for (const QString& name : QDir(dir_.path() + "/spool").entryList({"d*"}, QDir::Files, QDir::Name))
+            out << dir_.path() + "/spool/" + name;
+        return out;
+    }
+
+private:
+    static int freePort() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return -1;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        int port = -1;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+            port = ntohs(addr.sin_port);
+        close(fd);
+        return port;
+    }
+    bool ready() {
+        QProcess stat;
+        QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+        english.insert("LC_ALL", "C");  // what it says is matched
+        stat.setProcessEnvironment(english);
+        stat.start("lpstat", {"-r"});
+        return stat.waitForFinished() && stat.readAllStandardOutput().contains("is running");
+    }
+    void write(const QString& name, const QString& text) {
+        QFile f(dir_.filePath(name));
+        if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+    }
+
+    QTemporaryDir dir_;
+    QProcess cupsd_;
+    std::string why_ = "could not start cupsd";
+};
+
+}  // namespace
+
+// Through a real print system: a printing is handed over whole, copies included, once every page
+// is painted; one cancelled halfway hands over nothing.
+TEST(ReportPreview, APrinterGetsTheWholePrintingOnlyWhenItIsComplete) {
+    OwnPrintSystem cups;
+    if (!cups.running()) GTEST_SKIP() << cups.why();
+    WinnersReport small(29 * 2 + 10);
+    whenPreviewOpens([&](PreviewWindow* win) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName("quorvena");
+        printer.setCopyCount(2);
+        EXPECT_TRUE(win->printRange(printer, 1, 3));
+    });
+    small.report.preview();
+    QStringList handed;
+    for (int tries = 0; tries < 50 && (handed = cups.documents()).isEmpty(); ++tries) QThread::msleep(100);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(pdfPageCount(handed[0]), 6);
+
+    WinnersReport large(29 * 400);
+    whenPreviewOpens([&](PreviewWindow* win) {
+        CancelWhenShown cancel;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName("quorvena");
+        EXPECT_FALSE(win->printRange(printer, 1, win->pageCount()));
+        EXPECT_FALSE(cancel.shownLabel.isEmpty());
+    });
+    large.report.preview();
+    QThread::msleep(500);
+    EXPECT_EQ(cups.documents(), handed);
 }
 
 // ---- painting
@@ -379,7 +690,7 @@ TEST(ReportRender, PdfToAFolderThatDoesNotExistFails) {
 
 TEST(ReportRender, PaintsTextsAndFramesOntoAnImage) {
     WinnersReport w(1);
-    const QVector<Page> pages = w.report.layout();
+    const QVector<Page> pages = qvtest::allPages(w.report);
     const qreal dpi = 96;
     QImage img(qRound(215.9 / 25.4 * dpi), qRound(279.4 / 25.4 * dpi), QImage::Format_RGB32);
     img.setDotsPerMeterX(qRound(dpi / 0.0254));

@@ -541,6 +541,42 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
     EXPECT_EQ(walk(second, fields), QStringList({"10|0", "20|0", "30|9"}));
 }
 
+// The same over rows spread over several blocks of the kept rows: each write on one side, wherever
+// its row lies, leaves every row of the other as it was.
+TEST(Tables, ACopyOfManyRowsNeverSeesTheOriginalsChangesInAnyOfThem) {
+    qvtest::WorkFolder wf;
+    Table t("Validadas.cds");
+    defineVali(t);
+    t.setIndexFieldNames("Numero");
+    t.createDataSet();
+    constexpr int kRows = 40000;
+    for (int n = 1; n <= kRows; ++n) ASSERT_NO_FATAL_FAILURE(qvtest::validateCard(t, n));
+    ASSERT_TRUE(t.save().ok);
+    Table copy("Validadas.cds");
+    copy.setIndexFieldNames("Numero");
+    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    const QStringList written = walk(copy, {"Numero", "Lote"});
+
+    for (int numero : {1, 20000, kRows}) {
+        ASSERT_TRUE(t.locate("Numero", numero));
+        t.edit();
+        ASSERT_TRUE(t.setValue("Lote", 7));
+        ASSERT_TRUE(t.post().ok);
+    }
+    ASSERT_TRUE(t.locate("Numero", 30000));
+    ASSERT_TRUE(t.deleteCurrent().ok);
+    for (int n = kRows + 1; n <= kRows + 3; ++n) ASSERT_NO_FATAL_FAILURE(qvtest::validateCard(t, n, 9));
+
+    EXPECT_EQ(walk(copy, {"Numero", "Lote"}), written);
+    const QStringList changed = walk(t, {"Numero", "Lote"});
+    ASSERT_EQ(changed.size(), kRows + 2);
+    EXPECT_EQ(changed[0], "1|7");
+    EXPECT_EQ(changed[19999], "20000|7");
+    EXPECT_EQ(changed[29999], "30001|0");
+    EXPECT_EQ(changed[kRows - 2], "40000|7");
+    EXPECT_EQ(changed.last(), "40003|9");
+}
+
 TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     qvtest::WorkFolder wf;
     Table w("ganhadoras.cds");

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "DrawFixture.h"
+#include "MemoList.h"
 #include "WinnerCheck.h"
 
 using drawtest::Draw;
@@ -297,6 +298,48 @@ TEST(WinnersList, NothingIsTypedAndANewCheckClearsTheSelection) {
     QPlainTextEdit* box = drawtest::textBoxLike(d.list, d.memo());
     EXPECT_TRUE(d.list->grab().toImage() == box->grab().toImage()) << "the old selection is still shown";
     delete box;
+}
+
+// A copy holds its text only while the list it was made from shows: a new check gives the text back,
+// and a paste after it makes the same text again. The text goes out in UTF-8 as other programs take it.
+TEST(WinnersList, ACopyGivesBackItsTextWhenTheListChangesAndStillPastes) {
+    Listed d;
+    const QString before = d.memo();
+    d.list->setFocus();
+    QTest::keySequence(d.list, QKeySequence::SelectAll);
+    QTest::keySequence(d.list, QKeySequence::Copy);
+    const auto* mime = qobject_cast<const ListSpanMime*>(QGuiApplication::clipboard()->mimeData());
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->data("text/plain"), before.toUtf8());
+    EXPECT_EQ(clipboardText(), before);
+    EXPECT_EQ(mime->heldBytes(), before.toUtf8().size()) << "made again for each paste";
+
+    d.ball(6);
+    ASSERT_NE(d.memo(), before);
+    EXPECT_EQ(mime->heldBytes(), 0);
+    EXPECT_EQ(clipboardText(), before);
+}
+
+// The primary selection is claimed once a drag ends and once a run of selection keys pauses, not at
+// every step: a program keeping the clipboard's history takes the whole text at every claim. Only
+// where the platform has a primary selection (run under X: QT_QPA_PLATFORM=xcb).
+TEST(WinnersList, TheSelectionIsClaimedOnceADragOrARunOfKeysEnds) {
+    if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "no primary selection here";
+    Listed d;
+    int claims = 0;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, d.list,
+                     [&](QClipboard::Mode mode) { claims += mode == QClipboard::Selection; });
+    QWidget* view = viewOf(d.list);
+    drag(view, {10, 5}, {60, 60});
+    EXPECT_EQ(claims, 1);
+    pressTwiceAndDrag(view, {20, 5}, {40, 80});
+    EXPECT_EQ(claims, 2);
+    d.list->setFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(d.list, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(claims, 2);
+    QTest::qWait(600);
+    EXPECT_EQ(claims, 3);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), d.list->selectedText());
 }
 
 // Every run of lines of the kept list, from any card or batch line to any other, is that run of the

@@ -551,7 +551,9 @@ TEST_F(Winners, ThePreviewKeepsTheWinnersItOpenedWith) {
         drawBalls({9});
         FormVenc->ButtonRelClick();
         pages = preview->pageCount();
-        const qv::report::Page& last = preview->pages().page(pages - 1);
+        // The report's pages read the rows it holds while it shows, as the preview's do.
+        qv::report::ReportPages shown(FormSantinho->QuickRep1);
+        const qv::report::Page& last = shown.page(pages - 1);
         count = last.item("QRExpr1") ? last.item("QRExpr1")->text : QString();
         drawn = last.item("QRMemo1") ? last.item("QRMemo1")->text : QString();
         preview->close();

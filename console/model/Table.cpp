@@ -524,7 +524,7 @@ struct Table::Impl {
         reserveStore();
     }
     void reserveStore() {
-        if (reservedRows > 0) store.cells.reserve(qsizetype(reservedRows) * store.width());
+        if (reservedRows > 0) store.reserveSlots(reservedRows);
     }
 
     void touched() {

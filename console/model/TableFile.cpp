@@ -312,7 +312,7 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
     size_t rowCount = 0;
     for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '<', size_t(end - c)))); ++c)
         ++rowCount;
-    out.cells.reserve(out.cells.size() + qsizetype(rowCount) * width);
+    out.reserveSlots(out.slotCount() + qint64(rowCount));
     for (;;) {
         while (p < end && isXmlSpace(*p)) ++p;
         if (p == end) return true;

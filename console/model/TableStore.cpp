@@ -8,12 +8,18 @@ int TableStore::allocSlot() {
         s = freeSlots.back();
         freeSlots.pop_back();
     } else {
-        s = slotCount();
-        cells.resize(cells.size() + width());
+        s = slotsInUse++;
+        if (size_t(s >> kBlockShift) == blocks.size()) blocks.emplace_back();
+        QList<Cell>& block = blocks.back();
+        block.resize(block.size() + width());
     }
     Cell* c = writableSlot(s);
     for (int i = 0; i < width(); ++i) c[i] = Cell{};
     return s;
+}
+
+void TableStore::reserveSlots(qint64 rows) {
+    blocks.reserve(size_t((rows + kBlockSlots - 1) >> kBlockShift));
 }
 
 void TableStore::freeSlot(int s) { freeSlots.push_back(s); }
@@ -29,7 +35,8 @@ int TableStore::intern(const QString& text) {
 
 void TableStore::reset(const QVector<FieldDef>& newFields) {
     fields = newFields;
-    cells.clear();
+    blocks.clear();
+    slotsInUse = 0;
     freeSlots.clear();
     texts.clear();
     textIds.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// The rows of a table as they are kept in memory: fixed-size slots of cells in one array, texts
+// The rows of a table as they are kept in memory: fixed-size slots of cells in blocks, texts
 // pooled once. The table orders and edits them; the file form reads and writes them.
 
 #include <QHash>
@@ -20,12 +20,19 @@ struct Cell {
     Kind kind = Null;
 };
 
-// Rows in fixed-size slots of one array; the order of the rows is kept outside (slot ids).
+// Rows in fixed-size slots, in blocks of kBlockSlots slots; the order of the rows is kept outside
+// (slot ids).
 struct TableStore {
+    static constexpr int kBlockShift = 14;
+    static constexpr int kBlockSlots = 1 << kBlockShift;
+
     QVector<FieldDef> fields;
-    // Slot s holds cells [s * width, (s + 1) * width). Shared on copy until either side writes, so
-    // that a table opened as a copy of another (the draw report's) takes no time or memory for it.
-    QList<Cell> cells;
+    // Block b holds slots [b * kBlockSlots, (b + 1) * kBlockSlots); slot s holds `width` cells. A
+    // copy of the store shares every block until either side writes to it: a table opened as a copy
+    // of another (the draw report's) copies no row for it, and a row written on either side later
+    // copies the one block that holds it, not every row.
+    std::vector<QList<Cell>> blocks;
+    int slotsInUse = 0;  // slots made, free ones included
     std::vector<int> freeSlots;
     QVector<QString> texts;  // text pool
     QHash<QString, int> textIds;
@@ -39,10 +46,16 @@ struct TableStore {
     std::vector<BadValue> badValues;
 
     int width() const { return int(fields.size()); }
-    int slotCount() const { return width() ? int(cells.size() / width()) : 0; }
-    // Writing unshares the cells, so reading never asks for a writable slot.
-    Cell* writableSlot(int s) { return cells.data() + size_t(s) * width(); }
-    const Cell* slot(int s) const { return cells.constData() + size_t(s) * width(); }
+    int slotCount() const { return slotsInUse; }
+    // Writing unshares the slot's block, so reading never asks for a writable slot.
+    Cell* writableSlot(int s) {
+        return blocks[size_t(s >> kBlockShift)].data() + size_t(s & (kBlockSlots - 1)) * width();
+    }
+    const Cell* slot(int s) const {
+        return blocks[size_t(s >> kBlockShift)].constData() + size_t(s & (kBlockSlots - 1)) * width();
+    }
+    // Room for `rows` slots in all.
+    void reserveSlots(qint64 rows);
     int allocSlot();
     void freeSlot(int s);
     int intern(const QString& text);

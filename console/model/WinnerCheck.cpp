@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "DrawRecords.h"
+#include "MemoList.h"
 
 namespace qv {
 
-namespace {
-
-// Whole number of a fixed-width digit field; anything else reads as 0.
 int fieldValue(const char* p, int width) {
     int v = 0;
     for (int i = 0; i < width; ++i) {
@@ -20,6 +17,8 @@ int fieldValue(const char* p, int width) {
     }
     return v;
 }
+
+namespace {
 
 const char* const kTipo[] = {"",         "Coluna 1",  "Coluna 2",  "Coluna 3",  "Coluna 4",
                              "Coluna 5", "2 colunas", "3 colunas", "4 colunas", "Cheia"};
@@ -43,6 +42,8 @@ QString tipoText(Prize p) { return QString::fromLatin1(kTipo[int(p)]); }
 QString memoSuffix(char chance, Prize p) {
     return QChar::fromLatin1(chance) + QStringLiteral("  ") + QString::fromLatin1(kSuffix[int(p)]);
 }
+
+const char* memoPrize(Prize p) { return kSuffix[int(p)]; }
 
 void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcome& out) {
     out.columnFlag.fill(false);
@@ -101,112 +102,10 @@ void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcom
         out.columnFlag[size_t(c)] = (columnsSeen & ((1u << (c - 1)) | (1u << (c + 4)))) != 0;
 }
 
-namespace {
-
-bool hasBatchLine(const char* fields) { return fieldValue(fields + 5, 4) > 0; }
-
-// Appended piece by piece, no text made in between: a copy of the whole list makes every line.
-void appendCardLine(QString& text, const char* fields, char chance, Prize prize) {
-    text += QLatin1String("Cartela ");
-    text += QLatin1String(fields, 5);
-    text += QLatin1Char(chance);
-    text += QLatin1String("  ");
-    text += QLatin1String(kSuffix[int(prize)]);
-}
-
-void appendBatchLine(QString& text, const char* fields) {
-    text += QStringLiteral("    Lote:");
-    text += QString::number(fieldValue(fields + 5, 4));
-    text += QStringLiteral(" Lan:");
-    text += QString::number(fieldValue(fields + 9, 3));
-    text += QStringLiteral(" Reg:");
-    text += QString::number(fieldValue(fields + 12, 3));
-}
-
-// One winner's entry after those already in `text`: its card line and, for a card of a batch, the
-// batch line.
-void appendEntry(QString& text, const char* fields, const WinningChance& w) {
-    if (!text.isEmpty()) text += u'\n';
-    appendCardLine(text, fields, w.chance, w.prize);
-    if (hasBatchLine(fields)) {
-        text += u'\n';
-        appendBatchLine(text, fields);
-    }
-}
-
-}  // namespace
-
 QString memoText(const DrawState& state, const CheckOutcome& outcome) {
-    QString text;
-    text.reserve(qsizetype(outcome.winners.size()) * 48);
-    for (const WinningChance& w : outcome.winners)
-        appendEntry(text, state.CartelasSorteio[size_t(w.record - 1)].text + 100, w);
-    return text;
-}
-
-void MemoList::set(const DrawState& state, std::vector<WinningChance>&& winners) {
-    // The caller gets the earlier list's room back, so that the next check fills it without growing.
-    winners_.swap(winners);
-    winners.clear();
-    const size_t n = state.CartelasSorteio.size();
-    records_.resize(n);
-    bool batches = false;
-    for (size_t k = 0; k < n; ++k) {
-        std::memcpy(records_[k].text, state.CartelasSorteio[k].text + 100, sizeof(Fields::text));
-        batches = batches || hasBatchLine(records_[k].text);
-    }
-    firstLine_.clear();
-    lines_ = int(winners_.size());
-    if (!batches) return;
-    firstLine_.reserve(winners_.size());
-    lines_ = 0;
-    for (const WinningChance& w : winners_) {
-        firstLine_.push_back(lines_);
-        lines_ += hasBatchLine(records_[size_t(w.record - 1)].text) ? 2 : 1;
-    }
-}
-
-void MemoList::clear() {
-    winners_.clear();
-    records_.clear();
-    firstLine_.clear();
-    lines_ = 0;
-}
-
-// The winner and the kind of line i (a batch line follows its card line).
-std::pair<size_t, bool> MemoList::locate(int i) const {
-    if (firstLine_.empty()) return {size_t(i), false};
-    const size_t w =
-        size_t(std::upper_bound(firstLine_.begin(), firstLine_.end(), i) - firstLine_.begin()) - 1;
-    return {w, firstLine_[w] != i};
-}
-
-QString MemoList::line(int i) const { return text(i, i); }
-
-QString MemoList::text() const { return text(0, lines_ - 1); }
-
-QString MemoList::text(int first, int last) const {
-    QString text;
-    first = std::max(first, 0);
-    last = std::min(last, lines_ - 1);
-    if (first > last) return text;
-    text.reserve(qsizetype(last - first + 1) * 28);
-    auto [w, batch] = locate(first);
-    for (int i = first; i <= last; ++i) {
-        if (i > first) text += u'\n';
-        const WinningChance& win = winners_[w];
-        const char* fields = records_[size_t(win.record - 1)].text;
-        if (batch) {
-            appendBatchLine(text, fields);
-            batch = false;
-            ++w;
-        } else {
-            appendCardLine(text, fields, win.chance, win.prize);
-            batch = !firstLine_.empty() && hasBatchLine(fields);
-            if (!batch) ++w;
-        }
-    }
-    return text;
+    MemoList list;
+    list.set(state, std::vector<WinningChance>(outcome.winners));
+    return list.text();
 }
 
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& o) {

@@ -60,44 +60,23 @@ RecordValues recordValues(const CartelaSorteio& record);
 // The prize's Tipo ("Coluna 3", "2 colunas", "Cheia") and memo suffix ("A  coluna 3").
 QString tipoText(Prize prize);
 QString memoSuffix(char chance, Prize prize);
+// The prize as the winners list names it after the chance ("coluna 3", "2 colunas", "Cheia").
+const char* memoPrize(Prize prize);
+
+// Whole number of a fixed-width field of digits; anything else reads as 0.
+int fieldValue(const char* p, int width);
 
 // Steps 4 and 5 of the check over records 1..QtdeCartelas: the eight flags and every chance
 // meeting a prize in play. Uses the masks built with the records, or works them out from the
 // records when they are missing.
 void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcome& out);
 
-// The winners list: per winner the card line and, when Lote is above 0, the batch line.
+// The winners list: per winner the card line and, when Lote is above 0, the batch line (the text
+// of a MemoList of those winners).
 QString memoText(const DrawState& state, const CheckOutcome& outcome);
 
 // The boxes after the prizes that were met are switched off.
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& outcome);
-
-// The winners list of the latest check kept compact: the winning chances and the card and batch
-// characters of every record; a line's text is made only when it is asked for, so that a list of
-// hundreds of thousands of lines costs no more to show than a short one.
-class MemoList {
-public:
-    // Takes the winners of a check over `state`'s records, leaving `winners` empty.
-    void set(const DrawState& state, std::vector<WinningChance>&& winners);
-    void clear();
-    int lineCount() const { return lines_; }
-    // Line i (0-based) of memoText.
-    QString line(int i) const;
-    QString text() const;
-    // Lines first..last (clamped to the list), joined by line breaks.
-    QString text(int first, int last) const;
-
-private:
-    std::pair<size_t, bool> locate(int i) const;
-
-    struct Fields {
-        char text[15];  // characters 101..115 of the record: card, Lote, Lan, Regional
-    };
-    std::vector<WinningChance> winners_;
-    std::vector<Fields> records_;
-    std::vector<int> firstLine_;  // per winner, when some winner has a batch line
-    int lines_ = 0;
-};
 
 // The card number of a draw record (characters 101..105; 0 when they are not digits).
 int recordNumero(const CartelaSorteio& record);

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "reports/layer/Report.h"
+#include "reports/layer/ReportPages.h"
 #include "widgets/FontMap.h"
 
 namespace qvtest {
+
+// Every page of a report, laid out in order.
+inline QVector<qv::report::Page> allPages(qv::report::Report& report) {
+    return qv::report::ReportPages(report).all();
+}
 
 struct ExpectedText {
     const char* name;

@@ -33,6 +33,7 @@ TFormRelConf::TFormRelConf(qv::SystemState& state, QObject* parent) : QObject(pa
     using namespace qv::report;
     QuickRep1.page = PageSetup::custom(169.6, 120.9, 10);
     QuickRep1.previewMode = PreviewMode::Standard;
+    QuickRep1.dialogs = state.services.dialogs;
 
     Band& band = QuickRep1.detail(100.3);
     band.name = "DetailBand1";

@@ -1,6 +1,7 @@
 #include "reports/UnitRelGiro.h"
 
 #include "SystemState.h"
+#include "reports/BatchLine.h"
 #include "widgets/FontMap.h"
 
 TFormRelGiro* FormRelGiro = nullptr;
@@ -10,6 +11,7 @@ TFormRelGiro::TFormRelGiro(qv::SystemState& state, QObject* parent) : QObject(pa
     using namespace qv::report;
     QuickRep1.page = PageSetup::letter(10);
     QuickRep1.previewMode = PreviewMode::Standard;
+    QuickRep1.dialogs = state.services.dialogs;
     QuickRep1.today = [this] { return state_.services.clock->now().date(); };
 
     const QFont listFont = qv::fontPt("Consolas", 18, true);
@@ -37,16 +39,8 @@ TFormRelGiro::TFormRelGiro(qv::SystemState& state, QObject* parent) : QObject(pa
     });
 }
 
-QString TFormRelGiro::batchLine(int lote, int lan, int regional) {
-    if (lote <= 0) return QString();
-    return QString("Lote:%1   Lan:%2   Regional:%3").arg(lote).arg(lan).arg(regional);
-}
-
 void TFormRelGiro::TableRodAfterScroll() {
-    auto number = [this](const char* field) { return rows_.value(current_, field).toInt(); };
-    const bool hasRow = current_ >= 0 && current_ < rows_.count();
-    QuickRep1.element("LabelLote")->text =
-        hasRow ? batchLine(number("Lote"), number("Lan"), number("Regional")) : QString();
+    QuickRep1.element("LabelLote")->text = batchLine(rows_, current_);
 }
 
 void TFormRelGiro::preview() {

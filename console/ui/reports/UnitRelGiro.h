@@ -26,8 +26,6 @@ public:
     // After each move of the report's rows (a copy of TableRod's, taken when the preview opens):
     // the batch line of that row, or empty.
     void TableRodAfterScroll();
-    // The batch line of a row: "Lote:12   Lan:3   Regional:7" when Lote > 0, else empty.
-    static QString batchLine(int lote, int lan, int regional);
 
     // Shows the report in the standard preview over the rows of TableRod as they stand; returns
     // when the preview is closed. Spins made meanwhile show in the next preview.

@@ -1,6 +1,7 @@
 #include "reports/UnitSantinho.h"
 
 #include "SystemState.h"
+#include "reports/BatchLine.h"
 #include "widgets/FontMap.h"
 
 TFormSantinho* FormSantinho = nullptr;
@@ -61,13 +62,4 @@ void TFormSantinho::preview() {
     current_ = -1;
 }
 
-void TFormSantinho::TableGanhaAfterScroll() {
-    auto number = [this](const char* field) { return rows_.value(current_, field).toInt(); };
-    if (current_ >= 0 && current_ < rows_.count() && number("Lote") > 0) {
-        LabelLote->text = "Lote:" + QString::number(number("Lote")) +
-                          "   Lan:" + QString::number(number("Lan")) +
-                          "   Regional:" + QString::number(number("Regional"));
-    } else {
-        LabelLote->text.clear();
-    }
-}
+void TFormSantinho::TableGanhaAfterScroll() { LabelLote->text = batchLine(rows_, current_); }

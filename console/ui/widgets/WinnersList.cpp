@@ -18,6 +18,8 @@
 namespace {
 // The space a text box leaves around its text.
 constexpr int kMargin = 4;
+// A pause in a run of selection keys longer than a held key's repeat: the selection is claimed then.
+constexpr int kKeysPauseMs = 250;
 }  // namespace
 
 enum class WinnersList::Move {
@@ -69,7 +71,15 @@ qv::MemoList& WinnersList::ownList() {
     return *list_;
 }
 
+// A copy of the earlier list stays pasteable, but its text is given back: it is made again if it is
+// pasted after all.
+void WinnersList::releaseCopies() {
+    for (ListSpanMime* mime : {copied_.data(), selected_.data()})
+        if (mime) mime->release();
+}
+
 void WinnersList::setWinners(const qv::DrawState& state, std::vector<qv::WinningChance>&& winners) {
+    releaseCopies();
     ownList().set(state, std::move(winners));
     resetSelection();
     updateScrollRange();
@@ -78,6 +88,7 @@ void WinnersList::setWinners(const qv::DrawState& state, std::vector<qv::Winning
 }
 
 void WinnersList::clear() {
+    releaseCopies();
     ownList().clear();
     resetSelection();
     updateScrollRange();
@@ -90,6 +101,7 @@ void WinnersList::resetSelection() {
     dragging_ = false;
     autoScroll_.stop();
     tripleClick_.stop();
+    claimAfterKeys_.stop();
     goalX_ = -1;
 }
 
@@ -176,16 +188,19 @@ void WinnersList::selectAll() {
 void WinnersList::copy() {
     if (!hasSelection()) return;
     const auto [start, end] = std::minmax(anchor_, cursor_);
-    QGuiApplication::clipboard()->setMimeData(new ListSpanMime(list_, start, end));
+    copied_ = new ListSpanMime(list_, start, end);
+    QGuiApplication::clipboard()->setMimeData(copied_);
 }
 
 // Selected text goes to the X primary selection, to be pasted with the middle button, as a text
-// box's does.
+// box's does: once a drag or a click ends, or a run of selection keys pauses, not at every step, as
+// a program that keeps the clipboard's history takes the whole text at every claim.
 void WinnersList::fillPrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || !clipboard->supportsSelection()) return;
     const auto [start, end] = std::minmax(anchor_, cursor_);
-    clipboard->setMimeData(new ListSpanMime(list_, start, end), QClipboard::Selection);
+    selected_ = new ListSpanMime(list_, start, end);
+    clipboard->setMimeData(selected_, QClipboard::Selection);
 }
 
 void WinnersList::ensureVisible(int line) {
@@ -301,7 +316,7 @@ bool WinnersList::moveSelection(const QKeyEvent* event) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() + to.line - cursor_.line);
     select(anchor_, to);
     ensureVisible(to.line);
-    fillPrimarySelection();
+    claimAfterKeys_.start(kKeysPauseMs, this);
     return true;
 }
 
@@ -375,7 +390,6 @@ void WinnersList::mousePressEvent(QMouseEvent* event) {
         unitStart_ = {at.line, 0};
         unitEnd_ = lineBreakAfter(at.line);
         select(unitStart_, unitEnd_);
-        fillPrimarySelection();
         return;
     }
     // With Shift the selection grows by what the last double or triple click selected by.
@@ -400,7 +414,6 @@ void WinnersList::mouseDoubleClickEvent(QMouseEvent* event) {
     mouse_ = point;
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    fillPrimarySelection();
 }
 
 void WinnersList::mouseMoveEvent(QMouseEvent* event) {
@@ -489,7 +502,10 @@ void WinnersList::timerEvent(QTimerEvent* event) {
         autoScroll();
     else if (event->timerId() == tripleClick_.timerId())
         tripleClick_.stop();
-    else
+    else if (event->timerId() == claimAfterKeys_.timerId()) {
+        claimAfterKeys_.stop();
+        fillPrimarySelection();
+    } else
         QAbstractScrollArea::timerEvent(event);
 }
 

@@ -5,11 +5,12 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPointer>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "WinnerCheck.h"
+#include "MemoList.h"
 #include "widgets/ListSpan.h"
 
 class QTextLayout;
@@ -76,7 +77,12 @@ private:
     void fillPrimarySelection();
     void resetSelection();
 
+    void releaseCopies();
+
     std::shared_ptr<qv::MemoList> list_;
+    // What this list put on the clipboard and in the primary selection, while they hold it.
+    QPointer<ListSpanMime> copied_;
+    QPointer<ListSpanMime> selected_;
     ListPosition anchor_;
     ListPosition cursor_;
     // The word or line a double or triple click selected, kept while the drag goes on.
@@ -87,6 +93,8 @@ private:
     QPoint mouse_;
     QBasicTimer autoScroll_;
     QBasicTimer tripleClick_;
+    // A run of selection keys claims the primary selection once, when it pauses.
+    QBasicTimer claimAfterKeys_;
     QPoint tripleClickAt_;
     // Where Shift+Up and Shift+Down aim, kept over a run of them as a text box keeps it.
     int goalX_ = -1;

@@ -1,7 +1,5 @@
 #include "reports/layer/Report.h"
 
-#include "reports/layer/ReportPages.h"
-
 namespace qv::report {
 
 // ---- page setups
@@ -192,7 +190,5 @@ Element* Report::element(const QString& name) {
         if (Element* e = b.element(name)) return e;
     return nullptr;
 }
-
-QVector<Page> Report::layout() { return ReportPages(*this).all(); }
 
 }  // namespace qv::report

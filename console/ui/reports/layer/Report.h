@@ -15,10 +15,10 @@
 //
 // Laying out produces the pages as data: every text, frame, line and picture with its place on
 // the paper in mm, so tests read texts and positions without looking at pixels. A page is laid
-// out when it is wanted (ReportPages.h): the preview lays out and paints the pages in view,
-// printing goes page by page, and `layout()` gives them all. Painting (`renderPages`) puts pages
-// on any QPagedPaintDevice (QPrinter, QPdfWriter). `preview()` shows the report in a preview
-// window (ReportPreview.h).
+// out when it is wanted (ReportPages.h): the preview lays out and paints the pages in view, and
+// printing goes page by page (PrintJob.h). Painting (`renderPages`) puts pages on any
+// QPagedPaintDevice (QPrinter, QPdfWriter). `preview()` shows the report in a preview window
+// (ReportPreview.h).
 //
 // Example:
 //   qv::report::Report r("Giro da Sorte");
@@ -51,7 +51,10 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
+
+namespace qv {
+class DialogService;
+}
 
 namespace qv::report {
 
@@ -209,7 +212,8 @@ public:
     PageSetup page;
     PreviewMode previewMode = PreviewMode::Standard;
     DataSource source;
-    std::function<QDate()> today;  // date of SystemDate elements; empty: the system's date
+    std::function<QDate()> today;          // date of SystemDate elements; empty: the system's date
+    qv::DialogService* dialogs = nullptr;  // tells the operator when printing from the preview fails
 
     // Creates the band on first call (later calls return it and set its height).
     Band& pageHeader(qreal heightMm);
@@ -219,13 +223,10 @@ public:
     // First element of that name in any band.
     Element* element(const QString& name);
 
-    // Runs through the data source and returns every page.
-    QVector<Page> layout();
     int detailCount() const { return detailCount_; }  // detail bands of the last layout or print
 
-    // Lays out and paints onto a printer / a new PDF file, a page at a time. False when the device
-    // cannot be opened.
-    bool print(QPrinter& printer);
+    // Lays out and paints every page onto a new PDF file, a page at a time. False when the file
+    // cannot be written.
     bool renderToPdf(const QString& path);
 
     // Shows the preview (ReportPreview.h) as `previewMode` says, its pages laid out as they come
@@ -246,13 +247,14 @@ private:
 };
 
 class ReportPages;
-// Told after each page painted (how many so far, of how many); false stops the painting.
-using PageProgress = std::function<bool(int done, int total)>;
-// Lays out and paints pages `first`..`last` (0-based) on a device one at a time, one device page per
-// report page, mm turned into device units. The device's page is set to `setup`'s paper with no
-// margins. False when it cannot paint or `progress` stopped it.
-bool renderPages(ReportPages& pages, int first, int last, const PageSetup& setup, QPagedPaintDevice& device,
-                 const PageProgress& progress = {});
+// Told before each page is painted: its place in the painting (1-based) and the report page
+// (1-based, 0 for a blank sheet); false stops the painting before that page.
+using PageProgress = std::function<bool(int step, int page)>;
+// Lays out and paints the report pages listed in `order` (0-based; -1 a blank page) on a device one
+// at a time, one device page per entry, mm turned into device units. The device's page is set to
+// `setup`'s paper with no margins. False when it cannot paint or `progress` stopped it.
+bool renderPages(ReportPages& pages, const QVector<int>& order, const PageSetup& setup,
+                 QPagedPaintDevice& device, const PageProgress& progress = {});
 // Paints one page with an active painter whose device has the given resolution (dots per inch).
 void paintPage(QPainter& painter, const Page& page, qreal dpiX, qreal dpiY);
 

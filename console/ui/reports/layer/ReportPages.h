@@ -2,9 +2,10 @@
 // The pages of a report, each laid out when it is wanted.
 //
 // Every band has a fixed height, so the page breaks follow from the band heights and the row
-// count alone: the page count is known at once, and page k is laid out by moving the data source
-// to its first row only. Nothing is laid out for the pages that nobody looks at, and the memory
-// follows the pages kept, not the rows: a report of a million rows opens as fast as one of ten.
+// count alone: the page count is worked out when the pages are made, without going through the
+// rows, and page k is laid out by moving the data source through that page's rows only (and, for
+// the summary, to the last row). A page is laid out when page() asks for it; the last few laid out
+// are kept, older ones laid out again when asked for once more.
 //
 // What the pages show is fixed when the pages are made: the row count (the report's detailCount()
 // from then on) and today's date. The source must give the same row for the same index as long as

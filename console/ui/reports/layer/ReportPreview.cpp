@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -18,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Services.h"
 #include "desktop/WindowActivation.h"
+#include "reports/layer/PrintJob.h"
 
 namespace qv::report {
 
@@ -27,7 +28,7 @@ namespace {
 class WindowPresenter : public PreviewPresenter {
 public:
     void show(Report& report, ReportPages& pages) override {
-        PreviewWindow window(report.name, report.page, pages, report.previewMode);
+        PreviewWindow window(report.name, report.page, pages, report.previewMode, report.dialogs);
         QEventLoop loop;
         QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
         showing_.insert(&report, &window);
@@ -74,13 +75,15 @@ void Report::preview() {
 // ---- the window
 
 PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, ReportPages& pages,
-                             PreviewMode mode, QWidget* parent)
-    : QWidget(parent, Qt::Window), setup_(setup), pages_(pages), mode_(mode) {
+                             PreviewMode mode, DialogService* dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), setup_(setup), pages_(pages), mode_(mode), dialogs_(dialogs) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    if (mode_ == PreviewMode::Limited)
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No minimise or maximise button and no window menu. Some window managers (openbox) keep those
+    // on any title bar whatever the window asks, so the limited preview has none: it fills the
+    // screen, with its own Close.
+    if (mode_ == PreviewMode::Limited) setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +192,7 @@ void PreviewWindow::updatePageLabel() {
 
 void PreviewWindow::printPages() {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(windowTitle());  // the job's name in the print queue
     printer.setFullPage(true);
     printer.setPageLayout(
         QPageLayout(QPageSize(setup_.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
@@ -205,27 +209,34 @@ void PreviewWindow::printPages() {
 }
 
 bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
-    const int total = to - from + 1;
+    const int count = pages_.count();
+    const int copies = std::max(1, printer.copyCount());
+    const int steps = int(printedPages(from - 1, to - 1, copies, printer.collateCopies(),
+                                       printer.duplex() != QPrinter::DuplexNone)
+                              .size());
     // Modal over every window: nothing the printing reads can change or close meanwhile.
-    QProgressDialog progress(tr("Imprimindo o relatório..."), tr("Cancelar"), 0, total, this);
+    QProgressDialog progress(tr("Imprimindo o relatório..."), tr("Cancelar"), 0, steps, this);
     progress.setWindowTitle(tr("Imprimir"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);  // shown once the printing takes more than a moment
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    const bool printed = renderPages(pages_, from - 1, to - 1, setup_, printer, [&](int done, int) {
-        progress.setLabelText(tr("Imprimindo a página %1 de %2...").arg(done).arg(total));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
-    if (progress.wasCanceled()) {
-        printer.abort();
-        // A file printed to holds only some pages: none is better than a report cut short.
-        if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
-        return false;
-    }
-    return printed;
+    QHash<int, int> copiesMade;
+    // Named before it is painted, by its number in the report as the preview shows it.
+    const PrintOutcome outcome =
+        printReport(pages_, from - 1, to - 1, setup_, printer, [&](int step, int page) {
+            if (page > 0) {
+                QString text = tr("Imprimindo a página %1 de %2").arg(page).arg(count);
+                if (copies > 1) text += tr(" (cópia %1 de %2)").arg(++copiesMade[page]).arg(copies);
+                progress.setLabelText(text + QStringLiteral("..."));
+            }
+            progress.setValue(step - 1);
+            return !progress.wasCanceled();
+        });
+    if (!outcome.printed && !outcome.cancelled && dialogs_)
+        dialogs_->information(tr("O relatório não foi impresso.\n") + outcome.problem, tr("Imprimir"));
+    return outcome.printed;
 }
 
 }  // namespace qv::report

@@ -11,7 +11,7 @@
 //             last page, Print (printer dialog) and Close.
 //   Limited:  opened maximised, page zoomed to fit, no thumbnails; only zoom to fit, zoom to
 //             width, 100 %, choose a zoom, and Close. No print, save or page navigation, and no
-//             minimise/maximise buttons or system menu in the title bar.
+//             title bar (so no minimise/maximise buttons or window menu).
 //
 // Tests: `ScopedPreviewPresenter hook(&myPresenter);` makes every preview call myPresenter
 // instead of opening a window; a presenter that overrides present() gets every page laid out.
@@ -25,6 +25,10 @@
 
 class QPrinter;
 class QLabel;
+
+namespace qv {
+class DialogService;
+}
 
 namespace qv::report {
 
@@ -59,20 +63,20 @@ private:
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    // The pages must outlive the window.
+    // The pages must outlive the window; `dialogs` tells the operator when printing fails.
     PreviewWindow(const QString& title, const PageSetup& setup, ReportPages& pages, PreviewMode mode,
-                  QWidget* parent = nullptr);
+                  DialogService* dialogs = nullptr, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // Shows the window as its mode says (maximised or not) with the page zoomed to fit.
     void open();
     PreviewMode mode() const { return mode_; }
     PageView* view() const { return view_; }
-    ReportPages& pages() const { return pages_; }
     int pageCount() const { return pages_.count(); }
-    // Prints pages `from`..`to` (1-based) page by page, with a progress dialog whose "Cancelar"
-    // stops the printing (a file being printed to is then removed). False when the printer
-    // failed or the printing was cancelled.
+    // Prints pages `from`..`to` (1-based) as the printer is set up (PrintJob.h), page by page, with a
+    // progress dialog that names each page before it is painted and whose "Cancelar" stops the
+    // printing with nothing printed or written. False when it failed (the operator is told) or was
+    // cancelled.
     bool printRange(QPrinter& printer, int from, int to);
 
 signals:
@@ -90,6 +94,7 @@ private:
     PageSetup setup_;
     ReportPages& pages_;
     PreviewMode mode_;
+    DialogService* dialogs_ = nullptr;
     PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <numeric>
 
 #include "reports/layer/Report.h"
 #include "reports/layer/ReportPages.h"
@@ -97,33 +98,27 @@ void paintPage(QPainter& painter, const Page& page, qreal dpiX, qreal dpiY) {
     painter.restore();
 }
 
-bool renderPages(ReportPages& pages, int first, int last, const PageSetup& setup, QPagedPaintDevice& device,
-                 const PageProgress& progress) {
+bool renderPages(ReportPages& pages, const QVector<int>& order, const PageSetup& setup,
+                 QPagedPaintDevice& device, const PageProgress& progress) {
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
     const QPageLayout layout(QPageSize(setup.sizeMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     device.setPageLayout(layout);
-    first = qBound(0, first, pages.count() - 1);
-    last = qBound(first, last, pages.count() - 1);
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    for (int i = first; i <= last; ++i) {
-        if (i > first && !device.newPage()) {
+    for (int step = 0; step < order.size(); ++step) {
+        const int index = order[step] < 0 ? -1 : qBound(0, order[step], pages.count() - 1);
+        if (progress && !progress(step + 1, index + 1)) {
             painter.end();
             return false;
         }
-        paintPage(painter, pages.page(i), device.logicalDpiX(), device.logicalDpiY());
-        if (progress && !progress(i - first + 1, last - first + 1)) {
+        if (step > 0 && !device.newPage()) {
             painter.end();
             return false;
         }
+        if (index >= 0) paintPage(painter, pages.page(index), device.logicalDpiX(), device.logicalDpiY());
     }
     return painter.end();
-}
-
-bool Report::print(QPrinter& printer) {
-    ReportPages pages(*this);
-    return renderPages(pages, 0, pages.count() - 1, page, printer);
 }
 
 bool Report::renderToPdf(const QString& path) {
@@ -131,7 +126,9 @@ bool Report::renderToPdf(const QString& path) {
     QPdfWriter writer(path);
     writer.setTitle(name);
     writer.setCreator(QStringLiteral("Quorvena"));
-    return renderPages(pages, 0, pages.count() - 1, page, writer);
+    QVector<int> order(pages.count());
+    std::iota(order.begin(), order.end(), 0);
+    return renderPages(pages, order, page, writer);
 }
 
 }  // namespace qv::report
