@@ -4,7 +4,8 @@
 // page painted in the preview, the program's memory before the click, with the preview open and
 // after it is closed, and the peak between. Floor: the report of the usual draw (the same cards
 // and balls, the prize boxes left as the draw opens them). And the refusal of a winners file with
-// more rows than a draw can write.
+// more rows than a draw can write, of junk just under the size cap, and the reading of the largest file
+// a draw can write.
 
 #include <benchmark/benchmark.h>
 
@@ -84,56 +85,142 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
 
 void BM_DrawReportOfTheLargestDraw(benchmark::State& state) { reportOfADraw(state, true); }
 
-// A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
-// any draw can write. The time from the click to the refusal, and the memory it took.
-void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
+void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(state, false); }
+
+// The start of a winners file as the program writes it, up to its first row.
+QByteArray winnersHead() {
+    qv::Table t("head.cds");
+    qv::LocalTables::defineGanha(t);
+    t.createDataSet();
+    QString problem;
+    const QByteArray bytes = t.fileBytes(&problem);
+    return bytes.left(bytes.indexOf("</ROWDATA>"));
+}
+
+// Clicks "Relatório do sorteio" with `ganhadoras.cds` put in place by another program during a draw
+// of 10 cards: the time from the click to the first page of the preview, and the memory it took.
+void reportOverAnotherProgramsFile(benchmark::State& state, const std::function<bool()>& putFile,
+                                   const QString& told) {
     qvtest::System sys;
     qvbench::validateCards(sys.tables().TableVali, 10);
     MainForm->MenuSorteio->trigger();
-    constexpr int kRows = 3997897;
-    {
-        QFile f("ganhadoras.cds");
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the file");
-        QByteArray head =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-        for (const qv::FieldDef& field : qv::LocalTables::ganhaFields())
-            head += field.type == qv::FieldType::Integer
-                        ? "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"i4\"/>"
-                        : "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"string\" WIDTH=\"" +
-                              QByteArray::number(field.size) + "\"/>";
-        f.write(head + "</FIELDS><PARAMS/></METADATA><ROWDATA>\n");
-        const QByteArray row =
-            "<ROW Numero=\"99999\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"50\" Pedra=\"50\" "
-            "Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
-        QByteArray block;
-        for (int i = 0; i < 10000; ++i) block += row;
-        for (int i = 0; i < kRows; i += 10000) f.write(i + 10000 <= kRows ? block : row.repeated(kRows - i));
-        f.write("</ROWDATA></DATAPACKET>\n");
-    }
-    double refusalMs = 0, beforeMB = 0, peakMB = 0;
+    if (!putFile()) return state.SkipWithError("cannot write the file");
+    const double fileMB = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
+    double firstPageMs = 0, beforeMB = 0, peakMB = 0;
     for (auto _ : state) {
         QApplication::processEvents();
         beforeMB = statusMB("VmRSS");
         resetPeak();
         QElapsedTimer clock;
+        bool seen = false;
+        std::function<void()> look = [&] {
+            QWidget* preview = shownPreview();
+            if (!preview) {
+                QTimer::singleShot(0, look);
+                return;
+            }
+            preview->grab();
+            firstPageMs = double(clock.nsecsElapsed()) / 1e6;
+            seen = true;
+            preview->close();
+        };
+        QTimer::singleShot(0, look);
         clock.start();
         FormVenc->ButtonRel->click();
-        refusalMs = double(clock.nsecsElapsed()) / 1e6;
         peakMB = statusMB("VmHWM");
-        state.SetIterationTime(refusalMs / 1e3);
+        if (!seen) state.SkipWithError("no preview was shown");
+        state.SetIterationTime(firstPageMs / 1e3);
     }
-    const auto* told = sys.fakes.dialogs.last();
-    state.counters["refused"] = told && told->text.contains("mais do que um sorteio pode gravar");
-    state.counters["previews"] = shownPreview() != nullptr;
-    state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
-    state.counters["refusal_ms"] = refusalMs;
+    const auto* message = sys.fakes.dialogs.last();
+    state.counters["told"] = told.isEmpty() ? !message : message && message->text.contains(told);
+    state.counters["winners_rows"] = sys.tables().TableGanha.recordCount();
+    state.counters["file_MB"] = fileMB;
+    state.counters["first_page_ms"] = firstPageMs;
     state.counters["peak_grew_MB"] = peakMB - beforeMB;
 }
-void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(state, false); }
+
+// A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
+// any draw can write. Refused unread, kept aside, the draw's winners written in its place.
+void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
+    reportOverAnotherProgramsFile(
+        state,
+        [] {
+            constexpr int kRows = 3997897;
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write(winnersHead());
+            const QByteArray row =
+                "<ROW Numero=\"99999\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"50\" Pedra=\"50\" "
+                "Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
+            QByteArray block;
+            for (int i = 0; i < 10000; ++i) block += row;
+            for (int i = 0; i < kRows; i += 10000)
+                f.write(i + 10000 <= kRows ? block : row.repeated(kRows - i));
+            f.write("</ROWDATA></DATAPACKET>\n");
+            return f.error() == QFile::NoError;
+        },
+        "mais do que um sorteio pode gravar");
+}
+
+// Junk just under the largest file a draw can write: 440 MB of "A", and a sparse file of zeros of the
+// same size. Refused where it starts, kept aside, the draw's winners written in its place.
+void BM_DrawReportRefusesJunkUnderTheCap(benchmark::State& state) {
+    const bool sparse = state.range(0) == 1;
+    state.SetLabel(sparse ? "sparse zeros" : "440 MB of A");
+    reportOverAnotherProgramsFile(
+        state,
+        [sparse] {
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            if (sparse) return f.resize(qint64(440) << 20);
+            const QByteArray block(1 << 20, 'A');
+            for (int i = 0; i < 440; ++i)
+                if (f.write(block) != block.size()) return false;
+            return true;
+        },
+        "guardado como");
+}
+
+// The largest file a draw can write (every card, both chances, every prize: 1,799,982 rows of the
+// widest values), written by another program: read whole, checked row by row, and shown.
+void BM_DrawReportReadsTheLargestFileADrawCanWrite(benchmark::State& state) {
+    reportOverAnotherProgramsFile(
+        state,
+        [] {
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            f.write(winnersHead());
+            QByteArray block;
+            for (int n = 1; n <= qvbench::kCards; ++n) {
+                for (const char* chance : {"A", "B"})
+                    for (int p = int(qv::Prize::Coluna1); p <= int(qv::Prize::Cheia); ++p)
+                        block += "<ROW Numero=\"" + QByteArray::number(n) + "\" Chance=\"" + chance +
+                                 "\" Tipo=\"" + qv::tipoText(qv::Prize(p)).toLatin1() +
+                                 "\" Pedras=\"50\" Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            f.write(block + "</ROWDATA>\n</DATAPACKET>\n");
+            return f.error() == QFile::NoError;
+        },
+        QString());
+}
 
 BENCHMARK(BM_DrawReportOfTheUsualDraw_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportOfTheLargestDraw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportRefusesJunkUnderTheCap)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportReadsTheLargestFileADrawCanWrite)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

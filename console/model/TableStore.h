@@ -23,8 +23,8 @@ struct Cell {
 // Rows in fixed-size slots of one array; the order of the rows is kept outside (slot ids).
 struct TableStore {
     QVector<FieldDef> fields;
-    // Slot s holds cells [s * width, (s + 1) * width). Shared on copy until either side writes, so
-    // that a table opened as a copy of another (the draw report's) takes no time or memory for it.
+    // Slot s holds cells [s * width, (s + 1) * width). Shared on copy until either side writes; that
+    // write copies them all.
     QList<Cell> cells;
     std::vector<int> freeSlots;
     QVector<QString> texts;  // text pool

@@ -1,9 +1,10 @@
 #pragma once
 // The winners table as the winner check records in it: whether a card's chance already won a
-// prize, and the rows a check adds. The table itself stays a plain table; the lookup by card,
-// chance and prize number is kept here, beside it.
+// prize (asked of the table's lookup by card, chance and prize), the rows a check adds, and what a
+// row of its file must hold.
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "DrawState.h"
@@ -18,7 +19,7 @@ public:
     explicit WinnersTable(Table& ganha);
 
     // True when a row holds this card, chance and prize; moves nothing. The rows of a bulk insertion
-    // count before it ends when they were posted through insert() with no other change between.
+    // count before it ends.
     bool holds(int numero, char chance, Prize prize);
 
     // Inserts a winners row unless one with the same Numero, Chance and Tipo is there (which then
@@ -32,19 +33,18 @@ public:
     // Records the winning chances of a check over `state`'s records: each chance gets its row unless
     // it has one. Above kManyWinners chances the new rows go into the table together, so that
     // neither the table nor its grid places them one by one, and whether a chance won its prize
-    // already is asked by number (a known row's lookup would only move the current row; the last
-    // one is still looked up, leaving the current row where the lookups leave it).
+    // already is asked without moving (a known row's lookup would only move the current row; the
+    // last one is still looked up, leaving the current row where the lookups leave it).
     static constexpr size_t kManyWinners = 64;
     void record(DrawState& state, const std::vector<WinningChance>& winners);
 
-private:
-    // The lookup made again from the rows when they changed other than through insert().
-    void sync();
+    // What a winners row must hold to be one the winner check could have recorded: a card of 1 to
+    // 99,999, chance A or B, a prize the check knows, 1 to 50 balls drawn. A winners file with a row
+    // that does not is no draw's own.
+    static std::shared_ptr<RowRule> rowRule();
 
+private:
     Table& table_;
-    std::vector<bool> held_;  // by winnerKey()
-    quint64 syncedAt_ = 0;
-    bool synced_ = false;
 };
 
 }  // namespace qv
