@@ -36,6 +36,29 @@ void resetPeak() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
+// Clicks "Relatório do sorteio" and, as soon as the program takes events again, paints the pages of
+// the preview in view, runs `whileOpen` and closes the preview. The time from the click to the first
+// page painted, in ms; negative when no preview was shown.
+double clickReportToFirstPage(const std::function<void()>& whileOpen = {}) {
+    QElapsedTimer clock;
+    double firstPageMs = -1;
+    std::function<void()> look = [&] {
+        QWidget* preview = shownPreview();
+        if (!preview) {
+            QTimer::singleShot(0, look);
+            return;
+        }
+        preview->grab();
+        firstPageMs = double(clock.nsecsElapsed()) / 1e6;
+        if (whileOpen) whileOpen();
+        preview->close();
+    };
+    QTimer::singleShot(0, look);
+    clock.start();
+    FormVenc->ButtonRel->click();  // returns when the preview is closed
+    return firstPageMs;
+}
+
 void reportOfADraw(benchmark::State& state, bool tickAgain) {
     qvtest::System sys;
     qvbench::validateCards(sys.tables().TableVali, qvbench::kCards);
@@ -46,30 +69,14 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
         QApplication::processEvents();
         beforeMB = statusMB("VmRSS");
         resetPeak();
-        QElapsedTimer clock;
-        bool seen = false;
-        // Looks for the preview as soon as the program takes events again, paints the pages in
-        // view, and closes it.
-        std::function<void()> look = [&] {
-            QWidget* preview = shownPreview();
-            if (!preview) {
-                QTimer::singleShot(0, look);
-                return;
-            }
-            preview->grab();
-            firstPageMs = double(clock.nsecsElapsed()) / 1e6;
-            seen = true;
+        firstPageMs = clickReportToFirstPage([&] {
             QApplication::processEvents();
             openMB = statusMB("VmRSS");
-            preview->close();
-        };
-        QTimer::singleShot(0, look);
-        clock.start();
-        FormVenc->ButtonRel->click();  // returns when the preview is closed
+        });
         QApplication::processEvents();
         afterMB = statusMB("VmRSS");
         peakMB = statusMB("VmHWM");
-        if (!seen) state.SkipWithError("no preview was shown");
+        if (firstPageMs < 0) state.SkipWithError("no preview was shown");
         state.SetIterationTime(firstPageMs / 1e3);
     }
     state.counters["winners_rows"] = rows;
@@ -111,24 +118,9 @@ void reportOverAnotherProgramsFile(benchmark::State& state, const std::function<
         QApplication::processEvents();
         beforeMB = statusMB("VmRSS");
         resetPeak();
-        QElapsedTimer clock;
-        bool seen = false;
-        std::function<void()> look = [&] {
-            QWidget* preview = shownPreview();
-            if (!preview) {
-                QTimer::singleShot(0, look);
-                return;
-            }
-            preview->grab();
-            firstPageMs = double(clock.nsecsElapsed()) / 1e6;
-            seen = true;
-            preview->close();
-        };
-        QTimer::singleShot(0, look);
-        clock.start();
-        FormVenc->ButtonRel->click();
+        firstPageMs = clickReportToFirstPage();
         peakMB = statusMB("VmHWM");
-        if (!seen) state.SkipWithError("no preview was shown");
+        if (firstPageMs < 0) state.SkipWithError("no preview was shown");
         state.SetIterationTime(firstPageMs / 1e3);
     }
     const auto* message = sys.fakes.dialogs.last();

@@ -846,6 +846,18 @@ bool walkFinds(Table& t, int numero, char chance, qv::Prize prize) {
     return false;
 }
 
+// An empty winners table in a fresh working folder, in the draw's order, with its winners' view.
+struct EmptyWinners {
+    qvtest::WorkFolder folder;
+    Table t{"ganhadoras.cds"};
+    qv::WinnersTable winners{t};
+    EmptyWinners() {
+        defineGanha(t);
+        t.setIndexFieldNames("Pedras;Tipo;Numero");
+        t.createDataSet();
+    }
+};
+
 // Every card 0..5 and two far ones, both chances, every prize: the lookup by number says what a
 // walk over the rows says.
 void expectLookupAsAWalk(qv::WinnersTable& winners, Table& t, const char* after) {
@@ -863,12 +875,8 @@ void expectLookupAsAWalk(qv::WinnersTable& winners, Table& t, const char* after)
 // rows with the same keys (balls drawn, prize, card) are there already lands after them, as a
 // single insertion puts it.
 TEST(Tables, WinnersRecordedTogetherGoAfterTheRowsWithTheirKeys) {
-    qvtest::WorkFolder folder;
-    Table t("ganhadoras.cds");
-    defineGanha(t);
-    t.setIndexFieldNames("Pedras;Tipo;Numero");
-    qv::WinnersTable winners(t);
-    t.createDataSet();
+    EmptyWinners w;
+    auto& [folder, t, winners] = w;
     qv::DrawState draw;
     draw.QtdeSorteadas = 10;
     constexpr int kCards = int(qv::WinnersTable::kManyWinners) + 6;
@@ -901,12 +909,8 @@ TEST(Tables, WinnersRecordedTogetherGoAfterTheRowsWithTheirKeys) {
 // edits, deletions one by one and all at once, emptying, and reading the file back, also after
 // another program changed it.
 TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
-    qvtest::WorkFolder folder;
-    Table t("ganhadoras.cds");
-    defineGanha(t);
-    t.setIndexFieldNames("Pedras;Tipo;Numero");
-    qv::WinnersTable winners(t);
-    t.createDataSet();
+    EmptyWinners w;
+    auto& [folder, t, winners] = w;
     expectLookupAsAWalk(winners, t, "empty");
 
     addGanha(t, 1, "A", "Coluna 1", 5);

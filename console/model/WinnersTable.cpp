@@ -15,7 +15,17 @@ const QStringList& keyFields() {
     return fields;
 }
 
+constexpr int kPrizes = int(Prize::Cheia);
 constexpr int kMostNumero = 99999;  // five digits
+constexpr int kKeys = (kMostNumero + 1) * 2 * kPrizes;
+
+// One number per card, chance ('A' or 'B') and prize; -1 for what no number stands for.
+int winnerKey(int numero, char chance, int prize) {
+    if (numero < 0 || numero > kMostNumero || (chance != 'A' && chance != 'B') ||
+        prize < int(Prize::Coluna1) || prize > int(Prize::Cheia))
+        return -1;
+    return (numero * 2 + (chance - 'A')) * kPrizes + prize - 1;
+}
 
 // The chance whose Chance is `text` exactly ('A' or 'B'), or 0.
 char chanceOf(const QString& text) {
@@ -38,14 +48,49 @@ WinnersTable::WinnersTable(Table& ganha) : table_(ganha) {
     table_.setLookupFields(keyFields().join(u';'));
 }
 
+// Rows read through the open table as shown: the winners table has no filter.
+void WinnersTable::sync() {
+    if (synced_ && syncedAt_ == table_.changeCount()) return;
+    held_.assign(size_t(kKeys), false);
+    const int fNumero = table_.fieldIndex("Numero"), fChance = table_.fieldIndex("Chance"),
+              fTipo = table_.fieldIndex("Tipo");
+    if (fNumero >= 0 && fChance >= 0 && fTipo >= 0) {
+        const int rows = table_.recordCount();
+        for (int r = 1; r <= rows; ++r) {
+            int numero;
+            if (!table_.integerAt(r, fNumero, &numero)) continue;
+            const int key = winnerKey(numero, chanceOf(table_.valueAt(r, fChance).toString()),
+                                      prizeOf(table_.valueAt(r, fTipo).toString()));
+            if (key >= 0) held_[size_t(key)] = true;
+        }
+    }
+    syncedAt_ = table_.changeCount();
+    synced_ = true;
+}
+
 bool WinnersTable::holds(int numero, char chance, Prize prize) {
-    return table_.contains(keyFields(),
-                           QVariantList{numero, QString(QChar::fromLatin1(chance)), tipoText(prize)});
+    if (!table_.isOpen()) return false;
+    const int key = winnerKey(numero, chance, int(prize));
+    return key >= 0 ? held(key) : held(numero, QString(QChar::fromLatin1(chance)), tipoText(prize));
+}
+
+bool WinnersTable::held(int key) {
+    sync();
+    return held_[size_t(key)];
+}
+
+bool WinnersTable::held(int numero, const QString& chance, const QString& tipo) {
+    const int key = winnerKey(numero, chanceOf(chance), prizeOf(tipo));
+    return key >= 0 ? held(key) : table_.contains(keyFields(), QVariantList{numero, chance, tipo});
 }
 
 bool WinnersTable::RegistraGanhadora(DrawState& state, int numero, const QString& chance, const QString& tipo,
                                      int lote, int lan, int regional) {
-    if (table_.locate(keyFields(), QVariantList{numero, chance, tipo})) return false;
+    if (held(numero, chance, tipo)) {
+        // Known already: its row becomes the current one (the table's lookup finds it).
+        table_.locate(keyFields(), QVariantList{numero, chance, tipo});
+        return false;
+    }
     insert(state, numero, chance, tipo, lote, lan, regional);
     return true;
 }
@@ -53,8 +98,9 @@ bool WinnersTable::RegistraGanhadora(DrawState& state, int numero, const QString
 void WinnersTable::insert(DrawState& state, int numero, const QString& chance, const QString& tipo, int lote,
                           int lan, int regional) {
     state.NovaGanhadora = true;
-    table_.insert();
+    table_.insert();  // posts a row left in insertion first, so the lookup below reads it
     if (!table_.isOpen()) return;
+    sync();
     table_.setValue("Numero", numero);
     table_.setValue("Chance", chance);
     table_.setValue("Pedras", state.QtdeSorteadas);
@@ -62,7 +108,13 @@ void WinnersTable::insert(DrawState& state, int numero, const QString& chance, c
     table_.setValue("Lote", lote);
     table_.setValue("Lan", lan);
     table_.setValue("Regional", regional);
-    table_.post();
+    if (!table_.post().ok) return;
+    const int key = winnerKey(numero, chanceOf(chance), prizeOf(tipo));
+    if (key >= 0)
+        held_[size_t(key)] = true;
+    else
+        synced_ = false;  // texts cut to their fields may make a key all the same: read the rows again
+    syncedAt_ = table_.changeCount();
 }
 
 void WinnersTable::record(DrawState& state, const std::vector<WinningChance>& winners) {
@@ -89,7 +141,10 @@ void WinnersTable::record(DrawState& state, const std::vector<WinningChance>& wi
             lookUpLast = i + 1 == count;
     }
     if (many) {
+        // Placing the rows posted changes nothing the lookup does not know already.
+        const bool known = synced_ && syncedAt_ == table_.changeCount();
         table_.endBulkInsert();
+        if (known) syncedAt_ = table_.changeCount();
         if (lookUpLast) row(winners.back(), false);
     }
 }
