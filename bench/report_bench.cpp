@@ -42,20 +42,20 @@ void resetPeak() {
 double clickReportToFirstPage(const std::function<void()>& whileOpen = {}) {
     QElapsedTimer clock;
     double firstPageMs = -1;
-    std::function<void()> look = [&] {
+    QTimer look;  // goes with this call: nothing looks once the click is answered
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget* preview = shownPreview();
-        if (!preview) {
-            QTimer::singleShot(0, look);
-            return;
-        }
+        if (!preview) return;
+        look.stop();
         preview->grab();
         firstPageMs = double(clock.nsecsElapsed()) / 1e6;
         if (whileOpen) whileOpen();
         preview->close();
-    };
-    QTimer::singleShot(0, look);
+    });
+    look.start();
     clock.start();
-    FormVenc->ButtonRel->click();  // returns when the preview is closed
+    FormVenc->ButtonRel->click();  // returns when the preview is closed, or at once when none shows
     return firstPageMs;
 }
 
@@ -113,21 +113,24 @@ void reportOverAnotherProgramsFile(benchmark::State& state, const std::function<
     MainForm->MenuSorteio->trigger();
     if (!putFile()) return state.SkipWithError("cannot write the file");
     const double fileMB = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
-    double firstPageMs = 0, beforeMB = 0, peakMB = 0;
+    double firstPageMs = 0, answeredMs = 0, beforeMB = 0, peakMB = 0;
     for (auto _ : state) {
         QApplication::processEvents();
         beforeMB = statusMB("VmRSS");
         resetPeak();
+        QElapsedTimer clock;
+        clock.start();
         firstPageMs = clickReportToFirstPage();
+        answeredMs = double(clock.nsecsElapsed()) / 1e6;
         peakMB = statusMB("VmHWM");
-        if (firstPageMs < 0) state.SkipWithError("no preview was shown");
-        state.SetIterationTime(firstPageMs / 1e3);
+        state.SetIterationTime((firstPageMs < 0 ? answeredMs : firstPageMs) / 1e3);
     }
     const auto* message = sys.fakes.dialogs.last();
     state.counters["told"] = told.isEmpty() ? !message : message && message->text.contains(told);
     state.counters["winners_rows"] = sys.tables().TableGanha.recordCount();
     state.counters["file_MB"] = fileMB;
-    state.counters["first_page_ms"] = firstPageMs;
+    state.counters["first_page_ms"] = firstPageMs;  // -1: no preview shown
+    state.counters["answered_ms"] = answeredMs;     // the click returned (the preview closed at once)
     state.counters["peak_grew_MB"] = peakMB - beforeMB;
 }
 

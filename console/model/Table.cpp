@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -332,7 +333,30 @@ struct Table::Impl {
     void ensureSorted() {
         if (sortedBy == indexNames) return;
         computeKeyFields();
-        auto less = [this](int a, int b) { return cmpOn(a, b, keyFields, keyFields.size()) < 0; };
+        // The texts' order found once, among the few texts of the pool: the rows are then compared
+        // by numbers alone (as cmpCell orders them: empty, integers, texts).
+        std::vector<int> rank(size_t(store.texts.size()));
+        std::vector<int> byText(rank.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::stable_sort(byText.begin(), byText.end(),
+                         [this](int a, int b) { return sortKey(a).compare(sortKey(b)) < 0; });
+        for (size_t i = 0; i < byText.size(); ++i)
+            rank[size_t(byText[i])] = i > 0 && sortKey(byText[i - 1]).compare(sortKey(byText[i])) == 0
+                                          ? rank[size_t(byText[i - 1])]
+                                          : int(i);
+        auto less = [this, &rank](int sa, int sb) {
+            const Cell* a = store.slot(sa);
+            const Cell* b = store.slot(sb);
+            for (int f : keyFields) {
+                const Cell& x = a[f];
+                const Cell& y = b[f];
+                if (x.kind != y.kind) return x.kind < y.kind;
+                const int vx = x.kind == Cell::Text ? rank[size_t(x.v)] : x.v;
+                const int vy = y.kind == Cell::Text ? rank[size_t(y.v)] : y.v;
+                if (x.kind != Cell::Null && vx != vy) return vx < vy;
+            }
+            return false;
+        };
         if (!keyFields.empty() && !std::is_sorted(order.begin(), order.end(), less))
             std::stable_sort(order.begin(), order.end(), less);
         sortedBy = indexNames;
