@@ -58,7 +58,6 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
-    look.opened = true;
 
     constexpr size_t kBlock = size_t(1) << 20;
     constexpr size_t kCarry = 4;  // a row start cut by the end of a block is looked at with the next
@@ -71,7 +70,6 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
         const ssize_t n = ::read(fd, buffer.data() + kept, kBlock);
         if (n < 0) {
             if (errno == EINTR) continue;
-            look.opened = false;
             return look;
         }
         const char* fresh = buffer.data() + kept;

@@ -9,10 +9,11 @@ namespace qv {
 
 class RowRule;
 
+// What a look found. A path that is not a regular file that can be read gives nothing: its reader
+// says why.
 struct FileLook {
-    bool opened = false;  // false when the path is not a regular file that can be read (its reader says why)
-    qint64 rows = 0;      // how many `<ROW` elements it holds, counted until past the limit
-    QString problem;      // what shows it is no table, where the look stopped; empty when nothing did
+    qint64 rows = 0;  // how many `<ROW` elements it holds, counted until past the limit
+    QString problem;  // what shows it is no table, where the look stopped; empty when nothing did
 };
 
 // Looks through the file at `path`, stopping at the first of: more rows than `rowLimit`; its first
