@@ -532,6 +532,34 @@ TEST(LocalTables, AWinnersFileThatCannotBeReadCostsNoneOfTheDrawsWinners) {
     for (const Spoiled& c : cases) expectWinnersSurvive(c);
 }
 
+// Past the bound of copies aside the spoiled file stays as it is and the report is not shown; the
+// winners stay in memory, and are written once a copy can be kept again.
+TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) {
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    addWinners(t.TableGanha, 1, 10, 20);
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    const QString path = folder.file("ganhadoras.cds");
+    for (int i = 0; i < qv::kMaxKeptAside; ++i) writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
+    writeFile(path, "não é uma tabela");
+
+    EXPECT_FALSE(t.reportOpen());
+    t.reportClose();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.contains("10 cópias")) << dialogs.calls[0].text.toStdString();
+    EXPECT_TRUE(dialogs.calls[0].text.endsWith("As 10 cartelas premiadas do sorteio continuam na memória."))
+        << dialogs.calls[0].text.toStdString();
+    EXPECT_EQ(readAll(path), "não é uma tabela");
+    EXPECT_EQ(t.TableGanha.recordCount(), 10);
+
+    QFile::remove(path + ".ilegivel-old-0");
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 10);
+    t.reportClose();
+    EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
+}
+
 // However big, a file that is no table is refused where it first shows it, before the rest is read:
 // at its first bytes, at a byte no text holds, or where far more than a row goes by without markup
 // (which the general reader would take as a table of no winner).
