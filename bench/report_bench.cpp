@@ -4,8 +4,9 @@
 // page painted in the preview, the program's memory before the click, with the preview open and
 // after it is closed, and the peak between. Floor: the report of the usual draw (the same cards
 // and balls, the prize boxes left as the draw opens them). And the refusal of a winners file with
-// more rows than a draw can write. And the ball drawn after the largest draw with the report's
-// preview open, beside the same ball without it.
+// more rows than a draw can write, of junk just under the size cap, and the reading of the largest file
+// a draw can write. And the ball drawn after the largest draw with the report's preview open, beside
+// the same ball without it.
 
 #include <benchmark/benchmark.h>
 
@@ -30,20 +31,33 @@ QWidget* shownPreview() {
     return nullptr;
 }
 
-// Runs `then` on the preview as soon as the program takes events again and shows one.
-void whenPreviewShows(const std::function<void(QWidget*)>& then) {
-    QWidget* preview = shownPreview();
-    if (!preview) {
-        QTimer::singleShot(0, [then] { whenPreviewShows(then); });
-        return;
-    }
-    then(preview);
-}
-
 // The peak resident memory (VmHWM) starts again from the current one.
 void resetPeak() {
     QFile f("/proc/self/clear_refs");
     if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// Clicks "Relatório do sorteio" and, as soon as the program takes events again, paints the pages of
+// the preview in view, runs `whileOpen` and closes the preview. The time from the click to the first
+// page painted, in ms; negative when no preview was shown.
+double clickReportToFirstPage(const std::function<void()>& whileOpen = {}) {
+    QElapsedTimer clock;
+    double firstPageMs = -1;
+    QTimer look;  // goes with this call: nothing looks once the click is answered
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* preview = shownPreview();
+        if (!preview) return;
+        look.stop();
+        preview->grab();
+        firstPageMs = double(clock.nsecsElapsed()) / 1e6;
+        if (whileOpen) whileOpen();
+        preview->close();
+    });
+    look.start();
+    clock.start();
+    FormVenc->ButtonRel->click();  // returns when the preview is closed, or at once when none shows
+    return firstPageMs;
 }
 
 void reportOfADraw(benchmark::State& state, bool tickAgain) {
@@ -56,23 +70,14 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
         QApplication::processEvents();
         beforeMB = statusMB("VmRSS");
         resetPeak();
-        QElapsedTimer clock;
-        bool seen = false;
-        // Paints the pages in view as soon as the preview shows, and closes it.
-        whenPreviewShows([&](QWidget* preview) {
-            preview->grab();
-            firstPageMs = double(clock.nsecsElapsed()) / 1e6;
-            seen = true;
+        firstPageMs = clickReportToFirstPage([&] {
             QApplication::processEvents();
             openMB = statusMB("VmRSS");
-            preview->close();
         });
-        clock.start();
-        FormVenc->ButtonRel->click();  // returns when the preview is closed
         QApplication::processEvents();
         afterMB = statusMB("VmRSS");
         peakMB = statusMB("VmHWM");
-        if (!seen) state.SkipWithError("no preview was shown");
+        if (firstPageMs < 0) state.SkipWithError("no preview was shown");
         state.SetIterationTime(firstPageMs / 1e3);
     }
     state.counters["winners_rows"] = rows;
@@ -88,51 +93,6 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
 
 void BM_DrawReportOfTheLargestDraw(benchmark::State& state) { reportOfADraw(state, true); }
 
-// A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
-// any draw can write. The time from the click to the refusal, and the memory it took.
-void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
-    qvtest::System sys;
-    qvbench::validateCards(sys.tables().TableVali, 10);
-    MainForm->MenuSorteio->trigger();
-    constexpr int kRows = 3997897;
-    {
-        QFile f("ganhadoras.cds");
-        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the file");
-        QByteArray head =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-        for (const qv::FieldDef& field : qv::LocalTables::ganhaFields())
-            head += field.type == qv::FieldType::Integer
-                        ? "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"i4\"/>"
-                        : "<FIELD attrname=\"" + field.name.toUtf8() + "\" fieldtype=\"string\" WIDTH=\"" +
-                              QByteArray::number(field.size) + "\"/>";
-        f.write(head + "</FIELDS><PARAMS/></METADATA><ROWDATA>\n");
-        const QByteArray row =
-            "<ROW Numero=\"99999\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"50\" Pedra=\"50\" "
-            "Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
-        QByteArray block;
-        for (int i = 0; i < 10000; ++i) block += row;
-        for (int i = 0; i < kRows; i += 10000) f.write(i + 10000 <= kRows ? block : row.repeated(kRows - i));
-        f.write("</ROWDATA></DATAPACKET>\n");
-    }
-    double refusalMs = 0, beforeMB = 0, peakMB = 0;
-    for (auto _ : state) {
-        QApplication::processEvents();
-        beforeMB = statusMB("VmRSS");
-        resetPeak();
-        QElapsedTimer clock;
-        clock.start();
-        FormVenc->ButtonRel->click();
-        refusalMs = double(clock.nsecsElapsed()) / 1e6;
-        peakMB = statusMB("VmHWM");
-        state.SetIterationTime(refusalMs / 1e3);
-    }
-    const auto* told = sys.fakes.dialogs.last();
-    state.counters["refused"] = told && told->text.contains("mais do que um sorteio pode gravar");
-    state.counters["previews"] = shownPreview() != nullptr;
-    state.counters["file_MB"] = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
-    state.counters["refusal_ms"] = refusalMs;
-    state.counters["peak_grew_MB"] = peakMB - beforeMB;
-}
 // The ball after the largest draw (the 46th, every prize box ticked again), drawn with the draw
 // report's preview open, beside the same ball in a draw of its own without it: once with the report
 // never asked for, once with the report shown and closed just before (so that only the open
@@ -165,12 +125,9 @@ void BM_BallAfterTheLargestDraw(benchmark::State& state) {
         if (report == ReportAtBall::Never) {
             drawTheBall();
         } else {
-            whenPreviewShows([&](QWidget* preview) {
-                preview->grab();
+            clickReportToFirstPage([&] {
                 if (report == ReportAtBall::Open) drawTheBall();
-                preview->close();
             });
-            FormVenc->ButtonRel->click();  // returns when the preview is closed
             if (report == ReportAtBall::ShownBefore) drawTheBall();
         }
         if (!drawn) state.SkipWithError("the ball was not drawn");
@@ -186,6 +143,115 @@ void BM_BallAfterTheLargestDraw(benchmark::State& state) {
 
 void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(state, false); }
 
+// The start of a winners file as the program writes it, up to its first row.
+QByteArray winnersHead() {
+    qv::Table t("head.cds");
+    qv::LocalTables::defineGanha(t);
+    t.createDataSet();
+    QString problem;
+    const QByteArray bytes = t.fileBytes(&problem);
+    return bytes.left(bytes.indexOf("</ROWDATA>"));
+}
+
+// Clicks "Relatório do sorteio" with `ganhadoras.cds` put in place by another program during a draw
+// of 10 cards: the time from the click to the first page of the preview, and the memory it took.
+void reportOverAnotherProgramsFile(benchmark::State& state, const std::function<bool()>& putFile,
+                                   const QString& told) {
+    qvtest::System sys;
+    qvbench::validateCards(sys.tables().TableVali, 10);
+    MainForm->MenuSorteio->trigger();
+    if (!putFile()) return state.SkipWithError("cannot write the file");
+    const double fileMB = double(QFileInfo("ganhadoras.cds").size()) / (1 << 20);
+    double firstPageMs = 0, answeredMs = 0, beforeMB = 0, peakMB = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        beforeMB = statusMB("VmRSS");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        firstPageMs = clickReportToFirstPage();
+        answeredMs = double(clock.nsecsElapsed()) / 1e6;
+        peakMB = statusMB("VmHWM");
+        state.SetIterationTime((firstPageMs < 0 ? answeredMs : firstPageMs) / 1e3);
+    }
+    const auto* message = sys.fakes.dialogs.last();
+    state.counters["told"] = told.isEmpty() ? !message : message && message->text.contains(told);
+    state.counters["winners_rows"] = sys.tables().TableGanha.recordCount();
+    state.counters["file_MB"] = fileMB;
+    state.counters["first_page_ms"] = firstPageMs;  // -1: no preview shown
+    state.counters["answered_ms"] = answeredMs;     // the click returned (the preview closed at once)
+    state.counters["peak_grew_MB"] = peakMB - beforeMB;
+}
+
+// A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
+// any draw can write. Refused unread, kept aside, the draw's winners written in its place.
+void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
+    reportOverAnotherProgramsFile(
+        state,
+        [] {
+            constexpr int kRows = 3997897;
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write(winnersHead());
+            const QByteArray row =
+                "<ROW Numero=\"99999\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"50\" Pedra=\"50\" "
+                "Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
+            QByteArray block;
+            for (int i = 0; i < 10000; ++i) block += row;
+            for (int i = 0; i < kRows; i += 10000)
+                f.write(i + 10000 <= kRows ? block : row.repeated(kRows - i));
+            f.write("</ROWDATA></DATAPACKET>\n");
+            return f.error() == QFile::NoError;
+        },
+        "mais do que um sorteio pode gravar");
+}
+
+// Junk just under the largest file a draw can write: 440 MB of "A", and a sparse file of zeros of the
+// same size. Refused where it starts, kept aside, the draw's winners written in its place.
+void BM_DrawReportRefusesJunkUnderTheCap(benchmark::State& state) {
+    const bool sparse = state.range(0) == 1;
+    state.SetLabel(sparse ? "sparse zeros" : "440 MB of A");
+    reportOverAnotherProgramsFile(
+        state,
+        [sparse] {
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            if (sparse) return f.resize(qint64(440) << 20);
+            const QByteArray block(1 << 20, 'A');
+            for (int i = 0; i < 440; ++i)
+                if (f.write(block) != block.size()) return false;
+            return true;
+        },
+        "guardado como");
+}
+
+// The largest file a draw can write (every card, both chances, every prize: 1,799,982 rows of the
+// widest values), written by another program: read whole, checked row by row, and shown.
+void BM_DrawReportReadsTheLargestFileADrawCanWrite(benchmark::State& state) {
+    reportOverAnotherProgramsFile(
+        state,
+        [] {
+            QFile f("ganhadoras.cds");
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            f.write(winnersHead());
+            QByteArray block;
+            for (int n = 1; n <= qvbench::kCards; ++n) {
+                for (const char* chance : {"A", "B"})
+                    for (int p = int(qv::Prize::Coluna1); p <= int(qv::Prize::Cheia); ++p)
+                        block += "<ROW Numero=\"" + QByteArray::number(n) + "\" Chance=\"" + chance +
+                                 "\" Tipo=\"" + qv::tipoText(qv::Prize(p)).toLatin1() +
+                                 "\" Pedras=\"50\" Lote=\"9999\" Lan=\"999\" Regional=\"999\"/>\n";
+                if (block.size() > (1 << 20)) {
+                    f.write(block);
+                    block.clear();
+                }
+            }
+            f.write(block + "</ROWDATA>\n</DATAPACKET>\n");
+            return f.error() == QFile::NoError;
+        },
+        QString());
+}
+
 BENCHMARK(BM_DrawReportOfTheUsualDraw_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportOfTheLargestDraw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BallAfterTheLargestDraw)
@@ -195,6 +261,16 @@ BENCHMARK(BM_BallAfterTheLargestDraw)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportRefusesJunkUnderTheCap)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawReportReadsTheLargestFileADrawCanWrite)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -60,10 +60,10 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList asideOf(const QString& folder) {
+QStringList asideOf(const QString& folder, const QString& file = "Validadas.cds") {
     QStringList aside;
     for (const QString& f : filesOf(folder))
-        if (f.startsWith("Validadas.cds.ilegivel-")) aside << f;
+        if (f.startsWith(file + ".ilegivel-")) aside << f;
     return aside;
 }
 
@@ -391,18 +391,22 @@ TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
     t.reportClose();
     EXPECT_TRUE(dialogs.calls.empty());
 
-    // Past the largest file its rows allow (here a sparse file, nothing to read) it is refused.
+    // Past the largest file its rows allow (here a sparse file, nothing to read) it is refused unread,
+    // kept aside, and the winners written again in its place.
     ASSERT_TRUE(QFile::resize(
         folder.file("ganhadoras.cds"),
         qv::largestDataPacket(qv::LocalTables::ganhaFields(), qv::LocalTables::kMostWinnerRows) + 1));
-    EXPECT_FALSE(t.reportOpen());
+    EXPECT_TRUE(t.reportOpen());
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_TRUE(dialogs.calls[0].text.contains("passa de")) << dialogs.calls[0].text.toStdString();
+    EXPECT_TRUE(dialogs.calls[0].text.contains("guardado como")) << dialogs.calls[0].text.toStdString();
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), qv::LocalTables::kMostWinnerRows);
     t.reportClose();
 }
 
 // A winners file of more rows than a draw can write, however small, put in place during a draw:
-// refused with the true reason before either table reads it, and the draw's winners stay.
+// refused with the true reason before either table reads it, kept aside, and the draw's winners
+// stay and are written in its place.
 TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
     OpenDraw draw;
     auto& [folder, dialogs, t] = draw;
@@ -413,24 +417,240 @@ TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
     g.post();
     ASSERT_TRUE(g.save());
 
-    // A row more than every card, both chances and every prize; empty rows, a few bytes each.
+    // A row more than every card, both chances and every prize; short rows, a few bytes each.
     QByteArray rows =
         "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
-    for (qint64 i = 0; i <= qv::LocalTables::kMostWinnerRows; ++i) rows += "<ROW/>";
+        "<FIELD attrname=\"Numero\" fieldtype=\"i4\"/><FIELD attrname=\"Chance\" fieldtype=\"string\" "
+        "WIDTH=\"1\"/><FIELD attrname=\"Tipo\" fieldtype=\"string\" WIDTH=\"14\"/><FIELD "
+        "attrname=\"Pedras\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (qint64 i = 0; i <= qv::LocalTables::kMostWinnerRows; ++i)
+        rows += "<ROW Numero=\"1\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"5\"/>";
     rows += "</ROWDATA></DATAPACKET>";
     writeFile(folder.file("ganhadoras.cds"), rows);
 
-    EXPECT_FALSE(t.reportOpen());
+    EXPECT_TRUE(t.reportOpen());
     ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QStringList aside = asideOf(folder.path(), "ganhadoras.cds");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(folder.file(aside[0])), rows);
     EXPECT_EQ(dialogs.calls[0].text,
               "O arquivo \"" + qv::shownPath(folder.file("ganhadoras.cds")) +
                   "\" não pode ser lido: tem mais de 1.799.982 linhas, mais do que um sorteio pode gravar "
-                  "(99.999 cartelas, cada uma nas duas chances e nos 9 prêmios).");
-    EXPECT_FALSE(t.TableGanhaRel.isOpen());
+                  "(99.999 cartelas, cada uma nas duas chances e nos 9 prêmios).\nEle foi guardado como \"" +
+                  qv::shownPath(folder.file(aside[0])) +
+                  "\", e a cartela premiada do sorteio, que continua na memória, foi gravada no lugar dele.")
+        << dialogs.calls[0].text.toStdString();
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 1);
     ASSERT_TRUE(g.isOpen());
     EXPECT_EQ(g.recordCount(), 1);
     t.reportClose();
+}
+
+namespace {
+
+// Winners of cards from..from+count-1 at `pedras` balls, as the winner check records them.
+void addWinners(qv::Table& g, int from, int count, int pedras) {
+    for (int n = from; n < from + count; ++n) {
+        g.insert();
+        g.setValue("Numero", n);
+        g.setValue("Chance", n % 2 ? "A" : "B");
+        g.setValue("Tipo", "Coluna 1");
+        g.setValue("Pedras", pedras);
+        for (const char* f : {"Lote", "Lan", "Regional"}) g.setValue(f, 0);
+        ASSERT_TRUE(g.post().ok);
+    }
+}
+
+// How many rows the winners file holds at each number of balls drawn (empty when it is no table).
+QMap<int, int> winnersOnDisk() {
+    QMap<int, int> atBall;
+    qv::Table t("ganhadoras.cds");
+    t.setFileSizeCap(qint64(1) << 30);
+    if (!t.open().ok) return atBall;
+    for (t.first(); !t.eof(); t.next()) ++atBall[t.asInteger("Pedras")];
+    return atBall;
+}
+
+// The start of a winners file as the program writes it, up to its first row.
+QByteArray winnersHead() {
+    qv::Table t("x.cds");
+    qv::LocalTables::defineGanha(t);
+    t.createDataSet();
+    QString problem;
+    QByteArray bytes = t.fileBytes(&problem);
+    return bytes.left(bytes.indexOf("</ROWDATA>"));
+}
+
+void makeSparse(const QString& path, const QByteArray& start, qint64 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(start);
+    ASSERT_TRUE(f.resize(size));  // the rest: zeros that take no disk
+}
+
+// A winners file spoiled in place of the draw's own between two reports, as another program or a
+// damaged disk leaves it.
+struct Spoiled {
+    const char* name;
+    std::function<void(const QString& path)> spoil;
+    QString cause;  // what the message says of it
+};
+
+// The draw's 10 winners written by a report, the file spoiled, the report asked for again: the
+// winners stay, the spoiled file is kept aside (named once), they are written in its place, and
+// the report after one more ball holds every winner.
+void expectWinnersSurvive(const Spoiled& c) {
+    SCOPED_TRACE(c.name);
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    qv::Table& g = t.TableGanha;
+    addWinners(g, 1, 10, 20);
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    const QString path = folder.file("ganhadoras.cds");
+    c.spoil(path);
+    const qint64 spoiledSize = QFileInfo(path).size();
+
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(g.recordCount(), 10);
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 10);
+    t.reportClose();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QStringList aside = asideOf(folder.path(), "ganhadoras.cds");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(folder.file(aside[0])).size(), spoiledSize);
+    const QString text = dialogs.calls[0].text;
+    EXPECT_TRUE(text.startsWith(qv::cannotReadText(path, c.cause))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nEle foi guardado como \"" + qv::shownPath(folder.file(aside[0])) +
+                              "\", e as 10 cartelas premiadas do sorteio, que continuam na memória, foram "
+                              "gravadas no lugar dele."))
+        << text.toStdString();
+    EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
+
+    addWinners(g, 11, 3, 21);  // one more ball
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 13);
+    t.reportClose();
+    EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}, {21, 3}}));
+    EXPECT_EQ(dialogs.calls.size(), 1u) << "told once";
+}
+
+}  // namespace
+
+TEST(LocalTables, AWinnersFileThatCannotBeReadCostsNoneOfTheDrawsWinners) {
+    const Spoiled cases[] = {
+        {"cut in half",
+         [](const QString& path) {
+             const QByteArray bytes = readAll(path);
+             writeFile(path, bytes.left(bytes.size() / 2));
+         },
+         "o arquivo termina no meio dos dados (está vazio ou truncado)"},
+        {"junk", [](const QString& path) { writeFile(path, "não é uma tabela"); },
+         "o conteúdo não é XML bem formado (linha 1, coluna 1)"},
+        // Just under the largest file a draw writes: nothing to read but zeros.
+        {"a sparse file of zeros", [](const QString& path) { makeSparse(path, {}, qint64(440) << 20); },
+         "o conteúdo não é XML bem formado (linha 1, coluna 1)"},
+    };
+    for (const Spoiled& c : cases) expectWinnersSurvive(c);
+}
+
+// Past the bound of copies aside the spoiled file stays as it is and the report is not shown; the
+// winners stay in memory, and are written once a copy can be kept again.
+TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) {
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    addWinners(t.TableGanha, 1, 10, 20);
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    const QString path = folder.file("ganhadoras.cds");
+    for (int i = 0; i < qv::kMaxKeptAside; ++i) writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
+    writeFile(path, "não é uma tabela");
+
+    EXPECT_FALSE(t.reportOpen());
+    t.reportClose();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.contains("10 cópias")) << dialogs.calls[0].text.toStdString();
+    EXPECT_TRUE(dialogs.calls[0].text.endsWith("As 10 cartelas premiadas do sorteio continuam na memória."))
+        << dialogs.calls[0].text.toStdString();
+    EXPECT_EQ(readAll(path), "não é uma tabela");
+    EXPECT_EQ(t.TableGanha.recordCount(), 10);
+
+    QFile::remove(path + ".ilegivel-old-0");
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 10);
+    t.reportClose();
+    EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
+}
+
+// However big, a file that is no table is refused where it first shows it, before the rest is read:
+// at its first bytes, at a byte no text holds, or where far more than a row goes by without markup
+// (which the general reader would take as a table of no winner).
+TEST(LocalTables, AWinnersFileThatIsNoTableIsRefusedWhereItShowsIt) {
+    const QByteArray head = winnersHead();
+    const QByteArray row =
+        "<ROW Numero=\"1\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"20\" Lote=\"0\" Lan=\"0\" Regional=\"0\"/>\n";
+    const Spoiled cases[] = {
+        {"440 MB that start with junk",
+         [](const QString& path) { makeSparse(path, QByteArray(2 << 20, 'A'), qint64(440) << 20); },
+         "o conteúdo não é XML bem formado (linha 1, coluna 1)"},
+        {"a table's start and then zeros",
+         [&](const QString& path) { makeSparse(path, head + row.repeated(1000), qint64(440) << 20); },
+         QString("o byte %1 é um caractere de controle (código 0), o que nenhuma tabela tem")
+             .arg(head.size() + 1000 * row.size() + 1)},
+        {"a table with a long text among its rows",
+         [&](const QString& path) {
+             writeFile(path, head + row + QByteArray(200 * 1024, 'A') + "</ROWDATA></DATAPACKET>\n");
+         },
+         "tem mais de 64 KB seguidos sem marcação, o que nenhuma tabela tem"},
+    };
+    for (const Spoiled& c : cases) expectWinnersSurvive(c);
+
+    // What another program wrote that is a table of winners is taken, quietly: the draw's winners
+    // are then the file's.
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    addWinners(t.TableGanha, 1, 10, 20);
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    writeFile(folder.file("ganhadoras.cds"), head + row.repeated(1) + "</ROWDATA></DATAPACKET>\n");
+    ASSERT_TRUE(t.reportOpen());
+    EXPECT_EQ(t.TableGanha.recordCount(), 1);
+    EXPECT_EQ(t.TableGanhaRel.recordCount(), 1);
+    t.reportClose();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
+}
+
+// A row that no winner check could have recorded makes the file no draw's own: refused at that row,
+// through the reader of the program's own form and the general one alike.
+TEST(LocalTables, AWinnersFileWithARowNoDrawWritesIsRefusedAtThatRow) {
+    struct Case {
+        QByteArray attributes;
+        QString cause;
+    };
+    const QByteArray good = "Chance=\"A\" Tipo=\"Cheia\" Pedras=\"20\"";
+    const Case cases[] = {
+        {"Numero=\"0\" " + good, "tem a cartela 0, fora de 1 a 99999"},
+        {"Numero=\"100000\" " + good, "tem a cartela 100000, fora de 1 a 99999"},
+        {"Numero=\"-2147483648\" " + good, "tem a cartela -2147483648, fora de 1 a 99999"},
+        {good, "não tem número de cartela"},
+        {"Numero=\"7\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"0\"", "tem 0 pedras sorteadas, fora de 1 a 50"},
+        {"Numero=\"7\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"51\"", "tem 51 pedras sorteadas, fora de 1 a 50"},
+        {"Numero=\"7\" Chance=\"A\" Tipo=\"Cheia\"", "não tem o número de pedras sorteadas"},
+        {"Numero=\"7\" Chance=\"A\" Tipo=\"coluna 1\" Pedras=\"20\"",
+         "tem o prêmio \"coluna 1\", que o sistema não conhece"},
+        {"Numero=\"7\" Chance=\"A\" Tipo=\"" + QByteArray("&quot;").repeated(14) + "\" Pedras=\"20\"",
+         "tem o prêmio \"" + QString(14, u'"') + "\", que o sistema não conhece"},
+        {"Numero=\"7\" Chance=\"C\" Tipo=\"Cheia\" Pedras=\"20\"", "tem a chance \"C\", que não é A nem B"},
+        {"Numero=\"7\" Tipo=\"Cheia\" Pedras=\"20\"", "não tem chance (A ou B)"},
+    };
+    const QByteArray head = winnersHead();
+    for (const Case& c : cases) {
+        const QByteArray bytes = head + "<ROW Numero=\"1\" " + good + "/>\n<ROW " + c.attributes +
+                                 "/>\n<ROW Numero=\"2\" " + good + "/>\n</ROWDATA></DATAPACKET>\n";
+        expectWinnersSurvive({c.attributes.constData(), [&](const QString& path) { writeFile(path, bytes); },
+                              "o registro 2 " + c.cause});
+    }
 }
 
 TEST(LocalTables, ActivationCountsBatchRowsAndLeavesTheFirstRowCurrent) {

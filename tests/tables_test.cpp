@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <functional>
 
 #include "FileSizeLimit.h"
@@ -486,7 +487,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
 
     Table copy("validadas.cds");
     copy.setIndexFieldNames("Numero");
-    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     EXPECT_EQ(numbers(copy), QList<int>({10, 20, 30}));
     copy.closeWithoutWriting();
 
@@ -496,14 +497,14 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
     writeFile(wf.file("Validadas.cds"), bytes);
     Table other("Validadas.cds");
     other.setIndexFieldNames("Numero");
-    ASSERT_TRUE(other.openAsCopyOf(t).ok);
+    ASSERT_TRUE(other.openSharingRowsOf(t).ok);
     EXPECT_EQ(numbers(other), QList<int>({10, 25, 30}));
     other.closeWithoutWriting();
 
     // The first table changed since it wrote the file: the file it is.
     qvtest::validateCard(t, 40);
     Table later("Validadas.cds");
-    ASSERT_TRUE(later.openAsCopyOf(t).ok);
+    ASSERT_TRUE(later.openSharingRowsOf(t).ok);
     EXPECT_EQ(later.recordCount(), 3);
 }
 
@@ -524,7 +525,7 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
 
     Table copy("Validadas.cds");
     copy.setIndexFieldNames("Numero");
-    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     // The deletion first, so that the insertion reuses the freed slot without growing the rows.
     ASSERT_TRUE(t.locate("Numero", 20));
     ASSERT_TRUE(t.deleteCurrent().ok);
@@ -535,7 +536,7 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
 
     Table second("Validadas.cds");
     second.setIndexFieldNames("Numero");
-    ASSERT_TRUE(second.openAsCopyOf(copy).ok);
+    ASSERT_TRUE(second.openSharingRowsOf(copy).ok);
     setLote(second, 30, 9);
     EXPECT_EQ(walk(copy, fields), written);
     EXPECT_EQ(walk(second, fields), QStringList({"10|0", "20|0", "30|9"}));
@@ -554,7 +555,7 @@ TEST(Tables, ACopyOfManyRowsNeverSeesTheOriginalsChangesInAnyOfThem) {
     ASSERT_TRUE(t.save().ok);
     Table copy("Validadas.cds");
     copy.setIndexFieldNames("Numero");
-    ASSERT_TRUE(copy.openAsCopyOf(t).ok);
+    ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     const QStringList written = walk(copy, {"Numero", "Lote"});
 
     for (int numero : {1, 20000, kRows}) {
@@ -903,6 +904,18 @@ bool walkFinds(Table& t, int numero, char chance, qv::Prize prize) {
     return false;
 }
 
+// An empty winners table in a fresh working folder, in the draw's order, with its winners' view.
+struct EmptyWinners {
+    qvtest::WorkFolder folder;
+    Table t{"ganhadoras.cds"};
+    qv::WinnersTable winners{t};
+    EmptyWinners() {
+        defineGanha(t);
+        t.setIndexFieldNames("Pedras;Tipo;Numero");
+        t.createDataSet();
+    }
+};
+
 // Every card 0..5 and two far ones, both chances, every prize: the lookup by number says what a
 // walk over the rows says.
 void expectLookupAsAWalk(qv::WinnersTable& winners, Table& t, const char* after) {
@@ -916,17 +929,46 @@ void expectLookupAsAWalk(qv::WinnersTable& winners, Table& t, const char* after)
 
 }  // namespace
 
+// A check of more winners than go in one by one posts them together: a new prize for a card whose
+// rows with the same keys (balls drawn, prize, card) are there already lands after them, as a
+// single insertion puts it.
+TEST(Tables, WinnersRecordedTogetherGoAfterTheRowsWithTheirKeys) {
+    EmptyWinners w;
+    auto& [folder, t, winners] = w;
+    qv::DrawState draw;
+    draw.QtdeSorteadas = 10;
+    constexpr int kCards = int(qv::WinnersTable::kManyWinners) + 6;
+    draw.CartelasSorteio.resize(kCards);
+    for (int n = 1; n <= kCards; ++n) {
+        qv::CartelaSorteio& r = draw.CartelasSorteio[size_t(n - 1)];
+        std::memset(r.text, '0', sizeof r.text);
+        std::memcpy(r.text + 100, QByteArray::number(n).rightJustified(5, '0').constData(), 5);
+    }
+    // Chance A of cards 5 and 9 won the first column at this ball already.
+    winners.insert(draw, 5, "A", "Coluna 1", 0, 0, 0);
+    winners.insert(draw, 9, "A", "Coluna 1", 0, 0, 0);
+    // Now chance B of every card does.
+    std::vector<qv::WinningChance> many;
+    for (int n = 1; n <= kCards; ++n) many.push_back({n, 'B', qv::Prize::Coluna1});
+    winners.record(draw, many);
+
+    QStringList expected;
+    for (int n = 1; n <= kCards; ++n) {
+        if (n == 5 || n == 9) expected << QString("%1A").arg(n);
+        expected << QString("%1B").arg(n);
+    }
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next()) rows << QString::number(t.asInteger("Numero")) + t.asString("Chance");
+    EXPECT_EQ(rows, expected);
+}
+
 // The winners lookup by card, chance and prize number follows every way rows come and go: posts
 // one by one and together, texts that are no prize, an empty card, many rows of one prize,
 // edits, deletions one by one and all at once, emptying, and reading the file back, also after
 // another program changed it.
 TEST(Tables, TheWinnersLookupByNumberFollowsEveryChangeOfTheRows) {
-    qvtest::WorkFolder folder;
-    Table t("ganhadoras.cds");
-    defineGanha(t);
-    t.setIndexFieldNames("Pedras;Tipo;Numero");
-    qv::WinnersTable winners(t);
-    t.createDataSet();
+    EmptyWinners w;
+    auto& [folder, t, winners] = w;
     expectLookupAsAWalk(winners, t, "empty");
 
     addGanha(t, 1, "A", "Coluna 1", 5);

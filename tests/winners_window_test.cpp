@@ -535,6 +535,35 @@ TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPre
 
 // The preview lays its pages out as they come into view: more winners and balls, and the report
 // asked for again, while it shows leave its pages as they were when it opened.
+// The winners file cut in half between two reports: the window and the report keep every winner,
+// and the report after one more winner lists them all.
+TEST_F(Winners, AWinnersFileCutShortBetweenTwoReportsCostsNoWinner) {
+    validate(7);
+    for (int k = 0; k < 3; ++k) addWinner({1000 + k, "A", "Coluna 1", 5});
+    Presenter presenter;
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    qvtest::click(FormVenc, "ButtonRel");
+    const QString path = sys.folder.file("ganhadoras.cds");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    file.close();
+
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 2);
+    EXPECT_EQ(detailTexts(presenter.pages, "QRDBText2"), QStringList({"1000", "1001", "1002"}));
+    EXPECT_EQ(FormVenc->DBGrid1->model()->rowCount(), 3);
+    const qvtest::DialogCall* told = sys.fakes.dialogs.last();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->text.contains("guardado como")) << told->text.toStdString();
+
+    addWinner({1003, "B", "Cheia", 6});
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 3);
+    EXPECT_EQ(detailTexts(presenter.pages, "QRDBText2"), QStringList({"1000", "1001", "1002", "1003"}));
+    EXPECT_EQ(sys.fakes.dialogs.calls.size(), 1u);
+}
+
 TEST_F(Winners, ThePreviewKeepsTheWinnersItOpenedWith) {
     validate(7);
     for (int k = 0; k < 40; ++k) addWinner({1000 + k, "A", "Coluna 1", 5});

@@ -46,6 +46,9 @@ LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
     TableGanha.setFileSizeCap(winnersCap);
     TableGanhaRel.setFileSizeCap(winnersCap);
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
+    // A winners file with a row no winner check could record is no draw's own.
+    TableGanha.setRowRule(WinnersTable::rowRule());
+    TableGanhaRel.setRowRule(WinnersTable::rowRule());
     TableRod.setIndexFieldNames("PremioRod");
     TableSor.setIndexFieldNames("decres");
     TableDezRes.setIndexFieldNames("Ordem");
@@ -265,7 +268,12 @@ FileResult LocalTables::winnersFileFits() const {
     // Told before the file is read: its rows would take the memory of more winners than exist.
     if (const qint64 cap = winnersFileCap(); stamp.size > cap)
         return refuse(QStringLiteral("passa de %1 MB, mais do que um sorteio pode gravar").arg(cap >> 20));
-    if (countFileRows(path, kMostWinnerRows) > kMostWinnerRows)
+    // A row of the widest values takes a few hundred bytes: far more without markup is no winners file.
+    constexpr qint64 kLongestStretch = 64 * 1024;
+    const std::shared_ptr<RowRule> rule = WinnersTable::rowRule();
+    const FileLook look = lookThroughTableFile(path, kMostWinnerRows, kLongestStretch, rule.get());
+    if (!look.problem.isEmpty()) return refuse(look.problem);
+    if (look.rows > kMostWinnerRows)
         return refuse(
             QStringLiteral("tem mais de %1 linhas, mais do que um sorteio pode gravar (%2 cartelas, "
                            "cada uma nas duas chances e nos 9 prêmios)")
@@ -273,21 +281,73 @@ FileResult LocalTables::winnersFileFits() const {
     return {};
 }
 
+bool LocalTables::takeWinnersFileBack() {
+    const QString path = TableGanha.resolvedPath();
+    FileResult read = winnersFileFits();
+    if (read) read = TableGanhaRel.open();
+    if (read) {
+        // Another program's winners file, a table of winners: taken as the file to read back, as
+        // long as the draw recorded nothing since (else what it recorded is written over it).
+        if (!TableGanha.isModified()) TableGanha.takeRowsFrom(TableGanhaRel);
+        TableGanhaRel.closeWithoutWriting();
+        return true;
+    }
+    // A link or a folder put there is neither read nor written over: told by the write that fails.
+    if (!stampOf(path).regular) return true;
+
+    // No table, or no draw's own: kept aside, and the winners in memory written in its place.
+    const int rows = TableGanha.recordCount();
+    QString problem;
+    const QByteArray bytes = TableGanha.fileBytes(&problem);
+    ReplaceResult written(FileResult{false, cannotWriteText(path, problem), problem});
+    if (problem.isEmpty()) {
+        ReplaceCheck check;
+        check.keepReplaced = true;  // whatever is there when it is replaced goes aside, not away
+        written = replaceWholeFile(path, bytes, check);
+    }
+    if (!written) {
+        const QString inMemory =
+            rows == 1 ? QStringLiteral("A cartela premiada do sorteio continua na memória.")
+                      : QStringLiteral("As %1 cartelas premiadas do sorteio continuam na memória.").arg(rows);
+        if (dialogs_)
+            dialogs_->information(read.error + u'\n' + written.error + u'\n' + inMemory, kFileErrorCaption);
+        return false;
+    }
+    TableGanha.markSaved();
+    notices_.ended(TableGanha.fileName().toLower() + "/write");
+    const QString kept = shownPath(written.keptAs);
+    const QString line =
+        rows == 0 ? QStringLiteral(
+                        "Ele foi guardado como \"%1\"; o sorteio ainda não tem cartela premiada, e "
+                        "uma tabela vazia foi gravada no lugar dele.")
+                        .arg(kept)
+        : rows == 1 ? QStringLiteral(
+                          "Ele foi guardado como \"%1\", e a cartela premiada do sorteio, que "
+                          "continua na memória, foi gravada no lugar dele.")
+                          .arg(kept)
+                    : QStringLiteral(
+                          "Ele foi guardado como \"%1\", e as %2 cartelas premiadas do sorteio, que "
+                          "continuam na memória, foram gravadas no lugar dele.")
+                          .arg(kept)
+                          .arg(rows);
+    if (dialogs_) dialogs_->information(read.error + u'\n' + line, "Arquivo ilegível");
+    return true;
+}
+
 bool LocalTables::reportOpen() {
+    if (TableGanha.isOpen() && !TableGanha.fileIsAsLastSeen() && stampOf(TableGanha.resolvedPath()).exists) {
+        // Another program wrote the winners file, or damaged it, since the winners table last read or
+        // wrote it: looked at before anything is written over it or read back into the winners.
+        if (!takeWinnersFileBack()) return false;
+    }
     if (TableGanha.isOpen()) {
         FileResult saved = TableGanha.save();
         if (!saved) {
             report(saved);
             return false;
         }
-    }
-    // A file that is not the draw's own (put in its place meanwhile) is refused before either table
-    // reads it; the winners in memory stay.
-    if (FileResult fits = winnersFileFits(); !fits) {
-        report(fits);
-        return false;
-    }
-    if (TableGanha.isOpen()) {
+        // The file is now the one the winners table holds: closing and opening it again takes the
+        // rows back unread.
         TableGanha.close();
         FileResult r = TableGanha.open();
         if (!r) {
@@ -296,10 +356,14 @@ bool LocalTables::reportOpen() {
             TableGanha.createDataSet();
             return false;
         }
+    } else if (FileResult fits = winnersFileFits(); !fits) {
+        // A file that is not the draw's own is refused before it is read.
+        report(fits);
+        return false;
     }
     // The winners table holds the file as written (or read again just now): its rows are shared
     // rather than the file read a second time.
-    FileResult r = TableGanhaRel.openAsCopyOf(TableGanha);
+    FileResult r = TableGanhaRel.openSharingRowsOf(TableGanha);
     if (!r) {
         report(r);
         return false;

@@ -58,7 +58,9 @@ public:
     void drawEnd();
     // Draw report: the winners table closed (its file written) and reopened; the report's table
     // opened on the same file. Returns false when the report's table could not be read; a file
-    // with more rows than a draw can write is refused (and told) before it is read.
+    // with more rows than a draw can write is refused (and told) before it is read. The winners in
+    // memory never go with a file that cannot be read: that file is kept aside and they are written
+    // in its place.
     bool reportOpen();
     void reportClose();
 
@@ -105,8 +107,14 @@ public:
 private:
     // The largest winners file a draw can write (kMostWinnerRows rows of the widest values).
     static qint64 winnersFileCap();
-    // Refuses a winners file past that size or with more rows than kMostWinnerRows, unread.
+    // Refuses a winners file past that size, with more rows than kMostWinnerRows, or that shows it is
+    // no table of winners in a look through it, before it is read.
     FileResult winnersFileFits() const;
+    // Step 1 of the draw report when another program changed the winners file: a table of winners is
+    // taken as the file to read back; anything else is kept aside and the winners in memory written in
+    // its place (told, naming the copy). False when that could not be done (told too): the winners
+    // stay in memory, the file as it is.
+    bool takeWinnersFileBack();
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -107,6 +108,7 @@ struct Table::Impl {
     QStringList indexNames;
     QVector<UniqueIndex> uniques;
     QStringList required;
+    std::shared_ptr<RowRule> rowRule;
     std::function<bool(const Table&, int)> filter;
 
     // The data. Kept while closed: it serves as the cache of the file (diskSig) and keeps rows
@@ -119,7 +121,8 @@ struct Table::Impl {
     std::vector<int> keyFields;                             // index fields, as field numbers
     QStringList sortedBy;                                   // index the order follows
     bool haveRows = false;
-    FileStamp diskSig;  // the file as this table last read or wrote it
+    FileStamp diskSig;  // the file as this table last read or wrote it, while the rows are still its
+    FileStamp seen;     // the file as this table last read or wrote it, whatever became of the rows
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
@@ -330,7 +333,30 @@ struct Table::Impl {
     void ensureSorted() {
         if (sortedBy == indexNames) return;
         computeKeyFields();
-        auto less = [this](int a, int b) { return cmpOn(a, b, keyFields, keyFields.size()) < 0; };
+        // The texts' order found once, among the few texts of the pool: the rows are then compared
+        // by numbers alone (as cmpCell orders them: empty, integers, texts).
+        std::vector<int> rank(size_t(store.texts.size()));
+        std::vector<int> byText(rank.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::stable_sort(byText.begin(), byText.end(),
+                         [this](int a, int b) { return sortKey(a).compare(sortKey(b)) < 0; });
+        for (size_t i = 0; i < byText.size(); ++i)
+            rank[size_t(byText[i])] = i > 0 && sortKey(byText[i - 1]).compare(sortKey(byText[i])) == 0
+                                          ? rank[size_t(byText[i - 1])]
+                                          : int(i);
+        auto less = [this, &rank](int sa, int sb) {
+            const Cell* a = store.slot(sa);
+            const Cell* b = store.slot(sb);
+            for (int f : keyFields) {
+                const Cell& x = a[f];
+                const Cell& y = b[f];
+                if (x.kind != y.kind) return x.kind < y.kind;
+                const int vx = x.kind == Cell::Text ? rank[size_t(x.v)] : x.v;
+                const int vy = y.kind == Cell::Text ? rank[size_t(y.v)] : y.v;
+                if (x.kind != Cell::Null && vx != vy) return vx < vy;
+            }
+            return false;
+        };
         if (!keyFields.empty() && !std::is_sorted(order.begin(), order.end(), less))
             std::stable_sort(order.begin(), order.end(), less);
         sortedBy = indexNames;
@@ -520,6 +546,7 @@ struct Table::Impl {
         ++changes;
         haveRows = false;
         diskSig = FileStamp{};
+        seen = FileStamp{};
         unsaved = false;
         reserveStore();
     }
@@ -537,7 +564,7 @@ struct Table::Impl {
     void saved(const QString& path) {
         modified = false;
         unsaved = false;
-        diskSig = stampOf(path);
+        diskSig = seen = stampOf(path);
     }
 
     // Writes when rows changed since open/create or when the file is missing (anything but a
@@ -560,7 +587,7 @@ struct Table::Impl {
     // Takes a file's content as the table's fields and rows; false with the reason when it is no table.
     QString load(const QByteArray& bytes) {
         TableStore fresh;
-        QString problem = readDataPacket(bytes, fresh, markBad);
+        QString problem = readDataPacket(bytes, fresh, markBad, rowRule.get());
         dropData();
         if (!problem.isEmpty()) return problem;
         store = std::move(fresh);
@@ -668,6 +695,13 @@ void Table::setFileSizeCap(qint64 bytes) { d->fileSizeCap = bytes; }
 
 void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNames(fieldNames); }
 
+void Table::setRowRule(std::shared_ptr<RowRule> rule) { d->rowRule = std::move(rule); }
+
+bool Table::fileIsAsLastSeen() const {
+    const FileStamp stamp = stampOf(resolvePath(d->fileName));
+    return stamp.regular && stamp == d->seen;
+}
+
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
 
 void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
@@ -719,7 +753,7 @@ FileResult Table::open() {
             }
             const QString problem = d->load(content.bytes);
             if (!problem.isEmpty()) return FileResult{false, cannotReadText(path, problem), problem};
-            d->diskSig = stamp;
+            d->diskSig = d->seen = stamp;
         }
     }
     return d->openLoaded(path);
@@ -733,7 +767,7 @@ FileResult Table::openFrom(const QByteArray& content) {
     return d->openLoaded(path);
 }
 
-FileResult Table::openAsCopyOf(const Table& other) {
+FileResult Table::openSharingRowsOf(const Table& other) {
     if (d->isOpen) return {};
     const QString path = resolvePath(d->fileName);
     const Impl& o = *other.d;
@@ -750,7 +784,7 @@ FileResult Table::openAsCopyOf(const Table& other) {
     d->sortedBy = o.sortedBy;
     d->computeKeyFields();
     d->haveRows = true;
-    d->diskSig = stamp;
+    d->diskSig = d->seen = stamp;
     d->modified = false;
     d->unsaved = false;
     return d->openLoaded(path);
@@ -800,6 +834,7 @@ void Table::takeRowsFrom(Table& other) {
     d->ensureSorted();
     d->haveRows = true;
     d->diskSig = other.d->diskSig;
+    d->seen = other.d->seen;
     d->modified = other.d->modified;
     d->unsaved = false;
     d->isOpen = true;

@@ -18,6 +18,8 @@
 
 namespace qv {
 
+class RowRule;
+
 class Table : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,12 @@ public:
 
     // Fields that a file must hold for open() to accept it ("Numero;Lote"); none by default.
     void setRequiredFields(const QString& fieldNames);
+    // What every row of a file must hold for open() to accept it, asked as each row is read; none by
+    // default.
+    void setRowRule(std::shared_ptr<RowRule> rule);
+    // True when the file at this table's path is still the one it last read or wrote (its rows may
+    // have changed since): nothing else wrote, replaced or removed it meanwhile.
+    bool fileIsAsLastSeen() const;
     // When set, a value in the file that does not fit its field leaves that field empty and is
     // listed by badValues() instead of refusing the whole file (the caller drops those rows).
     void setBadValuesMarked(bool marked);
@@ -91,9 +99,10 @@ public:
     FileResult openFrom(const QByteArray& content);
     // The same as open() from the rows of `other`, a table of the same file holding them unchanged as
     // the file it last read or wrote, which is still there: those rows are taken instead of the file
-    // being read again, shared until either table changes them (so this costs neither time nor
-    // memory at any size). Otherwise (other closed or changed, the file replaced since) open().
-    FileResult openAsCopyOf(const Table& other);
+    // being read again. Both tables share one copy of them until either writes; the first write on
+    // either side copies every row then. Otherwise (other closed or changed, the file replaced
+    // since) open().
+    FileResult openSharingRowsOf(const Table& other);
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and
     // the result says why (the rows in memory are lost only if the caller discards the table).

@@ -226,24 +226,31 @@ QString tooManyAttributes(const QByteArray& bytes) {
     return {};
 }
 
-}  // namespace
+QString rowProblem(qint64 rowNo, const QString& problem) {
+    return QStringLiteral("o registro %1 %2").arg(rowNo).arg(problem);
+}
 
 // The general reader. `rowDataOffset`, when given, gets the character offset just after the
-// start tag of the ROWDATA element whose rows were taken.
-QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset,
-                              bool markBadValues) {
+// start tag of the ROWDATA element whose rows were taken. With `head`, the bytes are the start of
+// a file: their end is no fault.
+QString readGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset, bool markBadValues,
+                    RowRule* rule, bool head) {
     out.reset({});
     const QString crowded = tooManyAttributes(bytes);
     if (!crowded.isEmpty()) return crowded;
     QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
+    auto problem = [&] {
+        return head && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? QString()
+                                                                                    : xmlProblem(xml);
+    };
     while (!xml.atEnd()) {
         QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::StartElement) break;
         if (t == QXmlStreamReader::DTD)
             return QStringLiteral("o arquivo traz uma DTD, o que uma tabela não tem");
     }
-    if (xml.hasError()) return xmlProblem(xml);
+    if (xml.hasError()) return problem();
     if (!xml.isStartElement()) return QStringLiteral("o arquivo não tem dados");
     if (xml.qualifiedName() != QLatin1String("DATAPACKET"))
         return QStringLiteral("não é uma tabela (o elemento principal é <%1>, não <DATAPACKET>)")
@@ -276,10 +283,13 @@ QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* 
             if (rowDataOffset) *rowDataOffset = xml.characterOffset();
             out.fields = fields;
             for (int f = 0; f < fields.size(); ++f) fieldNos.insert(fields[f].name, f);
+            if (rule) rule->start(fields);
             while (xml.readNextStartElement()) {
                 if (xml.qualifiedName() == QLatin1String("ROW")) {
                     QString p = readRow(xml, out, fieldNos, markBadValues);
                     if (!p.isEmpty()) return p;
+                    const int s = out.slotCount() - 1;  // the reader frees no slot: the row is the last
+                    if (rule && !(p = rule->problem(out, out.slot(s))).isEmpty()) return rowProblem(s + 1, p);
                 }
                 xml.skipCurrentElement();
             }
@@ -289,10 +299,24 @@ QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* 
     }
     // Whatever follows the root must be harmless (comments, blanks); a truncated file fails here.
     while (!xml.hasError() && !xml.atEnd()) xml.readNext();
-    if (xml.hasError()) return xmlProblem(xml);
+    if (xml.hasError()) return problem();
     if (!haveFields) return QStringLiteral("falta a lista de campos (METADATA/FIELDS)");
     out.fields = fields;
     return {};
+}
+
+}  // namespace
+
+QString readDataPacketGeneral(const QByteArray& bytes, TableStore& out, qint64* rowDataOffset,
+                              bool markBadValues, RowRule* rule) {
+    return readGeneral(bytes, out, rowDataOffset, markBadValues, rule, false);
+}
+
+QString readDataPacketHead(const QByteArray& head, RowRule* rule) {
+    // Cut before the last markup: what is left ends in text, never inside a tag or a character.
+    const qsizetype cut = head.lastIndexOf('<');
+    TableStore scratch;
+    return readGeneral(cut > 0 ? head.left(cut) : head, scratch, nullptr, false, rule, true);
 }
 
 namespace {
@@ -301,10 +325,13 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
+enum class Plain { Read, NotPlain, Refused };
+
 // Rows in the plainest form, as this program writes them: `<ROW Name="value" .../>` separated by
-// blanks, ASCII values without entities, each field at most once. Anything else returns false
-// and the general reader takes the whole file (which also words any error).
-bool scanPlainRows(const char* p, const char* end, TableStore& out) {
+// blanks, ASCII values without entities, each field at most once. Anything else is NotPlain, and
+// the general reader takes the whole file (which also words any error). A row that breaks `rule`
+// refuses the file at once, with `problem` set.
+Plain scanPlainRows(const char* p, const char* end, TableStore& out, RowRule* rule, QString* problem) {
     const int width = out.width();
     std::vector<QByteArray> names;
     for (const FieldDef& f : out.fields) names.push_back(f.name.toLatin1());
@@ -313,12 +340,21 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
     for (const char* c = p; (c = static_cast<const char*>(std::memchr(c, '<', size_t(end - c)))); ++c)
         ++rowCount;
     out.reserveSlots(out.slotCount() + qint64(rowCount));
-    for (;;) {
+    if (rule) rule->start(out.fields);
+    for (int s = -1;;) {
+        if (s >= 0 && rule) {
+            // The row before is whole: asked now.
+            if (QString why = rule->problem(out, out.slot(s)); !why.isEmpty()) {
+                *problem = rowProblem(s + 1, why);
+                return Plain::Refused;
+            }
+        }
         while (p < end && isXmlSpace(*p)) ++p;
-        if (p == end) return true;
-        if (end - p < 5 || std::memcmp(p, "<ROW", 4) != 0 || !(isXmlSpace(p[4]) || p[4] == '/')) return false;
+        if (p == end) return Plain::Read;
+        if (end - p < 5 || std::memcmp(p, "<ROW", 4) != 0 || !(isXmlSpace(p[4]) || p[4] == '/'))
+            return Plain::NotPlain;
         p += 4;
-        const int s = out.allocSlot();
+        s = out.allocSlot();
         std::fill(seen.begin(), seen.end(), 0);
         int attr = 0;
         for (;;) {
@@ -328,18 +364,18 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
                 p += 2;
                 break;
             }
-            if (p == before || p == end || !isNameStart(*p)) return false;
+            if (p == before || p == end || !isNameStart(*p)) return Plain::NotPlain;
             const char* name = p;
             while (p < end && isNameChar(*p)) ++p;
             const qsizetype nameLen = p - name;
-            if (end - p < 2 || p[0] != '=' || p[1] != '"') return false;
+            if (end - p < 2 || p[0] != '=' || p[1] != '"') return Plain::NotPlain;
             p += 2;
             const char* value = p;
             while (p < end && *p != '"') {
-                if (*p < 0x20 || *p > 0x7E || *p == '<' || *p == '&') return false;
+                if (*p < 0x20 || *p > 0x7E || *p == '<' || *p == '&') return Plain::NotPlain;
                 ++p;
             }
-            if (p == end) return false;
+            if (p == end) return Plain::NotPlain;
             const qsizetype valueLen = p - value;
             ++p;  // closing quote
             int f = -1;
@@ -351,15 +387,15 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
             if (guess < width && named(guess)) f = guess;
             for (int k = 0; f < 0 && k < width; ++k)
                 if (named(k)) f = k;
-            if (f < 0 || seen[size_t(f)]) return false;
+            if (f < 0 || seen[size_t(f)]) return Plain::NotPlain;
             seen[size_t(f)] = 1;
             Cell cell;
             if (out.fields[f].type == FieldType::Integer) {
                 IntParse r = parseAsciiInt(value, p - 1, &cell.v);
-                if (r == IntParse::Bad) return false;
+                if (r == IntParse::Bad) return Plain::NotPlain;
                 if (r == IntParse::Ok) cell.kind = Cell::Int;
             } else if (valueLen > 0) {
-                if (valueLen > out.fields[f].size) return false;
+                if (valueLen > out.fields[f].size) return Plain::NotPlain;
                 cell.kind = Cell::Text;
                 cell.v = out.intern(QString::fromLatin1(value, valueLen));
             }
@@ -369,17 +405,17 @@ bool scanPlainRows(const char* p, const char* end, TableStore& out) {
 }
 
 // Reads the metadata with the general reader (the rows cut out), then the rows with the plain
-// scanner. Returns false when the file is not in the plain form.
-bool readFast(const QByteArray& bytes, TableStore& out) {
+// scanner. NotPlain when the file is not in the plain form.
+Plain readFast(const QByteArray& bytes, TableStore& out, RowRule* rule, QString* problem) {
     const qsizetype open = bytes.indexOf("<ROWDATA>");
-    if (open < 0) return false;
+    if (open < 0) return Plain::NotPlain;
     const qsizetype rows = open + 9;
     const qsizetype close = bytes.indexOf("</ROWDATA>", rows);
-    if (close < 0) return false;
+    if (close < 0) return Plain::NotPlain;
     qint64 offset = -1;
     if (!readDataPacketGeneral(bytes.left(rows) + bytes.mid(close), out, &offset).isEmpty() || offset != rows)
-        return false;
-    return scanPlainRows(bytes.constData() + rows, bytes.constData() + close, out);
+        return Plain::NotPlain;
+    return scanPlainRows(bytes.constData() + rows, bytes.constData() + close, out, rule, problem);
 }
 
 void appendEscaped(QByteArray& out, const QString& text) {
@@ -418,9 +454,17 @@ void appendEscaped(QByteArray& out, const QString& text) {
 
 }  // namespace
 
-QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadValues) {
-    if (readFast(bytes, out)) return {};
-    return readDataPacketGeneral(bytes, out, nullptr, markBadValues);
+QString readDataPacket(const QByteArray& bytes, TableStore& out, bool markBadValues, RowRule* rule) {
+    QString problem;
+    switch (readFast(bytes, out, rule, &problem)) {
+        case Plain::Read:
+            return {};
+        case Plain::Refused:
+            return problem;
+        case Plain::NotPlain:
+            break;
+    }
+    return readDataPacketGeneral(bytes, out, nullptr, markBadValues, rule);
 }
 
 qint64 largestDataPacket(const QVector<FieldDef>& fields, qint64 rows) {

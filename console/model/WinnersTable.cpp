@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "TableFile.h"
+
 namespace qv {
 
 namespace {
@@ -69,16 +71,26 @@ void WinnersTable::sync() {
 bool WinnersTable::holds(int numero, char chance, Prize prize) {
     if (!table_.isOpen()) return false;
     const int key = winnerKey(numero, chance, int(prize));
-    if (key < 0)
-        return table_.contains(keyFields(),
-                               QVariantList{numero, QString(QChar::fromLatin1(chance)), tipoText(prize)});
+    return key >= 0 ? held(key) : held(numero, QString(QChar::fromLatin1(chance)), tipoText(prize));
+}
+
+bool WinnersTable::held(int key) {
     sync();
     return held_[size_t(key)];
 }
 
+bool WinnersTable::held(int numero, const QString& chance, const QString& tipo) {
+    const int key = winnerKey(numero, chanceOf(chance), prizeOf(tipo));
+    return key >= 0 ? held(key) : table_.contains(keyFields(), QVariantList{numero, chance, tipo});
+}
+
 bool WinnersTable::RegistraGanhadora(DrawState& state, int numero, const QString& chance, const QString& tipo,
                                      int lote, int lan, int regional) {
-    if (table_.locate(keyFields(), QVariantList{numero, chance, tipo})) return false;
+    if (held(numero, chance, tipo)) {
+        // Known already: its row becomes the current one (the table's lookup finds it).
+        table_.locate(keyFields(), QVariantList{numero, chance, tipo});
+        return false;
+    }
     insert(state, numero, chance, tipo, lote, lan, regional);
     return true;
 }
@@ -136,5 +148,71 @@ void WinnersTable::record(DrawState& state, const std::vector<WinningChance>& wi
         if (lookUpLast) row(winners.back(), false);
     }
 }
+
+namespace {
+
+// The rule of WinnersTable::rowRule(), with the texts of the prizes known by their ids in the file's
+// pool once asked.
+class WinnersRowRule : public RowRule {
+public:
+    void start(const QVector<FieldDef>& fields) override {
+        auto find = [&](const char* name) {
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                if (fields[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return int(i);
+            return -1;
+        };
+        numero_ = find("Numero");
+        chance_ = find("Chance");
+        tipo_ = find("Tipo");
+        pedras_ = find("Pedras");
+        known_.clear();
+    }
+
+    QString problem(const TableStore& store, const Cell* cells) override {
+        auto integer = [&](int f, int* v) {
+            if (f < 0 || cells[f].kind != Cell::Int) return false;
+            *v = cells[f].v;
+            return true;
+        };
+        auto text = [&](int f) {
+            return f >= 0 && cells[f].kind == Cell::Text ? store.texts[cells[f].v] : QString();
+        };
+        auto shown = [](const QString& t) { return t.left(40); };
+        int n = 0;
+        if (!integer(numero_, &n)) return QStringLiteral("não tem número de cartela");
+        if (n < 1 || n > kMostNumero)
+            return QStringLiteral("tem a cartela %1, fora de 1 a %2").arg(n).arg(kMostNumero);
+        if (chanceOf(text(chance_)) == 0)
+            return chance_ < 0 || cells[chance_].kind != Cell::Text
+                       ? QStringLiteral("não tem chance (A ou B)")
+                       : QStringLiteral("tem a chance \"%1\", que não é A nem B").arg(shown(text(chance_)));
+        if (!knownPrize(store, tipo_ < 0 ? Cell{} : cells[tipo_]))
+            return tipo_ < 0 || cells[tipo_].kind != Cell::Text
+                       ? QStringLiteral("não tem prêmio (Tipo)")
+                       : QStringLiteral("tem o prêmio \"%1\", que o sistema não conhece")
+                             .arg(shown(text(tipo_)));
+        if (!integer(pedras_, &n)) return QStringLiteral("não tem o número de pedras sorteadas");
+        if (n < 1 || n > kBalls)
+            return QStringLiteral("tem %1 pedras sorteadas, fora de 1 a %2").arg(n).arg(kBalls);
+        return {};
+    }
+
+private:
+    // Most rows share a few texts: each is compared with the prizes once.
+    bool knownPrize(const TableStore& store, const Cell& c) {
+        if (c.kind != Cell::Text) return false;
+        const size_t id = size_t(c.v);
+        if (known_.size() <= id) known_.resize(id + 1, -1);
+        if (known_[id] < 0) known_[id] = prizeOf(store.texts[c.v]) != 0;
+        return known_[id] == 1;
+    }
+
+    int numero_ = -1, chance_ = -1, tipo_ = -1, pedras_ = -1;
+    std::vector<signed char> known_;  // by text id: -1 not asked yet
+};
+
+}  // namespace
+
+std::shared_ptr<RowRule> WinnersTable::rowRule() { return std::make_shared<WinnersRowRule>(); }
 
 }  // namespace qv

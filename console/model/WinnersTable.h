@@ -1,9 +1,11 @@
 #pragma once
 // The winners table as the winner check records in it: whether a card's chance already won a
-// prize, and the rows a check adds. The table itself stays a plain table; the lookup by card,
-// chance and prize number is kept here, beside it.
+// prize, the rows a check adds, and what a row of its file must hold. The table itself stays a
+// plain table; whether a chance won a prize is answered here, by number, beside it (the table's own
+// lookup only finds the row of a winner known already).
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "DrawState.h"
@@ -37,7 +39,17 @@ public:
     static constexpr size_t kManyWinners = 64;
     void record(DrawState& state, const std::vector<WinningChance>& winners);
 
+    // What a winners row must hold to be one the winner check could have recorded: a card of 1 to
+    // 99,999, chance A or B, a prize the check knows, 1 to 50 balls drawn. A winners file with a row
+    // that does not is no draw's own.
+    static std::shared_ptr<RowRule> rowRule();
+
 private:
+    // The one answer to whether a row holds this card, chance and prize (texts as in the table):
+    // by number, and for what no number stands for (a card beyond five digits, a text no prize
+    // has), by the table's lookup.
+    bool held(int numero, const QString& chance, const QString& tipo);
+    bool held(int key);  // by winnerKey()
     // The lookup made again from the rows when they changed other than through insert().
     void sync();
 

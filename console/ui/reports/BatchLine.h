@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "reports/layer/TableSource.h"
+#include "reports/layer/TableRows.h"
 
 // The batch line of row `row` (0-based) of a report's rows; empty for a card without a batch
 // (Lote 0 or none) and for a row the rows do not have.

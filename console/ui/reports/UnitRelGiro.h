@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "reports/layer/Report.h"
-#include "reports/layer/TableSource.h"
+#include "reports/layer/TableRows.h"
 
 namespace qv {
 struct SystemState;

@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "reports/layer/Report.h"
-#include "reports/layer/TableSource.h"
+#include "reports/layer/TableRows.h"
 
 namespace qv {
 struct SystemState;
