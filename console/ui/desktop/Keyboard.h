@@ -33,7 +33,7 @@
 //
 // Past these rules, keys are the controls' own: Qt's, and a few of the program's widgets, each in its
 // key handler (the grids let Ctrl+Tab and Ctrl+Shift+Tab leave them, the winners list scrolls and
-// selects, a report preview closes on Esc). On a platform that cannot say which keys are down,
+// selects). On a platform that cannot say which keys are down,
 // rule 2 takes keys as let go of when the program loses the focus, and rule 1 keeps nothing.
 
 #include <QtGlobal>

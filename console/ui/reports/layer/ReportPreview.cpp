@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
@@ -18,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 
 namespace qv::report {
@@ -79,6 +79,7 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, Repor
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    qv::closesOnEsc(this);  // as Close does
     if (mode_ == PreviewMode::Limited)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -172,14 +173,6 @@ void PreviewWindow::open() {
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit closed();
-}
-
-void PreviewWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::updatePageLabel() {
