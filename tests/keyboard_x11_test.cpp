@@ -60,6 +60,7 @@ public:
     Keyboard() : c_(xcb_connect(nullptr, nullptr)) {}
     ~Keyboard() {
         if (typing_.joinable()) typing_.join();
+        focus();  // a round trip: every key is typed before the connection goes
         xcb_disconnect(c_);
     }
     Keyboard(const Keyboard&) = delete;
@@ -83,6 +84,37 @@ public:
     }
     void waitTyped() {
         if (typing_.joinable()) typing_.join();
+    }
+
+    // Types `key` the moment the X server maps a window (the question), before the program has
+    // heard of it and given it the focus: on a connection and a thread of its own, waiting for it.
+    void typeOnNextMap(char key) {
+        if (typing_.joinable()) typing_.join();
+        // Watching before the question can be mapped: a round trip makes sure of it.
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        typing_ = std::thread([key, c] {
+            for (const auto until = std::chrono::steady_clock::now() + 10s;
+                 std::chrono::steady_clock::now() < until;) {
+                xcb_generic_event_t* e = xcb_poll_for_event(c);
+                if (!e) {
+                    std::this_thread::sleep_for(100us);
+                    continue;
+                }
+                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                std::free(e);
+                if (!mapped) continue;
+                for (uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+                    xcb_test_fake_input(c, type, code(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                // A round trip: the keys are typed before the connection goes.
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                break;
+            }
+            xcb_disconnect(c);
+        });
     }
 
     // The window that has the X focus.
@@ -209,6 +241,30 @@ TEST_F(TypingAhead, KeysTypedBeforeAQuestionComeBeforeKeysTypedAfterIt) {
     EXPECT_TRUE(settlesAt({4, 22, 33})) << "validated: " << numbers(validated(*vali));
 }
 
+// Esc pressed the moment "Exclusão de cartela" is mapped, before the program gave it the focus:
+// the key reached the window behind it, was held back as typed ahead, and the question waited.
+TEST_F(TypingAhead, AKeyPressedOnceTheQuestionIsOnTheScreenAnswersIt) {
+    bool asked = false;
+    bool open = false;
+    auto* poll = new QTimer(MainForm);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        asked = true;
+        open = !QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+        if (open) box->close();
+    });
+    poll->start(1);
+    keyboard.typeOnNextMap('\x1b');  // No
+    MainForm->PanelValidacao->EditVal->setText("11");
+    QTest::keyClick(MainForm->PanelValidacao->EditVal, Qt::Key_Return);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(open) << "Esc pressed once the question was shown did not answer it";
+    EXPECT_EQ(validated(*vali), std::set<int>{11});
+}
+
 // An X server of the test's own, gone with the test.
 class OwnXServer {
 public:
@@ -225,10 +281,11 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buf[16] = {};
-        const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        // The number, then a new line: the server ends if the pipe closes before the line is whole.
+        std::string number;
+        for (char ch; read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
         close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buf, std::size_t(n - (buf[n - 1] == '\n' ? 1 : 0)));
+        if (!number.empty()) display_ = ":" + number;
     }
     ~OwnXServer() {
         if (pid_ > 0) kill(pid_, SIGTERM);

@@ -65,8 +65,9 @@ public:
             stillDown = stillDown || (held && *held);
         }
         if (down) {
+            seenDown_ &= *down;
             if (arrived && focus)
-                downBeforeFocus_ = *down;
+                downBeforeFocus_ = *down & ~seenDown_;
             else
                 downBeforeFocus_ &= *down;  // let go of where the program did not see it
         } else if (!focus) {
@@ -78,6 +79,7 @@ public:
     void wentUpUnheard(quint32 code, quint64 at) {
         if (!knownCode(code)) return;
         downBeforeFocus_[code] = false;
+        seenDown_[code] = false;
         for (Key& k : keys_) {
             if (k.scanCode != code || !k.down || (at != 0 && k.at != 0 && earlier(at, k.at))) continue;
             k.down = false;
@@ -86,8 +88,13 @@ public:
             k.releasedAt = at;
         }
     }
+    void wentDownSeen(quint32 code) {
+        if (!knownCode(code)) return;
+        seenDown_[code] = true;
+        downBeforeFocus_[code] = false;
+    }
     void keysDownAtFocus(const KeysDown& down) {
-        downBeforeFocus_ = down;
+        downBeforeFocus_ = down & ~seenDown_;
         if (downBeforeFocus_.any()) quiet_.start();
     }
 
@@ -99,6 +106,7 @@ public:
         if (at != 0 && k.at != 0 && earlier(at, k.at)) return {};
         heldkeys::Judgement j;
         const quint32 code = e->nativeScanCode();
+        if (knownCode(code)) seenDown_[code] = false;  // judged from now on as any other
         if (knownCode(code) && downBeforeFocus_[code]) {
             j.downBeforeFocus = true;
             // Let go of, unless the release is the first half of a repeat.
@@ -151,6 +159,7 @@ private:
     };
     QHash<int, Key> keys_;
     KeysDown downBeforeFocus_;
+    KeysDown seenDown_;  // went down in a window of the program, not judged yet
     QTimer quiet_;
 };
 
@@ -186,6 +195,10 @@ void wentUpUnheard(quint32 scanCode, quint64 timestamp) {
 
 void keysDownAtFocus(const KeysDown& down) {
     if (g_keys) g_keys->keysDownAtFocus(down);
+}
+
+void wentDownSeen(quint32 scanCode) {
+    if (g_keys) g_keys->wentDownSeen(scanCode);
 }
 
 }  // namespace heldkeys

@@ -6,8 +6,8 @@
 //   ---------------------+--------------------------+--------------------------------------------------
 //   1 a press belongs to | any                      | a key that went down in a window that a box now
 //     its window         |                          | blocks waits for the box to go, then reaches that
-//                        |                          | window in the order typed: it never answers the
-//                        |                          | box (TypeAhead.h)
+//                        |                          | window in the order typed, before any key typed
+//                        |                          | later: it never answers the box (TypeAhead.h)
 //   2 held keys          | any                      | a key already down when a window of the program got
 //                        |                          | the focus acts nowhere until let go of and pressed
 //                        |                          | again (HeldKeys.h)

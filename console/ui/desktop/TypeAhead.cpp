@@ -54,6 +54,7 @@ class WindowKeys : public QObject {
 
     void setBlocked(bool blocked) {
         blocked_ = blocked;
+        if (!blocked) boxInView_ = nullptr;
         if (blocked && letThrough_) {
             // Let through before the box was shown, but not yet handed on: Qt drops it now.
             kept_.prepend(*letThrough_);
@@ -73,7 +74,12 @@ class WindowKeys : public QObject {
             letThrough(kept_.takeFirst());
             return false;
         }
-        if (!blocked_ && kept_.isEmpty() && !letThrough_) {
+        if (blocked_ && boxInView_ && !handedBack) {
+            // Pressed with the box in view, before it had the focus.
+            if (!event.release) heldkeys::wentDownSeen(event.scanCode);
+            return of(boxInView_, true)->keep(event, false, std::move(handBack));
+        }
+        if (!blocked_ && !waitsForFocus_ && kept_.isEmpty() && !letThrough_) {
             letThrough({event, std::move(handBack)});
             return false;
         }
@@ -93,6 +99,19 @@ class WindowKeys : public QObject {
         return true;
     }
 
+    void boxMapped(QWindow* box) {
+        if (box == window_) {
+            waitsForFocus_ = QGuiApplication::focusWindow() != box;
+        } else if (blocked_) {
+            boxInView_ = box;
+        }
+    }
+
+    void focusCame() {
+        waitsForFocus_ = false;
+        handBackNext();
+    }
+
 private:
     void letThrough(Kept key) {
         key.handedBack = false;
@@ -101,7 +120,7 @@ private:
     }
 
     void handBackNext() {
-        if (blocked_ || letThrough_ || kept_.isEmpty() || kept_.first().handedBack) return;
+        if (blocked_ || waitsForFocus_ || letThrough_ || kept_.isEmpty() || kept_.first().handedBack) return;
         kept_.first().handedBack = true;
         const HandBack handBack = kept_.first().handBack;  // a copy: the call may change the queue
         handBack(window_);
@@ -109,6 +128,8 @@ private:
 
     QWindow* window_;
     bool blocked_ = false;
+    QPointer<QWindow> boxInView_;  // blocking this window, on the screen
+    bool waitsForFocus_ = false;   // a box on the screen that has not had the focus yet
     std::optional<Kept> letThrough_;
     QVector<Kept> kept_;
     QTimer handedOnLate_;
@@ -124,6 +145,17 @@ void windowBlocked(QWindow* window, bool blocked) {
 bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack handBack) {
     if (!window) return false;
     return WindowKeys::of(window, true)->keep(event, handedBack, std::move(handBack));
+}
+
+void boxMapped(QWindow* box) {
+    if (!box) return;
+    WindowKeys::of(box, true)->boxMapped(box);
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (WindowKeys* keys = WindowKeys::of(window, false); keys && window != box) keys->boxMapped(box);
+}
+
+void focusCame(QWindow* window) {
+    if (WindowKeys* keys = window ? WindowKeys::of(window, false) : nullptr) keys->focusCame();
 }
 
 void handedOn(const QKeyEvent* event) {

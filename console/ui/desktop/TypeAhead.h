@@ -9,7 +9,9 @@
 //  - the window system hands a window one key at a time: the next waits until Qt has handed the
 //    one before on, so that a key showing a box is known to do so before the next is let through;
 //  - keys of a window that a box blocks, and every key after them, wait, and reach the window once
-//    no box blocks it, one by one and in the order typed, before any key typed later.
+//    no box blocks it, one by one and in the order typed, before any key typed later;
+//  - keys pressed once the box is on the screen are the box's, even those that reach the window
+//    before the box has the focus.
 // What waits is the window's own (a child object of the window): it goes with the window, and a
 // window keeps at most kMostKeysKept of them.
 
@@ -44,6 +46,14 @@ void windowBlocked(QWindow* window, bool blocked);
 // Qt takes it now. True: it is kept, and handed back once its turn comes. A release kept is a key
 // let go of all the same (HeldKeys.h): a new press of it, in the box included, is a press of its own.
 bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack handBack);
+
+// A box that blocks the program's other windows is on the screen now: a key those windows get
+// from now on was pressed with the box in view, and is the box's. The window system gives the box
+// the focus a moment after showing it; keys pressed meanwhile go to the window that had the focus,
+// and wait for the box to get it.
+void boxMapped(QWindow* box);
+// The window system gave `window` the focus.
+void focusCame(QWindow* window);
 
 // Qt hands a key event to a window (seen at the window, before its controls): the key let through
 // has been taken, and the next may follow.

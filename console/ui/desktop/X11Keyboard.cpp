@@ -64,7 +64,14 @@ public:
                     ownWindow(focus->event)) {
                     heldkeys::nativeFocusIn();
                     focusJustCame_ = true;
+                    typeahead::focusCame(ownWindow(focus->event));
                 }
+                return false;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
+                QWindow* window = ownWindow(map->window);
+                if (window && window == QGuiApplication::modalWindow()) typeahead::boxMapped(window);
                 return false;
             }
             case XCB_KEY_PRESS:
