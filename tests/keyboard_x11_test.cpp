@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -30,6 +31,7 @@
 
 #include "SystemFixture.h"
 #include "ValidatedPacket.h"
+#include "desktop/Keyboard.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelValidacao.h"
 
@@ -80,6 +82,15 @@ public:
                 fake(XCB_KEY_RELEASE, code(k));
                 std::this_thread::sleep_for(gap);
             }
+        });
+    }
+    // Holds `key` down for `time`, as an operator leaning on it: the X server repeats it.
+    void hold(char key, std::chrono::milliseconds time) {
+        if (typing_.joinable()) typing_.join();
+        typing_ = std::thread([this, key, time] {
+            fake(XCB_KEY_PRESS, code(key));
+            std::this_thread::sleep_for(time);
+            fake(XCB_KEY_RELEASE, code(key));
         });
     }
     void waitTyped() {
@@ -263,6 +274,35 @@ TEST_F(TypingAhead, AKeyPressedOnceTheQuestionIsOnTheScreenAnswersIt) {
     EXPECT_TRUE(asked);
     EXPECT_FALSE(open) << "Esc pressed once the question was shown did not answer it";
     EXPECT_EQ(validated(*vali), std::set<int>{11});
+}
+
+// Enter held on a button whose press keeps the program busy a moment (a ball drawn): the key's
+// repeats wait in the X server's queue meanwhile, and come at once. The release of a repeat, held
+// back to keep its turn, was taken for the key let go of, and the press of the same instant
+// pressed the button again.
+TEST(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
+    qv::installKeyboardRules();
+    QWidget window;
+    window.setWindowTitle("Sorteio");
+    auto* button = new QPushButton("Sortear pedra", &window);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&presses] {
+        ++presses;
+        std::this_thread::sleep_for(250ms);
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    Keyboard keyboard;
+    for (int hold = 1; hold <= 3; ++hold) {
+        keyboard.hold('\n', 1500ms);
+        QTest::qWait(1700);
+        keyboard.waitTyped();
+        QTest::qWait(500);
+        EXPECT_EQ(presses, hold) << "Enter held " << hold << " time(s)";
+        presses = hold;
+    }
 }
 
 // An X server of the test's own, gone with the test.

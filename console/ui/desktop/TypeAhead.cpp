@@ -85,7 +85,10 @@ class WindowKeys : public QObject {
         }
         if (kept_.size() >= kMostKeysKept) return true;
         kept_.append({event, std::move(handBack)});
-        if (event.release) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+        // Behind a box the key is let go of now, though the window hears of it only once the box
+        // is gone; a key kept only to keep its turn is judged when it comes back (the release of a
+        // repeat comes back before the press of the same instant).
+        if (event.release && blocked_) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
         handBackNext();
         return true;
     }

@@ -43,8 +43,9 @@ using HandBack = std::function<void(QWindow* window)>;
 void windowBlocked(QWindow* window, bool blocked);
 
 // The window system gives `window` a key event (`handedBack`: one this unit handed back). False:
-// Qt takes it now. True: it is kept, and handed back once its turn comes. A release kept is a key
-// let go of all the same (HeldKeys.h): a new press of it, in the box included, is a press of its own.
+// Qt takes it now. True: it is kept, and handed back once its turn comes. A release kept behind a
+// box is a key let go of all the same (HeldKeys.h): a new press of it, in the box included, is a
+// press of its own.
 bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack handBack);
 
 // A box that blocks the program's other windows is on the screen now: a key those windows get
