@@ -75,6 +75,13 @@ start_openbox() {
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
   sleep 0.5
 }
+# Without a window manager from now on.
+stop_openbox() {
+  kill "$wm"
+  wait "$wm" 2>/dev/null
+  wm=""
+  sleep 0.5
+}
 start_openbox
 
 # ---- the working folder: every card validated, so that winners come within a few balls
@@ -426,10 +433,7 @@ for _ in $(seq "$holds"); do
   foreign_enter closes "com openbox"
   foreign_enter comes-back "com openbox"
 done
-kill "$wm"
-wait "$wm" 2>/dev/null
-wm=""
-sleep 0.5
+stop_openbox
 for _ in $(seq "$holds"); do
   foreign_enter closes "sem gerenciador de janelas"
   foreign_enter comes-back "sem gerenciador de janelas"
@@ -587,10 +591,7 @@ for _ in $(seq "${TYPED:-3}"); do
   typed_ahead esc "com openbox"
   typed_ahead enter "com openbox"
 done
-kill "$wm"
-wait "$wm" 2>/dev/null
-wm=""
-sleep 0.5
+stop_openbox
 for _ in $(seq "${TYPED:-3}"); do
   typed_ahead esc "sem gerenciador de janelas"
   typed_ahead enter "sem gerenciador de janelas"

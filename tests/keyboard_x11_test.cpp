@@ -19,17 +19,16 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "SystemFixture.h"
+#include "TestLocale.h"
 #include "ValidatedPacket.h"
 #include "desktop/Keyboard.h"
 #include "desktop/UiServices.h"
@@ -352,11 +351,7 @@ int main(int argc, char** argv) {
     }
     qputenv("DISPLAY", x.display().c_str());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("LANG", "pt_BR.UTF-8");
-    qputenv("LC_ALL", "pt_BR.UTF-8");
-    qputenv("TZ", "America/Sao_Paulo");
-    tzset();
-    std::setlocale(LC_ALL, "");
+    qvtest::useTestLocale();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
