@@ -18,10 +18,11 @@ namespace {
 const char* const kCoverProperty = "qvKeysReachUnder";
 
 // What a widget asked of the rules (4, 6 and 8), held by the widget itself: it goes with the
-// widget, and a later widget never finds it.
+// widget, and a later widget never finds it. Found among the widget's children by its type.
 class AskedOfKeys : public QObject {
-    Q_OBJECT  // found among the widget's children by its type
-        public : using QObject::QObject;
+    Q_OBJECT
+public:
+    using QObject::QObject;
     std::function<void(QChar)> fieldKey;
     std::function<void()> closeCover;
     bool closeOnEsc = false;

@@ -24,11 +24,12 @@ struct Kept {
     bool handedBack = false;  // on its way back through the window system
 };
 
-// The keys of one window: the one let through to Qt, and those that wait.
+// The keys of one window: the one let through to Qt, and those that wait. Found among the
+// window's children by its type.
 class WindowKeys : public QObject {
-    Q_OBJECT  // found among the window's children by its type
-        public : explicit WindowKeys(QWindow* window)
-        : QObject(window), window_(window) {
+    Q_OBJECT
+public:
+    explicit WindowKeys(QWindow* window) : QObject(window), window_(window) {
         handedOnLate_.setSingleShot(true);
         handedOnLate_.setInterval(kHandedOnWithinMs);
         connect(&handedOnLate_, &QTimer::timeout, this, [this] {
