@@ -681,6 +681,31 @@ TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhere) {
     }
 }
 
+// The same, with the program stalled past the hold (heavy load): the keyboard, asked while the
+// program had the focus all along, said the key was up before the repeats queued during the hold
+// were taken, and the first of them drew a ball. Its release, queued behind them, lets it go.
+TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhereWhenItsRepeatsComeLate) {
+    BesideAnotherProgram t;
+    for (Repeats kind : qvtest::kEveryRepeat) {
+        t.focusOther();
+        const int before = t.d.state().QtdeSorteadas;
+        t.keys.pressElsewhere(Qt::Key_Return);
+        t.focusBack();
+        const quint64 focusAt = KeyStrokes::now;
+        t.keys.releaseDropped(Qt::Key_Return);  // up for the keyboard; the events still queued
+        QTest::qWait(300);                      // the program asks the keyboard meanwhile
+        KeyStrokes::now = focusAt;
+        t.keys.repeat(t.sorteia, Qt::Key_Return, kind);
+        t.keys.release(t.sorteia, Qt::Key_Return);
+        EXPECT_EQ(t.d.state().QtdeSorteadas, before)
+            << "a ball for a key pressed elsewhere, " << qvtest::repeatsName(kind);
+        t.keys.press(t.sorteia, Qt::Key_Return);
+        t.keys.release(t.sorteia, Qt::Key_Return);
+        EXPECT_EQ(t.d.state().QtdeSorteadas, before + 1)
+            << "the next press drew nothing, " << qvtest::repeatsName(kind);
+    }
+}
+
 // Shift, Ctrl or Alt with Space drew a ball and answered a question with its default button, while
 // with Enter they did nothing; and Shift+Enter, Enter to the original platform, did nothing in an
 // entry field, where a modified Enter no longer cleared the card check's status line. One rule: in

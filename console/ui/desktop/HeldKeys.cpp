@@ -41,7 +41,7 @@ public:
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this,
-                [this] { focusChanged(QGuiApplication::focusWindow() != nullptr, false); });
+                [this] { focusChanged(QGuiApplication::focusWindow() != nullptr, false, true); });
     }
 
     bool nativeFocus_ = false;
@@ -49,12 +49,15 @@ public:
     // A release may have been dropped on its way, or have gone to another program (the focus may
     // even come back before the program hears of its going): the keyboard tells which keys are
     // down; without its word, keys are let go of with the focus. When the focus arrives, the keys
-    // down then went down before it (`arrived`). `focus`: a window of the program has it.
-    void focusChanged(bool focus, bool arrived) {
+    // down then went down before it (`arrived`). `focus`: a window of the program has it. `quiet`:
+    // no change of focus, the keys have only been quiet a while.
+    void focusChanged(bool focus, bool arrived, bool quiet = false) {
         const std::optional<KeysDown> down = keysDownNow();
         bool stillDown = false;
+        KeysDown pressSeen;  // down as far as the program saw
         for (Key& k : keys_) {
             if (!k.down) continue;
+            if (knownCode(k.scanCode)) pressSeen[k.scanCode] = true;
             const std::optional<bool> held =
                 down && knownCode(k.scanCode) ? std::optional<bool>((*down)[k.scanCode]) : std::nullopt;
             if (held ? !*held : !focus) {
@@ -68,12 +71,19 @@ public:
             seenDown_ &= *down;
             if (arrived && focus)
                 downBeforeFocus_ = *down & ~seenDown_;
+            else if (quiet && focus)
+                // A key pressed only elsewhere, while the program kept the focus, is let go of by
+                // its release, which comes behind the repeats it sent meanwhile: a stalled program
+                // may not have taken them yet when the keyboard already says the key is up. A key
+                // whose press the program saw may have lost its release on the way (Qt drops one
+                // sent to a window that has just closed).
+                downBeforeFocus_ &= *down | ~pressSeen;
             else
                 downBeforeFocus_ &= *down;  // let go of where the program did not see it
         } else if (!focus) {
             downBeforeFocus_.reset();
         }
-        if (stillDown || downBeforeFocus_.any()) quiet_.start();
+        if (stillDown || (downBeforeFocus_.any() && !quiet)) quiet_.start();
     }
 
     void wentUpUnheard(quint32 code, quint64 at) {
