@@ -1,9 +1,8 @@
-// Keys typed ahead of a question, through a real X server: an Xvfb of the test's own, keys typed
-// as a keyboard types them (the XTEST extension, from a thread of the test's own, at the times
-// an operator types them), and a slow disk (the sync of a written file takes a while), so that
-// the keys wait in the X server's queue while the program writes. Offscreen tests hand key
-// events to the windows one by one; here they come as X sends them: many at once, taken by Qt
-// before any of them reaches a window.
+// Keys typed ahead of a question and held keys, through a real X server: an Xvfb of the test's own, keys
+// typed as a keyboard types them (the XTEST extension, from a thread of the test's own, at the times an
+// operator types them), and a slow disk (the sync of a written file takes a while), so that the keys wait in
+// the X server's queue while the program writes. Offscreen tests hand key events to the windows one by one;
+// here they come as X sends them: many at once, taken by Qt before any of them reaches a window.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
