@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
   qt6-translations-l10n
+  libxcb-xtest0-dev
   libpulse-dev pulseaudio pulseaudio-utils
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core

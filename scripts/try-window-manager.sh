@@ -24,7 +24,10 @@
 #    (xmessage closing on the press, or the focus moved back during the hold) draws no ball, and
 #    the next tap draws one: under openbox, and again without a window manager;
 #  - with "Imagem" ticked, Enter held on "Sortear pedra" under the last ball's picture draws one
-#    ball each time, its picture up; Esc closes the picture.
+#    ball each time, its picture up; Esc closes the picture;
+#  - keys typed ahead of a question with a slow disk reach "Validar:" once it is answered, in order
+#    and before keys typed after it, under openbox and without a window manager (TYPED times each,
+#    3 by default; a C compiler builds the library that slows the disk).
 #
 # Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils), import and convert (imagemagick,
 # which tells the drawn balls by their red numbers); not needed by ./test:
@@ -70,6 +73,13 @@ start_openbox() {
   wm=$!
   pids+=($wm)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  sleep 0.5
+}
+# Without a window manager from now on.
+stop_openbox() {
+  kill "$wm"
+  wait "$wm" 2>/dev/null
+  wm=""
   sleep 0.5
 }
 start_openbox
@@ -423,10 +433,7 @@ for _ in $(seq "$holds"); do
   foreign_enter closes "com openbox"
   foreign_enter comes-back "com openbox"
 done
-kill "$wm"
-wait "$wm" 2>/dev/null
-wm=""
-sleep 0.5
+stop_openbox
 for _ in $(seq "$holds"); do
   foreign_enter closes "sem gerenciador de janelas"
   foreign_enter comes-back "sem gerenciador de janelas"
@@ -510,6 +517,85 @@ if box="$(window 'Sair do sistema')"; then
 else
   fail "a pergunta \"Sair do sistema\" não apareceu"
 fi
+
+# ---- keys typed ahead of a question, with a slow disk: each sync of a file takes 1 s (a library
+# preloaded into the program), so that the keys wait behind the writing of each entry. "Validadas.cds"
+# holds card 11; in "Validar:" "22⏎11⏎33⏎44⏎" is typed in 0.3 s, and "Exclusão de cartela" asks about
+# 11: answered with Esc (No), 11 22 33 44 are validated. "22⏎11⏎33⏎", answered with Enter (Yes, 11
+# removed), then "4" 0.15 s later and Enter 5 s later: 4 22 33 (the keys typed before the question
+# come before those typed after it, none lost, none joined). Each a fresh program in a folder of its
+# own, TYPED times, under openbox and without a window manager.
+printf '%s\n' '#include <unistd.h>' 'int fsync(int fd) { (void)fd; sleep(1); return 0; }' \
+  'int fdatasync(int fd) { (void)fd; sleep(1); return 0; }' >"$work/slowsync.c"
+cc -shared -fPIC -o "$work/slowsync.so" "$work/slowsync.c" || fail "a biblioteca do disco lento não compilou"
+validated_numbers() { grep -o 'Numero="[0-9]*"' "$1/Validadas.cds" 2>/dev/null | tr -dc '0-9\n' | sort -n | tr '\n' ' ' | sed 's/ $//'; }
+typed_ahead() {  # esc|enter, where
+  local run="$work/typed-$1-$RANDOM" p w want got
+  mkdir -p "$run/folder" "$run/runtime" "$run/tmp"
+  chmod 700 "$run/runtime"
+  printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<DATAPACKET Version="2.0"><METADATA><FIELDS>' \
+    '<FIELD attrname="Numero" fieldtype="i4"/><FIELD attrname="Lote" fieldtype="i4"/>' \
+    '<FIELD attrname="Lan" fieldtype="i4"/><FIELD attrname="Regional" fieldtype="i4"/>' \
+    '</FIELDS><PARAMS/></METADATA><ROWDATA>' '<ROW Numero="11" Lote="0" Lan="0" Regional="0"/>' \
+    '</ROWDATA>' '</DATAPACKET>' >"$run/folder/Validadas.cds"
+  (cd "$run/folder" && XDG_RUNTIME_DIR="$run/runtime" TMPDIR="$run/tmp" LD_PRELOAD="$work/slowsync.so" exec "$program") \
+    >"$run/program.log" 2>&1 &
+  p=$!
+  pids+=($p)
+  if ! w="$(window 'Quorvena - Vers.*1\.02')"; then
+    fail "a janela principal não apareceu (teclas digitadas antes da pergunta, $2)"
+    kill "$p" 2>/dev/null
+    return
+  fi
+  sleep 1.5
+  give_focus "$w"
+  xdotool mousemove --window "$w" "${menu_validacao[@]}" click 1
+  sleep 1
+  xdotool mousemove --window "$w" 500 300  # without a window manager the keys follow the pointer
+  sleep 0.3
+  if [ "$1" = esc ]; then
+    want="11 22 33 44"
+    xdotool key --delay 25 2 2 Return 1 1 Return 3 3 Return 4 4 Return
+  else
+    want="4 22 33"
+    xdotool key --delay 35 2 2 Return 1 1 Return 3 3 Return
+  fi
+  if window 'Exclusão de cartela' >/dev/null; then
+    sleep 0.5
+    if [ "$1" = esc ]; then
+      xdotool key Escape
+    else
+      xdotool key Return
+      sleep 0.15
+      xdotool key 4
+      sleep 5
+      xdotool key Return
+    fi
+    for _ in $(seq 30); do
+      [ "$(validated_numbers "$run/folder")" = "$want" ] && break
+      sleep 0.5
+    done
+  else
+    fail "\"Exclusão de cartela\" não perguntou (teclas digitadas antes da pergunta, $2)"
+  fi
+  got="$(validated_numbers "$run/folder")"
+  if [ "$got" = "$want" ]; then
+    ok "teclas digitadas antes da pergunta, respondida com $1 ($2): validadas $got"
+  else
+    fail "teclas digitadas antes da pergunta, respondida com $1 ($2): validadas $got, não $want"
+  fi
+  kill "$p" 2>/dev/null
+  wait "$p" 2>/dev/null
+}
+for _ in $(seq "${TYPED:-3}"); do
+  typed_ahead esc "com openbox"
+  typed_ahead enter "com openbox"
+done
+stop_openbox
+for _ in $(seq "${TYPED:-3}"); do
+  typed_ahead esc "sem gerenciador de janelas"
+  typed_ahead enter "sem gerenciador de janelas"
+done
 
 if [ -s "$work/program.log" ] && grep -qv -e XDG_RUNTIME_DIR -e 'does not support' "$work/program.log"; then
   echo "--- saída do programa:"

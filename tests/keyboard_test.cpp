@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "DrawFixture.h"
 #include "KeyStrokes.h"
 #include "ValidatedPacket.h"
+#include "desktop/TypeAhead.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelAd.h"
 #include "panels/PanelGirar.h"
@@ -229,6 +231,31 @@ TEST(Keyboard, AHeldEnterNeverAnswersTheQuestionItOpened) {
     }
 }
 
+// Where the keyboard cannot be asked which keys are down (no X), a key is let go of only when the
+// program loses the focus: the box that a held Enter opened takes the focus within the program,
+// and the key's first repeat, half a second after the press, must not answer it.
+TEST(Keyboard, AHeldEnterStaysHeldAcrossTheBoxItOpenedWhenNothingSaysWhichKeysAreDown) {
+    WithRealBoxes sys;
+    KeyStrokes keys;
+    qv::setKeyboardQuery([] { return std::optional<qv::KeysDown>(); });
+    MainForm->MenuValidacao->trigger();
+    QPushButton* zera = MainForm->PanelValidacao->ButtonInival;
+    for (Repeats kind : qvtest::kEveryRepeat) {
+        zera->setFocus();
+        const Driven seen = drive([&] { keys.press(zera, Qt::Key_Return); }, modalBox,
+                                  [&](QWidget* box) {
+                                      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                      keys.repeat(box, Qt::Key_Return, kind);
+                                      const bool shown = box->isVisible();
+                                      keys.release(box, Qt::Key_Return);
+                                      return shown;
+                                  });
+        ASSERT_TRUE(seen.found);
+        EXPECT_TRUE(seen.stillShown) << "answered by the held key's repeats, " << qvtest::repeatsName(kind);
+    }
+    qv::setKeyboardQuery({});
+}
+
 // Qt drops the release of a quick Enter whose question blocked the window before the release came:
 // the key must not stay down for the program, or the next Enter would not answer the question.
 TEST(Keyboard, AReleaseThatNeverArrivesLeavesTheNextPressItsOwn) {
@@ -365,6 +392,17 @@ TEST(Keyboard, UnderAPictureOnlySortearPedraTakesKeysAndEscOrEnterCloseIt) {
         }
     }
 
+    // Shift+Enter and Ctrl+Enter draw no ball there, as they draw none without the picture.
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (Qt::KeyboardModifiers held : {Qt::ShiftModifier, Qt::ControlModifier}) {
+            const int before = d.state().QtdeSorteadas;
+            keys.tapWith(MainForm, key, held);
+            EXPECT_EQ(d.state().QtdeSorteadas, before)
+                << (held == Qt::ShiftModifier ? "Shift+" : "Ctrl+") << keyName(key) << " under the picture";
+            EXPECT_FALSE(p->PanelImagem->isHidden());
+        }
+    }
+
     // A prize box left with the focus under the picture: Space does not change it; Esc or Enter
     // closes the picture and changes nothing under it.
     const qv::PrizeBoxes boxes = p->prizeBoxes();
@@ -472,6 +510,30 @@ TEST(Keyboard, APressAfterItsKeyWentUpInAnotherWindowIsANewPress) {
                 EXPECT_EQ(d.state().QtdeSorteadas, before + 2) << "the tap after the hold was lost, " << what;
             }
         }
+    }
+}
+
+// A held key let go of where the program did not see it: the keyboard, asked once the key has been
+// quiet a while, says it is up. A press that comes within 0.2 s of the key's last event was on its
+// way while the key was held (a repeat); a press later than that is a new one.
+TEST(Keyboard, APressSoonAfterAKeyWentUpUnseenIsItsRepeatAndALaterOneIsNew) {
+    BesideAnotherProgram t;
+    struct Case {
+        quint64 afterMs;  // after the key's last event
+        bool newPress;
+    };
+    const Case cases[] = {{160, false}, {195, false}, {205, true}, {400, true}};
+    for (const Case& c : cases) {
+        const int before = t.d.state().QtdeSorteadas;
+        t.keys.press(t.sorteia, Qt::Key_Return);
+        const quint64 last = KeyStrokes::now;
+        t.keys.releaseDropped(Qt::Key_Return);
+        QTest::qWait(300);  // quiet long enough for the keyboard to be asked
+        KeyStrokes::now = last + c.afterMs;
+        t.keys.send(t.sorteia, QEvent::KeyPress, Qt::Key_Return);
+        t.keys.release(t.sorteia, Qt::Key_Return);
+        EXPECT_EQ(t.d.state().QtdeSorteadas, before + (c.newPress ? 2 : 1))
+            << "a press " << c.afterMs << " ms after the key's last event";
     }
 }
 
@@ -619,6 +681,31 @@ TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhere) {
     }
 }
 
+// The same, with the program stalled past the hold (heavy load): the keyboard, asked while the
+// program had the focus all along, said the key was up before the repeats queued during the hold
+// were taken, and the first of them drew a ball. Its release, queued behind them, lets it go.
+TEST(Keyboard, AKeyAlreadyDownWhenTheFocusCameActsNowhereWhenItsRepeatsComeLate) {
+    BesideAnotherProgram t;
+    for (Repeats kind : qvtest::kEveryRepeat) {
+        t.focusOther();
+        const int before = t.d.state().QtdeSorteadas;
+        t.keys.pressElsewhere(Qt::Key_Return);
+        t.focusBack();
+        const quint64 focusAt = KeyStrokes::now;
+        t.keys.releaseDropped(Qt::Key_Return);  // up for the keyboard; the events still queued
+        QTest::qWait(300);                      // the program asks the keyboard meanwhile
+        KeyStrokes::now = focusAt;
+        t.keys.repeat(t.sorteia, Qt::Key_Return, kind);
+        t.keys.release(t.sorteia, Qt::Key_Return);
+        EXPECT_EQ(t.d.state().QtdeSorteadas, before)
+            << "a ball for a key pressed elsewhere, " << qvtest::repeatsName(kind);
+        t.keys.press(t.sorteia, Qt::Key_Return);
+        t.keys.release(t.sorteia, Qt::Key_Return);
+        EXPECT_EQ(t.d.state().QtdeSorteadas, before + 1)
+            << "the next press drew nothing, " << qvtest::repeatsName(kind);
+    }
+}
+
 // Shift, Ctrl or Alt with Space drew a ball and answered a question with its default button, while
 // with Enter they did nothing; and Shift+Enter, Enter to the original platform, did nothing in an
 // entry field, where a modified Enter no longer cleared the card check's status line. One rule: in
@@ -720,6 +807,41 @@ TEST(Keyboard, KeysTypedBeforeABoxWasShownReachTheirFieldAfterIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return vali.locate("Numero", 8); }));
     EXPECT_TRUE(vali.locate("Numero", 7));
     EXPECT_EQ(vali.recordCount(), 3);
+}
+
+// Keys kept for a window are its own: a window has at most a bounded number of them (the first
+// typed, in order), and they go with it.
+TEST(Keyboard, KeysKeptForAWindowAreBoundedAndGoWithTheWindow) {
+    ValidationWithBoxes t;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+    ValidationPanel* panel = t.panel;
+    KeyStrokes& keys = t.keys;
+    panel->EditVal->setFocus();
+    panel->EditVal->setText("5");
+    const int typed = qv::typeahead::kMostKeysKept;  // presses and releases: twice as many events
+    QPointer<QWidget> gone = new QWidget;
+    gone->setWindowTitle("outra janela");
+    gone->show();
+    const Driven seen = drive([&] { keys.press(panel->EditVal, Qt::Key_Return); }, modalBox,
+                              [&](QWidget* box) {
+                                  keys.release(box, Qt::Key_Return);
+                                  for (int i = 0; i < typed; ++i) keys.typeAhead(MainForm, Qt::Key_1);
+                                  // A window blocked with keys kept, closed while the box is up.
+                                  keys.typeAhead(gone, Qt::Key_2);
+                                  delete gone;
+                                  EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+                                  keys.press(box, Qt::Key_Escape);  // No
+                                  keys.release(box, Qt::Key_Escape);
+                                  return true;
+                              });
+    ASSERT_TRUE(seen.found);
+    const QString kept(qv::typeahead::kMostKeysKept / 2, QChar('1'));
+    // One key after the other, each once the one before has been taken: no pause between them.
+    QDeadlineTimer deadline(20000);
+    while (panel->EditVal->text() != kept && !deadline.hasExpired()) QCoreApplication::processEvents();
+    EXPECT_EQ(panel->EditVal->text().size(), kept.size()) << "keys that reached the field";
+    QTest::qWait(50);
+    EXPECT_EQ(panel->EditVal->text(), kept) << "more keys than kept reached the field";
 }
 
 // A slow first box of a run took the focus in late: the keyboard, asked only then, said Enter was

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "desktop/Keyboard.h"
@@ -128,7 +129,8 @@ public:
                 QApplication::sendEvent(to, &e);
             };
             const qv::typeahead::KeyEvent event{type == QEvent::KeyRelease, scanCodeOf(key), at};
-            if (!qv::typeahead::keep(window, event, [deliver, window] { deliver(window); }))
+            if (!qv::typeahead::keep(window, event, false,
+                                     [event, deliver](QWindow* to) { handBack(to, event, deliver); }))
                 deliver(QGuiApplication::focusWindow());
         }
     }
@@ -136,6 +138,14 @@ public:
 private:
     QSet<quint32> down;
     QHash<quint32, quint64> pressedAt;
+
+    // A key handed back comes back to the program, which takes it or keeps it again.
+    static void handBack(QWindow* to, const qv::typeahead::KeyEvent& event,
+                         const std::function<void(QWindow*)>& deliver) {
+        if (!qv::typeahead::keep(to, event, true,
+                                 [event, deliver](QWindow* w) { handBack(w, event, deliver); }))
+            deliver(to);
+    }
 
     void goesDown(int key) {
         down.insert(scanCodeOf(key));

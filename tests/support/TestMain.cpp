@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <clocale>
-#include <ctime>
+
+#include "TestLocale.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LANG", "pt_BR.UTF-8");
-    qputenv("LC_ALL", "pt_BR.UTF-8");
-    qputenv("TZ", "America/Sao_Paulo");
-    tzset();
-    std::setlocale(LC_ALL, "");
+    qvtest::useTestLocale();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

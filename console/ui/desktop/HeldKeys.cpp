@@ -41,7 +41,7 @@ public:
         quiet_.setSingleShot(true);
         quiet_.setInterval(kQuietMs);
         connect(&quiet_, &QTimer::timeout, this,
-                [this] { focusChanged(QGuiApplication::focusWindow() != nullptr, false); });
+                [this] { focusChanged(QGuiApplication::focusWindow() != nullptr, false, true); });
     }
 
     bool nativeFocus_ = false;
@@ -49,12 +49,15 @@ public:
     // A release may have been dropped on its way, or have gone to another program (the focus may
     // even come back before the program hears of its going): the keyboard tells which keys are
     // down; without its word, keys are let go of with the focus. When the focus arrives, the keys
-    // down then went down before it (`arrived`). `focus`: a window of the program has it.
-    void focusChanged(bool focus, bool arrived) {
+    // down then went down before it (`arrived`). `focus`: a window of the program has it. `quiet`:
+    // no change of focus, the keys have only been quiet a while.
+    void focusChanged(bool focus, bool arrived, bool quiet = false) {
         const std::optional<KeysDown> down = keysDownNow();
         bool stillDown = false;
+        KeysDown pressSeen;  // down as far as the program saw
         for (Key& k : keys_) {
             if (!k.down) continue;
+            if (knownCode(k.scanCode)) pressSeen[k.scanCode] = true;
             const std::optional<bool> held =
                 down && knownCode(k.scanCode) ? std::optional<bool>((*down)[k.scanCode]) : std::nullopt;
             if (held ? !*held : !focus) {
@@ -65,19 +68,28 @@ public:
             stillDown = stillDown || (held && *held);
         }
         if (down) {
+            seenDown_ &= *down;
             if (arrived && focus)
-                downBeforeFocus_ = *down;
+                downBeforeFocus_ = *down & ~seenDown_;
+            else if (quiet && focus)
+                // A key pressed only elsewhere, while the program kept the focus, is let go of by
+                // its release, which comes behind the repeats it sent meanwhile: a stalled program
+                // may not have taken them yet when the keyboard already says the key is up. A key
+                // whose press the program saw may have lost its release on the way (Qt drops one
+                // sent to a window that has just closed).
+                downBeforeFocus_ &= *down | ~pressSeen;
             else
                 downBeforeFocus_ &= *down;  // let go of where the program did not see it
         } else if (!focus) {
             downBeforeFocus_.reset();
         }
-        if (stillDown || downBeforeFocus_.any()) quiet_.start();
+        if (stillDown || (downBeforeFocus_.any() && !quiet)) quiet_.start();
     }
 
     void wentUpUnheard(quint32 code, quint64 at) {
         if (!knownCode(code)) return;
         downBeforeFocus_[code] = false;
+        seenDown_[code] = false;
         for (Key& k : keys_) {
             if (k.scanCode != code || !k.down || (at != 0 && k.at != 0 && earlier(at, k.at))) continue;
             k.down = false;
@@ -86,8 +98,13 @@ public:
             k.releasedAt = at;
         }
     }
+    void wentDownSeen(quint32 code) {
+        if (!knownCode(code)) return;
+        seenDown_[code] = true;
+        downBeforeFocus_[code] = false;
+    }
     void keysDownAtFocus(const KeysDown& down) {
-        downBeforeFocus_ = down;
+        downBeforeFocus_ = down & ~seenDown_;
         if (downBeforeFocus_.any()) quiet_.start();
     }
 
@@ -99,6 +116,7 @@ public:
         if (at != 0 && k.at != 0 && earlier(at, k.at)) return {};
         heldkeys::Judgement j;
         const quint32 code = e->nativeScanCode();
+        if (knownCode(code)) seenDown_[code] = false;  // judged from now on as any other
         if (knownCode(code) && downBeforeFocus_[code]) {
             j.downBeforeFocus = true;
             // Let go of, unless the release is the first half of a repeat.
@@ -151,6 +169,7 @@ private:
     };
     QHash<int, Key> keys_;
     KeysDown downBeforeFocus_;
+    KeysDown seenDown_;  // went down in a window of the program, not judged yet
     QTimer quiet_;
 };
 
@@ -186,6 +205,10 @@ void wentUpUnheard(quint32 scanCode, quint64 timestamp) {
 
 void keysDownAtFocus(const KeysDown& down) {
     if (g_keys) g_keys->keysDownAtFocus(down);
+}
+
+void wentDownSeen(quint32 scanCode) {
+    if (g_keys) g_keys->wentDownSeen(scanCode);
 }
 
 }  // namespace heldkeys

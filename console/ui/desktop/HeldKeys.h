@@ -52,6 +52,10 @@ void nativeFocusIn();
 // it: exact where asking the keyboard a moment later may take a key pressed since for one held before.
 void keysDownAtFocus(const KeysDown& down);
 
+// A key went down in a window of the program, which hands it to a box that does not have the
+// focus yet (TypeAhead.h): when the box gets the focus, the key was not down before the focus came.
+void wentDownSeen(quint32 scanCode);
+
 // A key went up, though the window it went up in hears of it only later (TypeAhead.h).
 void wentUpUnheard(quint32 scanCode, quint64 timestamp);
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlatformSurfaceEvent>
@@ -18,24 +17,24 @@ namespace {
 
 const char* const kCoverProperty = "qvKeysReachUnder";
 
-// What the panels and windows asked for (rules 4, 6 and 8), forgotten with the widget.
-struct Registered {
-    QHash<const QObject*, std::function<void(QChar)>> fields;
-    QHash<const QObject*, std::function<void()>> covers;
-    QHash<const QObject*, bool> closeOnEsc;
+// What a widget asked of the rules (4, 6 and 8), held by the widget itself: it goes with the
+// widget, and a later widget never finds it. Found among the widget's children by its type.
+class AskedOfKeys : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::function<void(QChar)> fieldKey;
+    std::function<void()> closeCover;
+    bool closeOnEsc = false;
+
+    static const AskedOfKeys* of(const QObject* o) {
+        return o->findChild<const AskedOfKeys*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    static AskedOfKeys& at(QObject* o) {
+        auto* asked = o->findChild<AskedOfKeys*>(QString(), Qt::FindDirectChildrenOnly);
+        return asked ? *asked : *new AskedOfKeys(o);
+    }
 };
-Registered& registered() {
-    static Registered r;
-    return r;
-}
-void forgetWhenGone(QObject* o) {
-    // Forgotten as the widget goes: a later widget at the same address is not taken for it.
-    QObject::connect(o, &QObject::destroyed, [o] {
-        registered().fields.remove(o);
-        registered().covers.remove(o);
-        registered().closeOnEsc.remove(o);
-    });
-}
 
 bool opaque(const QWidget* w) { return w->autoFillBackground() || w->testAttribute(Qt::WA_OpaquePaintEvent); }
 
@@ -85,12 +84,12 @@ QChar fieldCharacter(const QKeyEvent* key) {
     return key->text().at(0);
 }
 
-// The registered widget that is `w` or holds it.
-template <typename Handler>
-const Handler* registeredAt(const QHash<const QObject*, Handler>& all, const QObject* w) {
+// What `w`, or the widget of its window that holds it, asked for (`wanted` says which).
+template <typename Wanted>
+const AskedOfKeys* askedAt(const QObject* w, Wanted wanted) {
     for (const QObject* o = w; o; o = o->parent()) {
-        auto it = all.find(o);
-        if (it != all.end()) return &*it;
+        const AskedOfKeys* asked = AskedOfKeys::of(o);
+        if (asked && wanted(*asked)) return asked;
         if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) break;
     }
     return nullptr;
@@ -116,8 +115,12 @@ protected:
             case QEvent::FocusIn:
                 passOverHiddenTabStop(watched, static_cast<QFocusEvent*>(event)->reason());
                 return false;
+            case QEvent::ShortcutOverride:
+                if (watched->isWindowType()) typeahead::handedOn(static_cast<QKeyEvent*>(event));
+                return false;
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
+                if (watched->isWindowType()) typeahead::handedOn(static_cast<QKeyEvent*>(event));
                 return keyEvent(watched, static_cast<QKeyEvent*>(event));
             default:
                 return false;
@@ -168,11 +171,11 @@ private:
         }
 
         // 4. Entry fields.
-        auto field = registered().fields.constFind(watched);
-        if (field != registered().fields.constEnd()) {
+        const AskedOfKeys* asked = AskedOfKeys::of(watched);
+        if (asked && asked->fieldKey) {
             const QChar c = fieldCharacter(key);
-            // A copy: the handler may ask a question, and what runs meanwhile register more.
-            const std::function<void(QChar)> handler = *field;
+            // A copy: the handler may ask a question, and what runs meanwhile may ask more.
+            const std::function<void(QChar)> handler = asked->fieldKey;
             if (!c.isNull()) handler(c);
             return c == QChar(10);  // Ctrl+Enter and the like act nowhere else
         }
@@ -183,8 +186,9 @@ private:
 
         // 6. Pictures.
         if (enter || key->key() == Qt::Key_Escape) {
-            if (const auto* close = registeredAt(registered().covers, watched)) {
-                const std::function<void()> closeCover = *close;
+            if (const auto* cover =
+                    askedAt(watched, [](const AskedOfKeys& a) { return bool(a.closeCover); })) {
+                const std::function<void()> closeCover = cover->closeCover;
                 closeCover();
                 return true;
             }
@@ -194,7 +198,7 @@ private:
         if (enter) return enterOnButton(watched);
 
         // 8. Windows.
-        if (key->key() == Qt::Key_Escape && !held(key) && registered().closeOnEsc.contains(watched)) {
+        if (key->key() == Qt::Key_Escape && !held(key) && asked && asked->closeOnEsc) {
             static_cast<QWidget*>(watched)->close();
             return true;
         }
@@ -255,18 +259,15 @@ void keysReachUnder(QWidget* control, QWidget* cover) {
 }
 
 void onFieldKey(QLineEdit* field, std::function<void(QChar)> handler) {
-    registered().fields.insert(field, std::move(handler));
-    forgetWhenGone(field);
+    AskedOfKeys::at(field).fieldKey = std::move(handler);
 }
 
 void closesOnKeys(QWidget* cover, std::function<void()> close) {
-    registered().covers.insert(cover, std::move(close));
-    forgetWhenGone(cover);
+    AskedOfKeys::at(cover).closeCover = std::move(close);
 }
 
-void closesOnEsc(QWidget* window) {
-    registered().closeOnEsc.insert(window, true);
-    forgetWhenGone(window);
-}
+void closesOnEsc(QWidget* window) { AskedOfKeys::at(window).closeOnEsc = true; }
 
 }  // namespace qv
+
+#include "Keyboard.moc"

@@ -6,8 +6,8 @@
 //   ---------------------+--------------------------+--------------------------------------------------
 //   1 a press belongs to | any                      | a key that went down in a window that a box now
 //     its window         |                          | blocks waits for the box to go, then reaches that
-//                        |                          | window in the order typed: it never answers the
-//                        |                          | box (TypeAhead.h)
+//                        |                          | window in the order typed, before any key typed
+//                        |                          | later: it never answers the box (TypeAhead.h)
 //   2 held keys          | any                      | a key already down when a window of the program got
 //                        |                          | the focus acts nowhere until let go of and pressed
 //                        |                          | again (HeldKeys.h)
@@ -33,7 +33,7 @@
 //
 // Past these rules, keys are the controls' own: Qt's, and a few of the program's widgets, each in its
 // key handler (the grids let Ctrl+Tab and Ctrl+Shift+Tab leave them, the winners list scrolls and
-// selects, a report preview closes on Esc). On a platform that cannot say which keys are down,
+// selects). On a platform that cannot say which keys are down,
 // rule 2 takes keys as let go of when the program loses the focus, and rule 1 keeps nothing.
 
 #include <QtGlobal>

@@ -1,21 +1,30 @@
 #pragma once
 // Keys typed ahead for a window that a box now blocks (Keyboard.h, rule 1).
 //
-// Keys typed while the program is busy wait in the window system's queue. When the busy work
-// ends by showing a box, the keys that went down in the window before the box was shown belong to
-// that window, not to the box: Qt would hand them to the box (a typed Enter answering a question
-// never seen) or drop them as meant for a blocked window (a typed entry gone without a trace). So
-// they wait for the box to go, then reach the window in the order typed.
+// Keys typed while the program is busy wait in the window system's queue, and the program takes
+// them all at once when it is free again. If one of them shows a box (an Enter asking a question),
+// the keys typed after it went down in the window before the box was shown: they belong to that
+// window, not to the box. Qt would hand them to the box (a typed Enter answering a question never
+// seen) or drop them as meant for a blocked window (a typed entry gone without a trace). So:
+//  - the window system hands a window one key at a time: the next waits until Qt has handed the
+//    one before on, so that a key showing a box is known to do so before the next is let through;
+//  - keys of a window that a box blocks, and every key after them, wait, and reach the window once
+//    no box blocks it, one by one and in the order typed, before any key typed later;
+//  - keys pressed once the box is on the screen are the box's, even those that reach the window
+//    before the box has the focus.
+// What waits is the window's own (a child object of the window): it goes with the window, and a
+// window keeps at most kMostKeysKept of them.
 
 #include <QtGlobal>
 #include <functional>
 
+class QKeyEvent;
 class QWindow;
 
 namespace qv::typeahead {
 
-// A box blocks `window`, or no longer does.
-void windowBlocked(QWindow* window, bool blocked);
+// More keys than an operator types ahead of any question; further keys are dropped.
+constexpr int kMostKeysKept = 512;
 
 // A key event as the window system gave it: a press or a release, its key's native scan code and
 // its time stamp.
@@ -23,12 +32,32 @@ struct KeyEvent {
     bool release = false;
     quint32 scanCode = 0;
     quint64 timestamp = 0;
+    bool operator==(const KeyEvent&) const = default;
 };
 
-// Keeps a key event that went down or up in `window` while a box blocks it: `deliver` hands it
-// to the window once no box blocks it, in the order kept. False when the window takes keys now.
-// A release kept is a key let go of all the same (HeldKeys.h): a new press of it, in the box
-// included, is a press of its own.
-bool keep(QWindow* window, const KeyEvent& event, std::function<void()> deliver);
+// Hands a kept key event to the window system again, for `window`; it comes back through
+// `keep` with `handedBack` set.
+using HandBack = std::function<void(QWindow* window)>;
+
+// A box blocks `window`, or no longer does.
+void windowBlocked(QWindow* window, bool blocked);
+
+// The window system gives `window` a key event (`handedBack`: one this unit handed back). False:
+// Qt takes it now. True: it is kept, and handed back once its turn comes. A release kept behind a
+// box is a key let go of all the same (HeldKeys.h): a new press of it, in the box included, is a
+// press of its own.
+bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack handBack);
+
+// A box that blocks the program's other windows is on the screen now: a key those windows get
+// from now on was pressed with the box in view, and is the box's. The window system gives the box
+// the focus a moment after showing it; keys pressed meanwhile go to the window that had the focus,
+// and wait for the box to get it.
+void boxMapped(QWindow* box);
+// The window system gave `window` the focus.
+void focusCame(QWindow* window);
+
+// Qt hands a key event to a window (seen at the window, before its controls): the key let through
+// has been taken, and the next may follow.
+void handedOn(const QKeyEvent* event);
 
 }  // namespace qv::typeahead

@@ -1,10 +1,12 @@
 #include "desktop/UiServices.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <chrono>
@@ -20,9 +22,28 @@ namespace {
 // minimised (or on one that stays active when no window manager follows the clicks).
 QWidget* dialogParent() { return windowInView(); }
 
+// Without a window manager nobody gives the focus back when a box closes: the X focus stays on
+// the root window, and keys reach the program only while the pointer is over it. The window that
+// had the focus when the box came gets it back once the box is gone, as a window manager does.
+class FocusComesBack {
+public:
+    FocusComesBack() : had_(QApplication::activeWindow()) {}
+    ~FocusComesBack() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (had_ && had_->isVisible() && !had_->isMinimized() && (!modal || modal == had_))
+            had_->activateWindow();
+    }
+    FocusComesBack(const FocusComesBack&) = delete;
+    FocusComesBack& operator=(const FocusComesBack&) = delete;
+
+private:
+    QPointer<QWidget> had_;
+};
+
 // Messages quote file content (names, values, a file's first element): always shown as written,
 // never as markup that could hide text or load a picture a file names.
 void showNotice(const QString& text, const QString& caption) {
+    FocusComesBack focus;
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -34,6 +55,7 @@ QtDialogService::QtDialogService() { installKeyboardRules(); }
 void QtDialogService::information(const QString& text, const QString& caption) { showNotice(text, caption); }
 
 bool QtDialogService::question(const QString& text, const QString& caption, bool defaultYes) {
+    FocusComesBack focus;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText("Sim");
@@ -48,6 +70,7 @@ QString QtDialogService::openFileName(const QString& caption, const QString& fol
     QString qtFilter = filter;
     int bar = filter.indexOf('|');
     if (bar >= 0) qtFilter = filter.left(bar) + " (" + filter.mid(bar + 1) + ")";
+    FocusComesBack focus;
     QFileDialog dlg(dialogParent(), caption, folder, qtFilter);
     dlg.setFileMode(QFileDialog::ExistingFile);
     // A name typed without an extension takes the filter's one ("*.jpg" → "jpg").
@@ -60,6 +83,7 @@ QString QtDialogService::openFileName(const QString& caption, const QString& fol
 }
 
 quint32 QtDialogService::chooseColor(quint32 initial) {
+    FocusComesBack focus;
     QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
     QColor c = QColorDialog::getColor(start, dialogParent());
     if (!c.isValid()) return initial;

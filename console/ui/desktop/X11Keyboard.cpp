@@ -64,7 +64,14 @@ public:
                     ownWindow(focus->event)) {
                     heldkeys::nativeFocusIn();
                     focusJustCame_ = true;
+                    typeahead::focusCame(ownWindow(focus->event));
                 }
+                return false;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
+                QWindow* window = ownWindow(map->window);
+                if (window && window == QGuiApplication::modalWindow()) typeahead::boxMapped(window);
                 return false;
             }
             case XCB_KEY_PRESS:
@@ -75,13 +82,17 @@ public:
                 const xcb_key_press_event_t kept = *key;
                 const typeahead::KeyEvent what{(event->response_type & 0x7f) == XCB_KEY_RELEASE, key->detail,
                                                key->time};
-                return typeahead::keep(window, what, [kept] {
+                // Sent by a client, not typed: one of the keys handed back (TypeAhead.h).
+                const bool sent = (event->response_type & 0x80) != 0;
+                return typeahead::keep(window, what, sent, [kept](QWindow* to) {
                     xcb_connection_t* c = xConnection();
-                    if (!c) return;
-                    // The same event again, to the window it went to: Qt takes it as it took the
-                    // first (its time stamp included), now that no box blocks the window.
-                    xcb_send_event(c, false, kept.event, XCB_EVENT_MASK_NO_EVENT,
-                                   reinterpret_cast<const char*>(&kept));
+                    if (!c || !to || !to->handle()) return;
+                    // The same event again: Qt takes it as it took the first (its time stamp
+                    // included), now that its turn has come.
+                    xcb_key_press_event_t again = kept;
+                    again.event = xcb_window_t(to->winId());
+                    xcb_send_event(c, false, again.event, XCB_EVENT_MASK_NO_EVENT,
+                                   reinterpret_cast<const char*>(&again));
                     xcb_flush(c);
                 });
             }

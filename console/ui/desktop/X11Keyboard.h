@@ -17,8 +17,8 @@ std::optional<KeysDown> xServerKeysDown();
 //  - a window of the program getting the focus asks which keys are down (HeldKeys.h), and takes
 //    the exact answer that X sends with the focus to the windows that asked for it
 //    (followKeysWithFocus);
-//  - a key that goes down or up in a window that a box blocks is kept for it (TypeAhead.h), and
-//    handed back to the X server, to the same window, once the box is gone.
+//  - every key event of a window goes through TypeAhead.h: one kept is handed back through the X
+//    server, to the same window, once its turn comes.
 void followX11Keyboard();
 
 // Asks X to tell, with every focus `window` gets, which keys were down at that moment (KeymapNotify).

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPageLayout>
@@ -18,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Services.h"
+#include "desktop/Keyboard.h"
 #include "desktop/WindowActivation.h"
 #include "reports/layer/PrintJob.h"
 
@@ -80,6 +80,7 @@ PreviewWindow::PreviewWindow(const QString& title, const PageSetup& setup, Repor
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(title);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    qv::closesOnEsc(this);  // as Close does
     // No minimise or maximise button and no window menu. Some window managers (openbox) keep those
     // on any title bar whatever the window asks, so the limited preview has none: it fills the
     // screen, with its own Close.
@@ -175,14 +176,6 @@ void PreviewWindow::open() {
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit closed();
-}
-
-void PreviewWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::updatePageLabel() {

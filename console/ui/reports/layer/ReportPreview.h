@@ -84,8 +84,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc closes the preview, as Close does.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void printPages();

@@ -1,0 +1,356 @@
+// Keys typed ahead of a question and held keys, through a real X server: an Xvfb of the test's own, keys
+// typed as a keyboard types them (the XTEST extension, from a thread of the test's own, at the times an
+// operator types them), and a slow disk (the sync of a written file takes a while), so that the keys wait in
+// the X server's queue while the program writes. Offscreen tests hand key events to the windows one by one;
+// here they come as X sends them: many at once, taken by Qt before any of them reaches a window.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "SystemFixture.h"
+#include "TestLocale.h"
+#include "ValidatedPacket.h"
+#include "desktop/Keyboard.h"
+#include "desktop/UiServices.h"
+#include "panels/PanelValidacao.h"
+
+namespace {
+
+std::atomic<int> g_syncMs{0};
+
+}  // namespace
+
+// A slow disk: every sync of the program's files takes g_syncMs (the program's own files are
+// written by code linked into this test, whose calls come here).
+extern "C" int fsync(int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_syncMs.load()));
+    return int(syscall(SYS_fsync, fd));
+}
+extern "C" int fdatasync(int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_syncMs.load()));
+    return int(syscall(SYS_fdatasync, fd));
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A keyboard: key presses and releases made by the X server itself, as if typed.
+class Keyboard {
+public:
+    Keyboard() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~Keyboard() {
+        if (typing_.joinable()) typing_.join();
+        focus();  // a round trip: every key is typed before the connection goes
+        xcb_disconnect(c_);
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // Types `keys` ('\n' is Enter, '\x1b' Esc, '|' a pause of `pause`), a key every `gap`,
+    // from a thread of its own, while the program runs.
+    void type(std::string keys, std::chrono::milliseconds gap, std::chrono::milliseconds pause = 0ms) {
+        if (typing_.joinable()) typing_.join();
+        typing_ = std::thread([this, keys, gap, pause] {
+            for (char k : keys) {
+                if (k == '|') {
+                    std::this_thread::sleep_for(pause);
+                    continue;
+                }
+                fake(XCB_KEY_PRESS, code(k));
+                fake(XCB_KEY_RELEASE, code(k));
+                std::this_thread::sleep_for(gap);
+            }
+        });
+    }
+    // Holds `key` down for `time`, as an operator leaning on it: the X server repeats it.
+    void hold(char key, std::chrono::milliseconds time) {
+        if (typing_.joinable()) typing_.join();
+        typing_ = std::thread([this, key, time] {
+            fake(XCB_KEY_PRESS, code(key));
+            std::this_thread::sleep_for(time);
+            fake(XCB_KEY_RELEASE, code(key));
+        });
+    }
+    void waitTyped() {
+        if (typing_.joinable()) typing_.join();
+    }
+
+    // Types `key` the moment the X server maps a window (the question), before the program has
+    // heard of it and given it the focus: on a connection and a thread of its own, waiting for it.
+    void typeOnNextMap(char key) {
+        if (typing_.joinable()) typing_.join();
+        // Watching before the question can be mapped: a round trip makes sure of it.
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        typing_ = std::thread([key, c] {
+            for (const auto until = std::chrono::steady_clock::now() + 10s;
+                 std::chrono::steady_clock::now() < until;) {
+                xcb_generic_event_t* e = xcb_poll_for_event(c);
+                if (!e) {
+                    std::this_thread::sleep_for(100us);
+                    continue;
+                }
+                const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                std::free(e);
+                if (!mapped) continue;
+                for (uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+                    xcb_test_fake_input(c, type, code(key), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                // A round trip: the keys are typed before the connection goes.
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                break;
+            }
+            xcb_disconnect(c);
+        });
+    }
+
+    // The window that has the X focus.
+    xcb_window_t focus() {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t w = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return w;
+    }
+
+private:
+    // Key codes of Xvfb's keyboard.
+    static xcb_keycode_t code(char k) {
+        if (k == '\n') return 36;
+        if (k == '\x1b') return 9;
+        if (k == '0') return 19;
+        return xcb_keycode_t(10 + (k - '1'));
+    }
+    void fake(uint8_t type, xcb_keycode_t code) {
+        xcb_test_fake_input(c_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
+    xcb_connection_t* c_;
+    std::thread typing_;
+};
+
+std::set<int> validated(qv::Table& vali) {
+    std::set<int> numbers;
+    for (vali.first(); !vali.eof(); vali.next()) numbers.insert(vali.value("Numero").toInt());
+    return numbers;
+}
+
+// The validation panel on the screen with card 11 validated, the real message boxes, and a
+// disk whose syncs take 0.3 s.
+struct TypingAhead : ::testing::Test {
+    qvtest::WorkFolder folder;
+    qvtest::FakeServices fakes;
+    qv::QtDialogService boxes;
+    Keyboard keyboard;
+    qv::Table* vali = nullptr;
+
+    void SetUp() override {
+        qv::Services services = fakes.services();
+        services.dialogs = &boxes;
+        qv::createWindows(services);
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
+        vali = &MainForm->state.tables.TableVali;
+        qvtest::validateCard(*vali, 11);
+        MainForm->MenuValidacao->trigger();
+        ASSERT_EQ(QApplication::focusWidget(), MainForm->PanelValidacao->EditVal);
+        g_syncMs = 300;
+    }
+    void TearDown() override {
+        keyboard.waitTyped();
+        g_syncMs = 0;
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        qv::destroyWindows();
+    }
+
+    // Runs `answer` once the question the typed keys raise is shown and has the focus (from within
+    // the question's own wait, as the keys come).
+    void onQuestion(std::function<void(QWidget*)> answer) {
+        auto* poll = new QTimer(MainForm);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isActiveWindow()) return;
+            poll->deleteLater();
+            poll->stop();
+            answer(box);
+        });
+        poll->start();
+    }
+    bool settlesAt(const std::set<int>& wanted) {
+        return QTest::qWaitFor([&] { return validated(*vali) == wanted; }, 15000);
+    }
+};
+
+std::string numbers(const std::set<int>& s) {
+    std::string out;
+    for (int n : s) out += std::to_string(n) + " ";
+    return out;
+}
+
+// "22⏎11⏎33⏎44⏎" typed in 0.3 s while 22 is written: "Exclusão de cartela" asks about 11, and is
+// answered No. 33 and 44 were lost: Qt had taken every typed key at once, and dropped those meant
+// for the window the question blocked. Without a window manager the focus then stayed on the
+// root window.
+TEST_F(TypingAhead, KeysTypedBeforeAQuestionReachTheFieldOnceItIsAnswered) {
+    bool asked = false;
+    bool answeredByATypedKey = false;
+    onQuestion([&](QWidget* box) {
+        asked = true;
+        keyboard.waitTyped();
+        QTest::qWait(100);
+        answeredByATypedKey = !box->isVisible();
+        keyboard.type("\x1b", 25ms);  // No
+    });
+    keyboard.type("22\n11\n33\n44\n", 25ms);
+    EXPECT_TRUE(settlesAt({11, 22, 33, 44})) << "validated: " << numbers(validated(*vali));
+    EXPECT_TRUE(asked) << "no question appeared";
+    EXPECT_FALSE(answeredByATypedKey);
+    EXPECT_TRUE(MainForm->PanelValidacao->EditVal->text().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard.focus() == xcb_window_t(MainForm->winId()); }))
+        << "the focus did not come back to the main window";
+}
+
+// "22⏎11⏎33⏎" typed ahead; the question answered Yes (11 removed, a slow write), "4" typed 0.15 s
+// later and Enter later still. The keys typed before the question came back after the "4", and
+// made 433, a card nobody typed.
+TEST_F(TypingAhead, KeysTypedBeforeAQuestionComeBeforeKeysTypedAfterIt) {
+    onQuestion([&](QWidget*) {
+        keyboard.waitTyped();
+        keyboard.type("\n|4", 0ms, 150ms);  // Yes, the default
+    });
+    keyboard.type("22\n11\n33\n", 35ms);
+    EXPECT_TRUE(settlesAt({22, 33})) << "validated: " << numbers(validated(*vali));
+    keyboard.waitTyped();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MainForm->PanelValidacao->EditVal->text() == "4"; }))
+        << "the field holds \"" << MainForm->PanelValidacao->EditVal->text().toStdString() << "\"";
+    keyboard.type("\n", 0ms);
+    EXPECT_TRUE(settlesAt({4, 22, 33})) << "validated: " << numbers(validated(*vali));
+}
+
+// Esc pressed the moment "Exclusão de cartela" is mapped, before the program gave it the focus:
+// the key reached the window behind it, was held back as typed ahead, and the question waited.
+TEST_F(TypingAhead, AKeyPressedOnceTheQuestionIsOnTheScreenAnswersIt) {
+    bool asked = false;
+    bool open = false;
+    auto* poll = new QTimer(MainForm);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        asked = true;
+        open = !QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+        if (open) box->close();
+    });
+    poll->start(1);
+    keyboard.typeOnNextMap('\x1b');  // No
+    MainForm->PanelValidacao->EditVal->setText("11");
+    QTest::keyClick(MainForm->PanelValidacao->EditVal, Qt::Key_Return);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(open) << "Esc pressed once the question was shown did not answer it";
+    EXPECT_EQ(validated(*vali), std::set<int>{11});
+}
+
+// Enter held on a button whose press keeps the program busy a moment (a ball drawn): the key's
+// repeats wait in the X server's queue meanwhile, and come at once. The release of a repeat, held
+// back to keep its turn, was taken for the key let go of, and the press of the same instant
+// pressed the button again.
+TEST(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
+    qv::installKeyboardRules();
+    QWidget window;
+    window.setWindowTitle("Sorteio");
+    auto* button = new QPushButton("Sortear pedra", &window);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&presses] {
+        ++presses;
+        std::this_thread::sleep_for(250ms);
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    Keyboard keyboard;
+    for (int hold = 1; hold <= 3; ++hold) {
+        keyboard.hold('\n', 1500ms);
+        QTest::qWait(1700);
+        keyboard.waitTyped();
+        QTest::qWait(500);
+        EXPECT_EQ(presses, hold) << "Enter held " << hold << " time(s)";
+        presses = hold;
+    }
+}
+
+// An X server of the test's own, gone with the test.
+class OwnXServer {
+public:
+    OwnXServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The number, then a new line: the server ends if the pipe closes before the line is whole.
+        std::string number;
+        for (char ch; read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~OwnXServer() {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace
+
+// On the X server of its own rather than the shared offscreen main.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    OwnXServer x;
+    if (x.display().empty()) {
+        std::fprintf(stderr, "Xvfb não iniciou (scripts/install-deps.sh instala o pacote xvfb)\n");
+        return 1;
+    }
+    qputenv("DISPLAY", x.display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qvtest::useTestLocale();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
