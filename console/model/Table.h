@@ -99,8 +99,8 @@ public:
     FileResult openFrom(const QByteArray& content);
     // The same as open() from the rows of `other`, a table of the same file holding them unchanged as
     // the file it last read or wrote, which is still there: those rows are taken instead of the file
-    // being read again. Both tables share one copy of them until either writes; the first write on
-    // either side copies every row then. Otherwise (other closed or changed, the file replaced
+    // being read again. Both tables share the blocks of rows until either writes; a write on either
+    // side copies only the block it touches (each table has its own copy of the rows' order). Otherwise (other closed or changed, the file replaced
     // since) open().
     FileResult openSharingRowsOf(const Table& other);
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
