@@ -100,8 +100,8 @@ public:
     // The same as open() from the rows of `other`, a table of the same file holding them unchanged as
     // the file it last read or wrote, which is still there: those rows are taken instead of the file
     // being read again. Both tables share the blocks of rows until either writes; a write on either
-    // side copies only the block it touches (each table has its own copy of the rows' order). Otherwise (other closed or changed, the file replaced
-    // since) open().
+    // side copies only the block it touches (each table has its own copy of the rows' order). Otherwise
+    // (other closed or changed, the file replaced since) open().
     FileResult openSharingRowsOf(const Table& other);
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and
