@@ -32,7 +32,7 @@ void createDefaultSettings(Table& t) {
 }  // namespace
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
-    : dialogs_(dialogs), validated_(TableVali, dialogs, notices_, files) {
+    : dialogs_(dialogs), files_(files), validated_(TableVali, dialogs, notices_, files) {
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
@@ -303,7 +303,7 @@ bool LocalTables::takeWinnersFileBack() {
     if (problem.isEmpty()) {
         ReplaceCheck check;
         check.keepReplaced = true;  // whatever is there when it is replaced goes aside, not away
-        written = replaceWholeFile(path, bytes, check);
+        written = replaceWholeFile(path, bytes, check, files_);
     }
     if (!written) {
         const QString inMemory =

@@ -120,6 +120,7 @@ private:
     void reportWrite(const Table& t, const FileResult& r);
 
     DialogService* dialogs_;
+    FileSystem& files_;
     Notices notices_;
     ValidatedFile validated_;
 };
