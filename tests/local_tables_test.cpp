@@ -582,6 +582,42 @@ TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) 
     EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
 }
 
+// The program ending after another program spoiled the winners file: the spoiled file is kept aside
+// and told, not written over unseen, and every winner is written in its place; past the bound of
+// copies it stays as it is.
+TEST(LocalTables, AWinnersFileSpoiledBeforeTheEndIsKeptAsideRatherThanWrittenOver) {
+    for (const bool boundReached : {false, true}) {
+        OpenDraw draw;
+        auto& [folder, dialogs, t] = draw;
+        addWinners(t.TableGanha, 1, 10, 20);
+        ASSERT_TRUE(t.reportOpen());
+        t.reportClose();
+        const QString path = folder.file("ganhadoras.cds");
+        if (boundReached)
+            for (int i = 0; i < qv::kMaxKeptAside; ++i)
+                writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
+        writeFile(path, "não é uma tabela");
+        addWinners(t.TableGanha, 11, 3, 21);
+
+        t.closeAll();
+        ASSERT_EQ(dialogs.calls.size(), 1u) << boundReached;
+        const QStringList kept =
+            QDir(folder.path()).entryList({"ganhadoras.cds.ilegivel-2*"}, QDir::Files, QDir::Name);
+        if (boundReached) {
+            EXPECT_TRUE(kept.isEmpty());
+            EXPECT_TRUE(
+                dialogs.calls[0].text.endsWith("As 13 cartelas premiadas do sorteio não foram gravadas."))
+                << dialogs.calls[0].text.toStdString();
+            EXPECT_EQ(readAll(path), "não é uma tabela");
+        } else {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(dialogs.calls[0].text.contains(kept[0])) << dialogs.calls[0].text.toStdString();
+            EXPECT_EQ(readAll(folder.file(kept[0])), "não é uma tabela");
+            EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}, {21, 3}}));
+        }
+    }
+}
+
 // However big, a file that is no table is refused where it first shows it, before the rest is read:
 // at its first bytes, at a byte no text holds, or where far more than a row goes by without markup
 // (which the general reader would take as a table of no winner).

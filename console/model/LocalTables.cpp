@@ -281,7 +281,7 @@ FileResult LocalTables::winnersFileFits() const {
     return {};
 }
 
-bool LocalTables::takeWinnersFileBack() {
+bool LocalTables::takeWinnersFileBack(bool ending) {
     const QString path = TableGanha.resolvedPath();
     FileResult read = winnersFileFits();
     if (read) read = TableGanhaRel.open();
@@ -306,9 +306,15 @@ bool LocalTables::takeWinnersFileBack() {
         written = replaceWholeFile(path, bytes, check, files_);
     }
     if (!written) {
+        // Once the program ends, memory holds them no longer.
         const QString inMemory =
-            rows == 1 ? QStringLiteral("A cartela premiada do sorteio continua na memória.")
-                      : QStringLiteral("As %1 cartelas premiadas do sorteio continuam na memória.").arg(rows);
+            ending
+                ? (rows == 1
+                       ? QStringLiteral("A cartela premiada do sorteio não foi gravada.")
+                       : QStringLiteral("As %1 cartelas premiadas do sorteio não foram gravadas.").arg(rows))
+            : rows == 1
+                ? QStringLiteral("A cartela premiada do sorteio continua na memória.")
+                : QStringLiteral("As %1 cartelas premiadas do sorteio continuam na memória.").arg(rows);
         if (dialogs_)
             dialogs_->information(read.error + u'\n' + written.error + u'\n' + inMemory, kFileErrorCaption);
         return false;
@@ -334,12 +340,14 @@ bool LocalTables::takeWinnersFileBack() {
     return true;
 }
 
+bool LocalTables::winnersFileChangedElsewhere() const {
+    return TableGanha.isOpen() && !TableGanha.fileIsAsLastSeen() && stampOf(TableGanha.resolvedPath()).exists;
+}
+
 bool LocalTables::reportOpen() {
-    if (TableGanha.isOpen() && !TableGanha.fileIsAsLastSeen() && stampOf(TableGanha.resolvedPath()).exists) {
-        // Another program wrote the winners file, or damaged it, since the winners table last read or
-        // wrote it: looked at before anything is written over it or read back into the winners.
-        if (!takeWinnersFileBack()) return false;
-    }
+    // Another program wrote the winners file, or damaged it, since the winners table last read or
+    // wrote it: looked at before anything is written over it or read back into the winners.
+    if (winnersFileChangedElsewhere() && !takeWinnersFileBack()) return false;
     if (TableGanha.isOpen()) {
         FileResult saved = TableGanha.save();
         if (!saved) {
@@ -408,6 +416,9 @@ void LocalTables::closeAll() {
         if (vali.saved || cardsAtStake) validated_.tell(vali);
         TableVali.closeWithoutWriting();
     }
+    // A winners file damaged since it was written is kept aside rather than written over unseen;
+    // when it cannot be kept, it stays as it is.
+    if (winnersFileChangedElsewhere() && !takeWinnersFileBack(true)) TableGanha.closeWithoutWriting();
     // The winners and the settings are told when they cannot be written; the files no later run
     // reads are closed quietly.
     for (Table* t : {&TableGanha, &TablePre})

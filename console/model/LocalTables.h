@@ -114,7 +114,10 @@ private:
     // taken as the file to read back; anything else is kept aside and the winners in memory written in
     // its place (told, naming the copy). False when that could not be done (told too): the winners
     // stay in memory, the file as it is.
-    bool takeWinnersFileBack();
+    // `ending`: the program is ending, so what cannot be written is not kept in memory either.
+    bool takeWinnersFileBack(bool ending = false);
+    // The winners file is there and is not the one the winners table last read or wrote.
+    bool winnersFileChangedElsewhere() const;
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);
