@@ -554,17 +554,25 @@ TEST(LocalTables, AWinnersFileThatCannotBeReadCostsNoneOfTheDrawsWinners) {
     for (const Spoiled& c : cases) expectWinnersSurvive(c);
 }
 
+// A draw of 10 winners at ball 20 whose file the report wrote, then spoiled by another program; with
+// `boundReached` the folder already holds as many copies aside as are kept. The file's path.
+QString spoilWrittenWinners(OpenDraw& draw, bool boundReached) {
+    addWinners(draw.t.TableGanha, 1, 10, 20);
+    EXPECT_TRUE(draw.t.reportOpen());
+    draw.t.reportClose();
+    const QString path = draw.folder.file("ganhadoras.cds");
+    if (boundReached)
+        for (int i = 0; i < qv::kMaxKeptAside; ++i) writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
+    writeFile(path, "não é uma tabela");
+    return path;
+}
+
 // Past the bound of copies aside the spoiled file stays as it is and the report is not shown; the
 // winners stay in memory, and are written once a copy can be kept again.
 TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) {
     OpenDraw draw;
     auto& [folder, dialogs, t] = draw;
-    addWinners(t.TableGanha, 1, 10, 20);
-    ASSERT_TRUE(t.reportOpen());
-    t.reportClose();
-    const QString path = folder.file("ganhadoras.cds");
-    for (int i = 0; i < qv::kMaxKeptAside; ++i) writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
-    writeFile(path, "não é uma tabela");
+    const QString path = spoilWrittenWinners(draw, true);
 
     EXPECT_FALSE(t.reportOpen());
     t.reportClose();
@@ -589,14 +597,7 @@ TEST(LocalTables, AWinnersFileSpoiledBeforeTheEndIsKeptAsideRatherThanWrittenOve
     for (const bool boundReached : {false, true}) {
         OpenDraw draw;
         auto& [folder, dialogs, t] = draw;
-        addWinners(t.TableGanha, 1, 10, 20);
-        ASSERT_TRUE(t.reportOpen());
-        t.reportClose();
-        const QString path = folder.file("ganhadoras.cds");
-        if (boundReached)
-            for (int i = 0; i < qv::kMaxKeptAside; ++i)
-                writeFile(path + QString(".ilegivel-old-%1").arg(i), "x");
-        writeFile(path, "não é uma tabela");
+        const QString path = spoilWrittenWinners(draw, boundReached);
         addWinners(t.TableGanha, 11, 3, 21);
 
         t.closeAll();
