@@ -29,6 +29,11 @@ void createDefaultSettings(Table& t) {
     t.post();
 }
 
+// `one` for a single winning card, else `many` with the count.
+QString winnersText(int rows, const char* one, const char* many) {
+    return rows == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(rows);
+}
+
 }  // namespace
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
@@ -126,7 +131,7 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
 
 void LocalTables::prepareWorkingFolder() {
     QStringList keptAside;
-    removeLeftoverNewFiles(QDir::currentPath(), &keptAside);
+    removeLeftoverNewFiles(QDir::currentPath(), &keptAside, files_);
     // What a write cut short left there may be another program's edit: it is kept, and said where.
     if (!keptAside.isEmpty() && dialogs_)
         dialogs_->information(
@@ -308,13 +313,10 @@ bool LocalTables::takeWinnersFileBack(bool ending) {
     if (!written) {
         // Once the program ends, memory holds them no longer.
         const QString inMemory =
-            ending
-                ? (rows == 1
-                       ? QStringLiteral("A cartela premiada do sorteio não foi gravada.")
-                       : QStringLiteral("As %1 cartelas premiadas do sorteio não foram gravadas.").arg(rows))
-            : rows == 1
-                ? QStringLiteral("A cartela premiada do sorteio continua na memória.")
-                : QStringLiteral("As %1 cartelas premiadas do sorteio continuam na memória.").arg(rows);
+            ending ? winnersText(rows, "A cartela premiada do sorteio não foi gravada.",
+                                 "As %1 cartelas premiadas do sorteio não foram gravadas.")
+                   : winnersText(rows, "A cartela premiada do sorteio continua na memória.",
+                                 "As %1 cartelas premiadas do sorteio continuam na memória.");
         if (dialogs_)
             dialogs_->information(read.error + u'\n' + written.error + u'\n' + inMemory, kFileErrorCaption);
         return false;
@@ -323,19 +325,17 @@ bool LocalTables::takeWinnersFileBack(bool ending) {
     notices_.ended(TableGanha.fileName().toLower() + "/write");
     const QString kept = shownPath(written.keptAs);
     const QString line =
-        rows == 0 ? QStringLiteral(
-                        "Ele foi guardado como \"%1\"; o sorteio ainda não tem cartela premiada, e "
-                        "uma tabela vazia foi gravada no lugar dele.")
-                        .arg(kept)
-        : rows == 1 ? QStringLiteral(
-                          "Ele foi guardado como \"%1\", e a cartela premiada do sorteio, que "
-                          "continua na memória, foi gravada no lugar dele.")
-                          .arg(kept)
-                    : QStringLiteral(
-                          "Ele foi guardado como \"%1\", e as %2 cartelas premiadas do sorteio, que "
-                          "continuam na memória, foram gravadas no lugar dele.")
-                          .arg(kept)
-                          .arg(rows);
+        rows == 0
+            ? QStringLiteral(
+                  "Ele foi guardado como \"%1\"; o sorteio ainda não tem cartela premiada, e "
+                  "uma tabela vazia foi gravada no lugar dele.")
+                  .arg(kept)
+            : QStringLiteral("Ele foi guardado como \"%1\", e %2 no lugar dele.")
+                  .arg(kept, winnersText(rows,
+                                         "a cartela premiada do sorteio, que continua na memória, foi "
+                                         "gravada",
+                                         "as %1 cartelas premiadas do sorteio, que continuam na memória, "
+                                         "foram gravadas"));
     if (dialogs_) dialogs_->information(read.error + u'\n' + line, "Arquivo ilegível");
     return true;
 }

@@ -110,11 +110,10 @@ private:
     // Refuses a winners file past that size, with more rows than kMostWinnerRows, or that shows it is
     // no table of winners in a look through it, before it is read.
     FileResult winnersFileFits() const;
-    // Step 1 of the draw report when another program changed the winners file: a table of winners is
-    // taken as the file to read back; anything else is kept aside and the winners in memory written in
-    // its place (told, naming the copy). False when that could not be done (told too): the winners
-    // stay in memory, the file as it is.
-    // `ending`: the program is ending, so what cannot be written is not kept in memory either.
+    // When another program changed the winners file (step 1 of the draw report, and the end of the
+    // program): a table of winners is taken as the file to read back; anything else is kept aside and
+    // the winners in memory written in its place (told, naming the copy). False when that could not
+    // be done (told too): the file stays as it is, the winners in memory, unless `ending`.
     bool takeWinnersFileBack(bool ending = false);
     // The winners file is there and is not the one the winners table last read or wrote.
     bool winnersFileChangedElsewhere() const;

@@ -690,14 +690,14 @@ LeftoverFate leftoverFate(const QString& leftover) {
     return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
 }
 
-bool settleLeftover(const QString& leftover, QString* keptAs) {
+bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
     const QByteArray native = QFile::encodeName(leftover);
     switch (leftoverFate(leftover)) {
         case LeftoverFate::Remove:
             return ::unlink(native.constData()) == 0;
         case LeftoverFate::KeepAside: {
             const QString kept = asideName(leftoverOwner(leftover));
-            if (renameNoReplace(realFileSystem(), native, QFile::encodeName(kept)) != 0) return false;
+            if (renameNoReplace(fs, native, QFile::encodeName(kept)) != 0) return false;
             if (keptAs) *keptAs = QDir::current().relativeFilePath(kept);
             return true;
         }
@@ -707,7 +707,7 @@ bool settleLeftover(const QString& leftover, QString* keptAs) {
     return false;
 }
 
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside) {
+int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSystem& fs) {
     const QDir dir(folder);
     int removed = 0;
     for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
@@ -720,7 +720,7 @@ int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside) {
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         QString kept;
-        if (leftoverMayGo(fd) && settleLeftover(dir.filePath(e), &kept)) {
+        if (leftoverMayGo(fd) && settleLeftover(dir.filePath(e), &kept, fs)) {
             ++removed;
             if (!kept.isEmpty() && keptAside) *keptAside << kept;
         }

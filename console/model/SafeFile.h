@@ -170,12 +170,13 @@ enum class LeftoverFate {
 LeftoverFate leftoverFate(const QString& leftover);
 // Acts on that: removes the leftover, or moves it aside (its name then in `keptAs`, relative to the
 // working folder). True when it is gone from its name.
-bool settleLeftover(const QString& leftover, QString* keptAs = nullptr);
+bool settleLeftover(const QString& leftover, QString* keptAs = nullptr, FileSystem& fs = realFileSystem());
 
 // Deals with what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
 // taken here: no live program holds it), each by settleLeftover; returns how many went. The names of those
 // kept aside are added to `keptAside`, for the operator.
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside = nullptr);
+int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside = nullptr,
+                           FileSystem& fs = realFileSystem());
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);

@@ -28,9 +28,8 @@ struct TableStore {
 
     QVector<FieldDef> fields;
     // Block b holds slots [b * kBlockSlots, (b + 1) * kBlockSlots); slot s holds `width` cells. A
-    // copy of the store shares every block until either side writes to it: a table opened as a copy
-    // of another (the draw report's) copies no row for it, and a row written on either side later
-    // copies the one block that holds it, not every row.
+    // copy of the store shares every block until either side writes to it; a row written on either
+    // side then copies the one block that holds it, not every row.
     std::vector<QList<Cell>> blocks;
     int slotsInUse = 0;  // slots made, free ones included
     std::vector<int> freeSlots;
