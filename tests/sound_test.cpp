@@ -895,7 +895,7 @@ TEST_F(RealSound, ASinkThatWakesLateGetsTheWholeSoundOrNoneOfIt) {
         Gets gets;
     };
     int b = 0;
-    for (const Case c : {Case{1500, Whole}, Case{2400, WholeOrNothing}, Case{4000, Nothing}}) {
+    for (const Case c : {Case{1500, Whole}, Case{2300, WholeOrNothing}, Case{4000, Nothing}}) {
         SCOPED_TRACE(QString("the sink sleeps %1 ms").arg(c.asleepMs).toStdString());
         const size_t before = server->streamLives().size();
         server->suspendSink(true);
