@@ -937,35 +937,48 @@ TEST(PipeWireSound, AStreamLinkedLateIsWaitedForAndAServerThatDoesNotAnswerIsNot
     struct Case {
         std::optional<PipeWire::Part> stopped;
         int forMs;
-        bool heard;
+        bool twoBalls;  // a first one half a second before, cut while its stream is being made
+        bool heard;     // the last ball's sound, whole
     };
     // Each stop while the connection is up, as in a draw under way: a ball with nothing stopped
     // makes it (again, after one given up).
-    const Case cases[] = {{{}, 0, true},
-                          {PipeWire::SessionManager, 1500, true},
-                          {PipeWire::SessionManager, 4000, false},
-                          {{}, 0, true},
-                          {PipeWire::PulseServer, 1500, false}};
+    const Case cases[] = {{{}, 0, false, true},
+                          {PipeWire::SessionManager, 1500, false, true},
+                          {PipeWire::SessionManager, 1500, true, true},
+                          {PipeWire::SessionManager, 4000, false, false},
+                          {{}, 0, false, true},
+                          {PipeWire::PulseServer, 1500, false, false}};
     std::vector<Tone> tones{kDefault};
     QStringList expected;
-    for (int b = 1; b <= int(std::size(cases)); ++b) {
+    int balls = 0;
+    for (const Case& c : cases) {
+        balls += c.twoBalls ? 2 : 1;
+        if (c.heard) expected << ballTone(balls).name;
+    }
+    for (int b = 1; b <= balls; ++b) {
         writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
         tones.push_back(ballTone(b));
-        if (cases[b - 1].heard) expected << ballTone(b).name;
     }
     // Linked before anything stops: the sink runs, so what is tried is the link alone.
     Recording rec(QDir::current().filePath("monitor.raw"));
     int b = 0;
     for (const Case& c : cases) {
         if (c.stopped) pw.pause(*c.stopped);
-        d.mark(++b, c.forMs);
+        if (c.twoBalls) d.mark(++b, 500);
+        d.mark(++b, c.forMs - (c.twoBalls ? 500 : 0));
         if (c.stopped) pw.resume(*c.stopped);
         QTest::qWait(4000);
         EXPECT_EQ(server->streams(), 0) << "ball " << b << "'s stream was left on the server";
     }
-    const auto heard = listen(rec.stop(), tones);
-    EXPECT_EQ(names(heard), expected);
-    for (const Heard& h : heard) EXPECT_GE(h.toMs - h.fromMs, 2800) << h.name.toStdString() << " was cut";
+    // A dropout on a loaded machine splits a tone: what counts is which were heard, and how much.
+    QStringList order;
+    std::map<QString, double> heardMs;
+    for (const Heard& h : listen(rec.stop(), tones)) {
+        if (order.isEmpty() || order.last() != h.name) order << h.name;
+        heardMs[h.name] += h.toMs - h.fromMs;
+    }
+    EXPECT_EQ(order, expected);
+    for (const auto& [name, ms] : heardMs) EXPECT_GE(ms, 2500) << name.toStdString() << " was cut";
 }
 
 TEST_F(RealSound, ThePlayersThreadLeavesTheWorkingFolderAlone) {

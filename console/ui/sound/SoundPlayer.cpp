@@ -87,9 +87,10 @@ std::unique_ptr<QIODevice> openRegular(const QString& path) {
 // to libpulse's own half-minute wait, after which it fails a stream the server would still make,
 // and nothing of a sound cut by a stall is heard late.
 // Some servers make a stream only once it is linked to an output (PipeWire's pulse server, whose
-// session manager links it): a late start shows there as a stream slow to be made. So while the
-// stream is being made, the server is judged by its answers to the connection's other requests,
-// and the stream is waited for as a sound slow to begin is, until kLatestStart.
+// session manager links it): a late start shows there as a stream slow to be made. So while a
+// stream is being made (the sound's, or one cut meanwhile, which goes first), the server is judged
+// by its answers to the connection's other requests, and the sound waits as one slow to begin
+// does, until kLatestStart.
 // The sound's clock starts when the server says it began playing (its started notice, or a
 // playing position past the start), not at the first samples handed over: an idle output takes
 // seconds to reach a new stream, and counting from the hand-over would cut a sound that plays.
@@ -164,15 +165,18 @@ private:
         if (!context_) connect();
     }
 
-    // When the server is late with what it owes, if it owes anything: the stream cut while it was
-    // being made; for the sound, its stream, the answer to where it stands and its start, its next
-    // samples once playing, or the end of its playing.
+    // When the server is late with what it owes, if it owes anything: while it makes a stream, the
+    // answer to the connection's question, and the stream itself (the sound's, or the one cut
+    // before it) by the sound's start bound; for the sound, its connection, the answer to where it
+    // stands and its start, its next samples once playing, or the end of its playing.
     std::optional<SteadyClock::time_point> lateAt() const {
         std::optional<SteadyClock::time_point> at;
         auto sooner = [&at](SteadyClock::time_point t) {
             if (!at || t < *at) at = t;
         };
-        if (leaving_) sooner(streamSince_ + kAtMostLate);
+        if (makingStream() && pingedSince_) sooner(*pingedSince_ + kAtMostLate);
+        // One cut while being made goes before another is made: the sound waits on it.
+        if (leaving_) sooner((sound_ ? askedAt_ : streamSince_) + kLatestStart);
         if (sound_ && !ended_) {
             if (startedAt_) {
                 // The server asks for more once it holds less than heldAheadUs_; at the end, all plays out.
@@ -182,9 +186,8 @@ private:
             } else if (awaitingStart()) {
                 sooner(askedAt_ + kLatestStart);
                 if (askedSince_) sooner(*askedSince_ + kAtMostLate);
-            } else if (makingStream()) {
-                sooner(askedAt_ + kLatestStart);
-                if (pingedSince_) sooner(*pingedSince_ + kAtMostLate);
+            } else if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+                sooner(askedAt_ + kLatestStart);  // its stream, or the one cut before it, is being made
             } else {
                 sooner(askedAt_ + kAtMostLate);  // the connection is still being made
             }
@@ -195,9 +198,10 @@ private:
     bool awaitingStart() const {
         return sound_ && !startedAt_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
-    // The server is making the sound's stream.
+    // The server is making a stream of ours: the sound's, or one cut meanwhile.
     bool makingStream() const {
-        return sound_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING;
+        return (sound_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING) ||
+               (leaving_ && pa_stream_get_state(leaving_) == PA_STREAM_CREATING);
     }
     bool late() const {
         const std::optional<SteadyClock::time_point> at = lateAt();
