@@ -309,11 +309,15 @@ public:
             }
         }
         previous_ = qgetenv("PULSE_SERVER");
+        named_ = true;
         qputenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").toLocal8Bit());
         if (!QTest::qWaitFor([] { return sinkListed(); }, 20000)) why_ = "pipewire-pulse shows no sink";
     }
     ~PipeWire() {
-        if (!previous_.isNull()) qputenv("PULSE_SERVER", previous_);
+        if (named_ && previous_.isNull())
+            qunsetenv("PULSE_SERVER");
+        else if (named_)
+            qputenv("PULSE_SERVER", previous_);
         for (int i = 3; i >= 0; --i) {
             if (parts_[i].state() == QProcess::NotRunning) continue;
             ::kill(pid_t(parts_[i].processId()), SIGCONT);
@@ -340,7 +344,8 @@ private:
 
     QTemporaryDir dir_;
     QProcess parts_[4];  // the session bus, then each Part
-    QByteArray previous_;
+    QByteArray previous_;  // PULSE_SERVER before it was named, null when unset
+    bool named_ = false;
     QString missing_, why_;
 };
 
