@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n
   libxcb-xtest0-dev
   libpulse-dev pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber dbus-daemon
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
@@ -30,6 +31,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # PipeWire is here for the sound tests, which start it themselves: a desktop keeps the sound
+  # server it had (PipeWire's pulse server and session manager would otherwise take PulseAudio's
+  # place at the next login).
+  for p in "${missing[@]}"; do
+    case "$p" in
+      pipewire-pulse) $SUDO systemctl --global disable pipewire-pulse.socket pipewire-pulse.service >/dev/null 2>&1 || true ;;
+      wireplumber) $SUDO systemctl --global disable wireplumber.service >/dev/null 2>&1 || true ;;
+    esac
+  done
 fi
 
 # The Brazilian locale, for dates and times as the operator reads them.

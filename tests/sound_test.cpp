@@ -31,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -220,6 +221,18 @@ public:
         }
         return lives;
     }
+    // When each run of pactl ended, in seconds of the server's clock: what it asked was done by then.
+    std::vector<double> pactlEnds() const {
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        static const QRegularExpression line(R"(^\(\s*([0-9.]+)\|.*Freed \d+ "pactl")");
+        std::vector<double> ends;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+            if (m.hasMatch()) ends.push_back(m.captured(1).toDouble());
+        }
+        return ends;
+    }
     // Ends the server at once, without a word to its clients.
     void kill() {
         if (daemon_.state() == QProcess::NotRunning) return;
@@ -240,6 +253,101 @@ private:
 };
 
 SoundServer* const server = static_cast<SoundServer*>(::testing::AddGlobalTestEnvironment(new SoundServer));
+
+// PipeWire's pulse server, as on a desktop that runs PipeWire: the daemon, its session manager
+// (WirePlumber, which links each new stream to a sink, on a session bus of its own) and the pulse
+// server, in folders of their own, with a null sink. Named to the player through PULSE_SERVER for
+// as long as it lives, in place of the PulseAudio of the other tests.
+class PipeWire {
+public:
+    enum Part { Daemon, SessionManager, PulseServer };
+
+    PipeWire() {
+        for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"})
+            if (QStandardPaths::findExecutable(program).isEmpty()) {
+                missing_ = QString(program) + " is not installed";
+                return;
+            }
+        const QString home = dir_.filePath("home"), runtime = dir_.filePath("run");
+        for (const QString& folder : {home + "/config/pipewire/pipewire.conf.d", runtime, dir_.filePath("tmp")})
+            QDir().mkpath(folder);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(home + "/config/pipewire/pipewire.conf.d/sink.conf",
+                  "context.objects = [ { factory = adapter args = { factory.name = support.null-audio-sink "
+                  "node.name = quorvena media.class = Audio/Sink object.linger = true "
+                  "audio.position = [ FL FR ] } } ]\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_STATE_HOME", home + "/state");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("TMPDIR", dir_.filePath("tmp"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
+        env.remove("PULSE_SERVER");
+        env.remove("DISPLAY");
+        const std::pair<const char*, QStringList> programs[] = {
+            {"dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtime + "/bus"}},
+            {"pipewire", {}},
+            {"wireplumber", {}},
+            {"pipewire-pulse", {}}};
+        const QString waitFor[] = {runtime + "/bus", runtime + "/pipewire-0", {}, runtime + "/pulse/native"};
+        for (int i = 0; i < 4; ++i) {
+            QProcess& p = parts_[i];
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier(dieWithParent);
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(dir_.filePath(QString(programs[i].first) + ".log"));
+            p.start(QStandardPaths::findExecutable(programs[i].first), programs[i].second);
+            if (!p.waitForStarted(10000)) {
+                why_ = QString(programs[i].first) + " did not start: " + p.errorString();
+                return;
+            }
+            if (!waitFor[i].isEmpty() && !QTest::qWaitFor([&] { return QFileInfo::exists(waitFor[i]); }, 20000)) {
+                why_ = QString(programs[i].first) + " made no socket";
+                return;
+            }
+        }
+        previous_ = qgetenv("PULSE_SERVER");
+        named_ = true;
+        qputenv("PULSE_SERVER", ("unix:" + runtime + "/pulse/native").toLocal8Bit());
+        if (!QTest::qWaitFor([] { return sinkListed(); }, 20000)) why_ = "pipewire-pulse shows no sink";
+    }
+    ~PipeWire() {
+        if (named_ && previous_.isNull())
+            qunsetenv("PULSE_SERVER");
+        else if (named_)
+            qputenv("PULSE_SERVER", previous_);
+        for (int i = 3; i >= 0; --i) {
+            if (parts_[i].state() == QProcess::NotRunning) continue;
+            ::kill(pid_t(parts_[i].processId()), SIGCONT);
+            parts_[i].kill();
+            parts_[i].waitForFinished(5000);
+        }
+    }
+
+    // Why it cannot be tried here (a program missing), or empty.
+    QString missing() const { return missing_; }
+    // Why it did not come up, or empty.
+    QString why() const { return why_; }
+
+    void pause(Part part) { ::kill(pid_t(process(part).processId()), SIGSTOP); }
+    void resume(Part part) { ::kill(pid_t(process(part).processId()), SIGCONT); }
+
+private:
+    QProcess& process(Part part) { return parts_[part + 1]; }
+    static bool sinkListed() {
+        QProcess info;
+        info.start("pactl", {"list", "short", "sinks"});
+        return info.waitForFinished(5000) && info.exitCode() == 0 && info.readAllStandardOutput().contains("quorvena");
+    }
+
+    QTemporaryDir dir_;
+    QProcess parts_[4];  // the session bus, then each Part
+    QByteArray previous_;  // PULSE_SERVER before it was named, null when unset
+    bool named_ = false;
+    QString missing_, why_;
+};
 
 // Records the null sink's monitor, mono 16-bit, into a file.
 class Recording {
@@ -628,6 +736,32 @@ TEST_F(RealSound, AServerThatStallsKeepsOneStreamAtMostAndPlaysNothingStaleWhenI
     EXPECT_EQ(server->streams(), 0);
 }
 
+// Stopped once the stream is made, before the idle sink begins it: the player's question of where
+// the stream stands goes unanswered, and the sound is dropped rather than begun late when the
+// server wakes. Nobody records the sink: it must stay idle for the stream to wait on it.
+TEST_F(RealSound, AServerThatStopsBeforeASoundBeginsDoesNotPlayItWhenItWakes) {
+    HangGuard guard("marking a ball while the sound server stops before playing it");
+    SoundDraw d;
+    writeFile("sp01.wav", toneWav({{ballTone(1).hz, 3000}}));
+    const size_t before = server->streamLives().size();
+    QElapsedTimer sinceBall;
+    sinceBall.start();
+    d.mark(1, 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return server->streams() == 1; }, 5000));
+    server->pause();
+    QTest::qWait(1800);
+    server->resume();
+    const double stoppedUntil = sinceBall.elapsed() / 1000.0;
+    QTest::qWait(4000);
+
+    const auto lives = server->streamLives();
+    ASSERT_EQ(lives.size(), before + 1);
+    // Freed as the server wakes (what it held may sound for a moment); played, it lives on 3 s.
+    EXPECT_LT(lives.back().seconds(), stoppedUntil + 0.25)
+        << "the sound went on after the server woke " << stoppedUntil << " s after the ball";
+    EXPECT_EQ(server->streams(), 0);
+}
+
 TEST_F(RealSound, AStallLongerThanTheClientLibraryWaitsLeavesNoStreamBehind) {
     HangGuard guard("marking balls while the sound server does not answer for long");
     SoundDraw d;
@@ -754,31 +888,102 @@ TEST_F(RealSound, TheFirstBallAfterTheServerRestartsPlaysWhole) {
 }
 
 // A sink that takes a while to wake (a suspended output): a sound it starts late is heard whole;
-// one it cannot start soon enough is dropped before any of it is heard, never cut.
+// one it cannot start soon enough is dropped before any of it is heard, never cut; one it starts
+// just before the bound is either, never a fragment.
 TEST_F(RealSound, ASinkThatWakesLateGetsTheWholeSoundOrNoneOfIt) {
     HangGuard guard("marking balls while the sound output sleeps");
     SoundDraw d;
-    for (int b = 1; b <= 2; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+    for (int b = 1; b <= 3; ++b) writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+    enum Gets { Whole, Nothing, WholeOrNothing };
     struct Case {
         int asleepMs;
-        bool whole;
+        Gets gets;
     };
     int b = 0;
-    for (const Case c : {Case{1500, true}, Case{4000, false}}) {
+    for (const Case c : {Case{1500, Whole}, Case{2300, WholeOrNothing}, Case{4000, Nothing}}) {
         SCOPED_TRACE(QString("the sink sleeps %1 ms").arg(c.asleepMs).toStdString());
         const size_t before = server->streamLives().size();
         server->suspendSink(true);
         d.mark(++b, c.asleepMs);
+        const size_t pactlRuns = server->pactlEnds().size();
         server->suspendSink(false);
         QTest::qWait(5000);
         const auto lives = server->streamLives();
         ASSERT_EQ(lives.size(), before + 1);
-        if (c.whole)
-            EXPECT_GE(lives.back().seconds(), c.asleepMs / 1000.0 + 3.0 - 0.2) << "the sound was cut";
+        const auto ends = server->pactlEnds();
+        ASSERT_GT(ends.size(), pactlRuns);
+        const double woke = ends[pactlRuns];  // by the end of the run that woke the sink
+        // Whole: it lived its length once the sink woke; nothing: it was gone before the sink woke.
+        const bool whole = lives.back().freed >= woke + 3.0 - 0.2, nothing = lives.back().freed < woke;
+        const QString life = QString("the stream lived %1 s, the sink woke %2 s after it was made")
+                                 .arg(lives.back().seconds())
+                                 .arg(woke - lives.back().made);
+        if (c.gets == Whole)
+            EXPECT_TRUE(whole) << "the sound was cut: " << life.toStdString();
+        else if (c.gets == Nothing)
+            EXPECT_TRUE(nothing) << "the sink woke while it held the sound: " << life.toStdString();
         else
-            EXPECT_LT(lives.back().seconds(), c.asleepMs / 1000.0) << "the sink woke while it held the sound";
+            EXPECT_TRUE(whole || nothing) << "a fragment of the sound was heard: " << life.toStdString();
         EXPECT_EQ(server->streams(), 0);
     }
+}
+
+// On PipeWire the pulse server makes a stream only once its session manager has linked it to a
+// sink: a session manager that is slow to link (busy, just restarted) leaves the stream being made
+// while the server answers everything else. Its sound is waited for as on a sink slow to start:
+// whole when it can begin within 2.5 s of the ball, else not at all; a pulse server that answers
+// nothing for a second has the sound dropped, as any server.
+TEST(PipeWireSound, AStreamLinkedLateIsWaitedForAndAServerThatDoesNotAnswerIsNot) {
+    PipeWire pw;
+    if (!pw.missing().isEmpty()) GTEST_SKIP() << pw.missing().toStdString();
+    ASSERT_TRUE(pw.why().isEmpty()) << pw.why().toStdString();
+    HangGuard guard("marking balls on PipeWire while its session manager or pulse server is stopped");
+    SoundDraw d;
+    struct Case {
+        std::optional<PipeWire::Part> stopped;
+        int forMs;
+        bool twoBalls;  // a first one half a second before, cut while its stream is being made
+        bool heard;     // the last ball's sound, whole
+    };
+    // Each stop while the connection is up, as in a draw under way: a ball with nothing stopped
+    // makes it (again, after one given up).
+    const Case cases[] = {{{}, 0, false, true},
+                          {PipeWire::SessionManager, 1500, false, true},
+                          {PipeWire::SessionManager, 1500, true, true},
+                          {PipeWire::SessionManager, 4000, false, false},
+                          {{}, 0, false, true},
+                          {PipeWire::PulseServer, 1500, false, false}};
+    std::vector<Tone> tones{kDefault};
+    QStringList expected;
+    int balls = 0;
+    for (const Case& c : cases) {
+        balls += c.twoBalls ? 2 : 1;
+        if (c.heard) expected << ballTone(balls).name;
+    }
+    for (int b = 1; b <= balls; ++b) {
+        writeFile(ballTone(b).name + ".wav", toneWav({{ballTone(b).hz, 3000}}));
+        tones.push_back(ballTone(b));
+    }
+    // Linked before anything stops: the sink runs, so what is tried is the link alone.
+    Recording rec(QDir::current().filePath("monitor.raw"));
+    int b = 0;
+    for (const Case& c : cases) {
+        if (c.stopped) pw.pause(*c.stopped);
+        if (c.twoBalls) d.mark(++b, 500);
+        d.mark(++b, c.forMs - (c.twoBalls ? 500 : 0));
+        if (c.stopped) pw.resume(*c.stopped);
+        QTest::qWait(4000);
+        EXPECT_EQ(server->streams(), 0) << "ball " << b << "'s stream was left on the server";
+    }
+    // A dropout on a loaded machine splits a tone: what counts is which were heard, and how much.
+    QStringList order;
+    std::map<QString, double> heardMs;
+    for (const Heard& h : listen(rec.stop(), tones)) {
+        if (order.isEmpty() || order.last() != h.name) order << h.name;
+        heardMs[h.name] += h.toMs - h.fromMs;
+    }
+    EXPECT_EQ(order, expected);
+    for (const auto& [name, ms] : heardMs) EXPECT_GE(ms, 2500) << name.toStdString() << " was cut";
 }
 
 TEST_F(RealSound, ThePlayersThreadLeavesTheWorkingFolderAlone) {

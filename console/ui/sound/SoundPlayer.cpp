@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 #include <signal.h>
@@ -42,8 +43,9 @@ constexpr auto kAtMostLate = std::chrono::seconds(1);
 // silence ahead, a server just started, a sink waking up) is waited for until this long after
 // the sound was asked for; a sound it has not begun by then is dropped whole, never cut.
 constexpr auto kLatestStart = std::chrono::milliseconds(2500);
-// While it has not begun, the server is asked this often where the stream stands: its answers
-// tell a server that is slow to start from one that does not answer.
+// While it has not begun, the server is asked this often where the stream stands (or, while it is
+// still making the stream, for its own information): its answers tell a server that is slow to
+// start from one that does not answer.
 constexpr auto kAskEvery = std::chrono::milliseconds(250);
 
 using SteadyClock = std::chrono::steady_clock;
@@ -84,6 +86,11 @@ std::unique_ptr<QIODevice> openRegular(const QString& path) {
 // server drops every stream of a connection that ended as soon as it reads on. So it never comes
 // to libpulse's own half-minute wait, after which it fails a stream the server would still make,
 // and nothing of a sound cut by a stall is heard late.
+// Some servers make a stream only once it is linked to an output (PipeWire's pulse server, whose
+// session manager links it): a late start shows there as a stream slow to be made. So while a
+// stream is being made (the sound's, or one cut meanwhile, which goes first), the server is judged
+// by its answers to the connection's other requests, and the sound waits as one slow to begin
+// does, until kLatestStart.
 // The sound's clock starts when the server says it began playing (its started notice, or a
 // playing position past the start), not at the first samples handed over: an idle output takes
 // seconds to reach a new stream, and counting from the hand-over would cut a sound that plays.
@@ -141,6 +148,7 @@ private:
     bool iterate() {
         std::optional<SteadyClock::time_point> wake = lateAt();
         if (awaitingStart() && !askedSince_ && (!wake || nextAskAt_ < *wake)) wake = nextAskAt_;
+        if (makingStream() && !pingedSince_ && (!wake || nextPingAt_ < *wake)) wake = nextPingAt_;
         int timeoutUs = -1;
         if (wake) {
             const auto wait = std::chrono::ceil<std::chrono::microseconds>(*wake - SteadyClock::now());
@@ -157,15 +165,18 @@ private:
         if (!context_) connect();
     }
 
-    // When the server is late with what it owes, if it owes anything: the stream cut while it was
-    // being made; for the sound, its stream, the answer to where it stands and its start, its next
-    // samples once playing, or the end of its playing.
+    // When the server is late with what it owes, if it owes anything: while it makes a stream, the
+    // answer to the connection's question, and the stream itself (the sound's, or the one cut
+    // before it) by the sound's start bound; for the sound, its connection, the answer to where it
+    // stands and its start, its next samples once playing, or the end of its playing.
     std::optional<SteadyClock::time_point> lateAt() const {
         std::optional<SteadyClock::time_point> at;
         auto sooner = [&at](SteadyClock::time_point t) {
             if (!at || t < *at) at = t;
         };
-        if (leaving_) sooner(streamSince_ + kAtMostLate);
+        if (makingStream() && pingedSince_) sooner(*pingedSince_ + kAtMostLate);
+        // One cut while being made goes before another is made: the sound waits on it.
+        if (leaving_) sooner((sound_ ? askedAt_ : streamSince_) + kLatestStart);
         if (sound_ && !ended_) {
             if (startedAt_) {
                 // The server asks for more once it holds less than heldAheadUs_; at the end, all plays out.
@@ -175,8 +186,10 @@ private:
             } else if (awaitingStart()) {
                 sooner(askedAt_ + kLatestStart);
                 if (askedSince_) sooner(*askedSince_ + kAtMostLate);
+            } else if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+                sooner(askedAt_ + kLatestStart);  // its stream, or the one cut before it, is being made
             } else {
-                sooner(askedAt_ + kAtMostLate);  // the connection or the stream is still being made
+                sooner(askedAt_ + kAtMostLate);  // the connection is still being made
             }
         }
         return at;
@@ -184,6 +197,11 @@ private:
     // The server has made the sound's stream and has not yet begun playing it.
     bool awaitingStart() const {
         return sound_ && !startedAt_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY;
+    }
+    // The server is making a stream of ours: the sound's, or one cut meanwhile.
+    bool makingStream() const {
+        return (sound_ && !ended_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING) ||
+               (leaving_ && pa_stream_get_state(leaving_) == PA_STREAM_CREATING);
     }
     bool late() const {
         const std::optional<SteadyClock::time_point> at = lateAt();
@@ -232,6 +250,7 @@ private:
                     if (sound_ && !stream_ && !leaving_ && !late()) openStream();
                     if (awaitingStart() && !askedSince_ && SteadyClock::now() >= nextAskAt_)
                         askWhereItStands();
+                    if (makingStream() && !pingedSince_ && SteadyClock::now() >= nextPingAt_) ping();
                     break;
                 case PA_CONTEXT_FAILED:
                 case PA_CONTEXT_TERMINATED:
@@ -287,6 +306,22 @@ private:
         }
     }
 
+    // Asks the server a question of the connection's own (its name and version): the answer shows
+    // it is there while it makes the stream. One at a time, so an answer is always to the last.
+    void ping() {
+        const SteadyClock::time_point now = SteadyClock::now();
+        nextPingAt_ = now + kAskEvery;
+        // Counted as asked even when it could not be sent: the connection is failing then.
+        pingedSince_ = now;
+        if (pa_operation* op = pa_context_get_server_info(context_, &Connection::pinged, this))
+            pa_operation_unref(op);
+    }
+
+    static void pinged(pa_context* context, const pa_server_info*, void* self) {
+        auto* c = static_cast<Connection*>(self);
+        if (context == c->context_) c->pingedSince_.reset();
+    }
+
     static void answered(pa_stream* stream, int success, void* self) {
         auto* c = static_cast<Connection*>(self);
         if (stream != c->stream_) return;
@@ -313,6 +348,7 @@ private:
         pa_stream_set_write_callback(stream_, &Connection::writable, this);
         pa_stream_set_started_callback(stream_, &Connection::began, this);
         nextAskAt_ = SteadyClock::now() + kAskEvery;
+        nextPingAt_ = SteadyClock::now();
         streamSince_ = SteadyClock::now();
         pa_buffer_attr attr;
         attr.maxlength = attr.prebuf = attr.fragsize = quint32(-1);
@@ -397,6 +433,7 @@ private:
             pa_stream_unref(leaving_);
             leaving_ = nullptr;
         }
+        pingedSince_.reset();
         if (!context_) return;
         pa_context_disconnect(context_);
         pa_context_unref(context_);
@@ -433,6 +470,9 @@ private:
     std::optional<SteadyClock::time_point> startedAt_;   // when the server began playing it, if it did
     std::optional<SteadyClock::time_point> askedSince_;  // when asked where it stands, until answered
     SteadyClock::time_point nextAskAt_;
+    // When the connection was asked its question, until answered: one at a time, whatever the sound.
+    std::optional<SteadyClock::time_point> pingedSince_;
+    SteadyClock::time_point nextPingAt_;
     pa_usec_t heldAheadUs_ = kHeldAheadUs;  // what the server keeps of it beyond what it mixes
     // When the stream, or the one leaving, was asked of the server: none is made while one leaves.
     SteadyClock::time_point streamSince_;
