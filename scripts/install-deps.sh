@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n
   libxcb-xtest0-dev
   libpulse-dev pulseaudio pulseaudio-utils
+  libxxhash-dev
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth poppler-utils
