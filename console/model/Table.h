@@ -73,8 +73,9 @@ public:
     // When set, a value in the file that does not fit its field leaves that field empty and is
     // listed by badValues() instead of refusing the whole file (the caller drops those rows).
     void setBadValuesMarked(bool marked);
-    // A view that only reads its file: close() and save() never write it, whatever happened to it
-    // on disk meanwhile (another table of the same file may have deleted it on purpose).
+    // close() and save() never write the file, whatever happened to it on disk meanwhile: a view that
+    // only reads it (another table of the same file may have deleted it on purpose), or a table whose
+    // owner writes the file itself.
     void setReadOnly(bool readOnly);
     struct BadValue {
         int recNo;
