@@ -630,16 +630,21 @@ TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) 
     EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
 }
 
+// The draw's winners of cards 1..count at ball 20 written by a report: the file's path.
+QString writtenByAReport(OpenDraw& draw, int count) {
+    addWinners(draw.t.TableGanha, 1, count, 20);
+    EXPECT_TRUE(draw.t.reportOpen());
+    draw.t.reportClose();
+    return draw.folder.file("ganhadoras.cds");
+}
+
 // What tells the program's own winners file is what it holds: a file whose times or permissions
 // alone changed (touched, made read-only and back, copied over with the same bytes) is still its
 // own, quietly; an edit of the same size whose time of writing was put back is not.
 TEST(LocalTables, TheWinnersFileIsTheProgramsOwnByWhatItHoldsNotByItsTimes) {
     OpenDraw draw;
     auto& [folder, dialogs, t] = draw;
-    addWinners(t.TableGanha, 1, 10, 20);
-    ASSERT_TRUE(t.reportOpen());
-    t.reportClose();
-    const QString path = folder.file("ganhadoras.cds");
+    const QString path = writtenByAReport(draw, 10);
     const QByteArray written = readAll(path);
     const QByteArray native = QFile::encodeName(path);
 
@@ -696,10 +701,7 @@ TEST(LocalTables, AWinnersFileThatIsNoRegularFileStopsTheReportAndKeepsTheWinner
         SCOPED_TRACE(c.name);
         OpenDraw draw;
         auto& [folder, dialogs, t] = draw;
-        addWinners(t.TableGanha, 1, 3, 20);
-        ASSERT_TRUE(t.reportOpen());
-        t.reportClose();
-        const QString path = folder.file("ganhadoras.cds");
+        const QString path = writtenByAReport(draw, 3);
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(c.put(QFile::encodeName(path)));
 
