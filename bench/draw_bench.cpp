@@ -17,6 +17,7 @@
 #include "CardBaseSelection.h"
 #include "DrawRecords.h"
 #include "SystemFixture.h"
+#include "MemoList.h"
 #include "WinnerCheck.h"
 #include "panels/DrawWidgets.h"
 #include "panels/PanelSorteio.h"

@@ -4,9 +4,10 @@
 // page painted in the preview, the program's memory before the click, with the preview open and
 // after it is closed, and the peak between. Floor: the report of the usual draw (the same cards
 // and balls, the prize boxes left as the draw opens them). And the refusal of a winners file with
-// more rows than a draw can write, of junk just under the size cap, and the reading of the largest file
-// a draw can write. And the ball drawn after the largest draw with the report's preview open, beside
-// the same ball without it.
+// more rows than a draw can write, of junk just under the size cap, and of the largest file a draw can
+// write, each put there by another program; and the report asked again, as written and after an edit.
+// And the ball drawn after the largest draw with the report's preview open, beside the same ball
+// without it.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,25 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
     state.counters["peak_grew_MB"] = peakMB - beforeMB;
     state.counters["after_close_MB"] = afterMB;
     state.counters["after_close_grew_MB"] = afterMB - beforeMB;
+    if (!tickAgain) return;
+
+    // Asked again with the file as the program wrote it: nothing to write.
+    state.counters["again_first_page_ms"] = clickReportToFirstPage();
+    // Asked again after another program changed one card number in place: the file is kept aside
+    // unread and the draw's winners written again.
+    {
+        QFile f("ganhadoras.cds");
+        if (f.open(QIODevice::ReadWrite)) {
+            const QByteArray head = f.read(1 << 20);
+            const qsizetype at = head.indexOf("Numero=\"");
+            if (at >= 0 && f.seek(at + 8)) f.write("9");
+        }
+    }
+    resetPeak();
+    const double keptBeforeMB = statusMB("VmRSS");
+    state.counters["edited_first_page_ms"] = clickReportToFirstPage();
+    state.counters["edited_peak_grew_MB"] = statusMB("VmHWM") - keptBeforeMB;
+    state.counters["edited_told"] = sys.fakes.dialogs.last() && sys.fakes.dialogs.last()->text.contains("guardado como");
 }
 
 void BM_DrawReportOfTheLargestDraw(benchmark::State& state) { reportOfADraw(state, true); }
@@ -184,7 +204,7 @@ void reportOverAnotherProgramsFile(benchmark::State& state, const std::function<
 }
 
 // A valid-looking "ganhadoras.cds" of 440 MiB put in place during a draw: 3,997,897 rows, more than
-// any draw can write. Refused unread, kept aside, the draw's winners written in its place.
+// any draw can write. Kept aside unread, the draw's winners written in its place.
 void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& state) {
     reportOverAnotherProgramsFile(
         state,
@@ -203,11 +223,11 @@ void BM_DrawReportRefusesAFileOfMoreRowsThanADrawCanWrite(benchmark::State& stat
             f.write("</ROWDATA></DATAPACKET>\n");
             return f.error() == QFile::NoError;
         },
-        "mais do que um sorteio pode gravar");
+        "guardado como");
 }
 
 // Junk just under the largest file a draw can write: 440 MB of "A", and a sparse file of zeros of the
-// same size. Refused where it starts, kept aside, the draw's winners written in its place.
+// same size. Kept aside unread, the draw's winners written in its place.
 void BM_DrawReportRefusesJunkUnderTheCap(benchmark::State& state) {
     const bool sparse = state.range(0) == 1;
     state.SetLabel(sparse ? "sparse zeros" : "440 MB of A");
@@ -226,8 +246,8 @@ void BM_DrawReportRefusesJunkUnderTheCap(benchmark::State& state) {
 }
 
 // The largest file a draw can write (every card, both chances, every prize: 1,799,982 rows of the
-// widest values), written by another program: read whole, checked row by row, and shown.
-void BM_DrawReportReadsTheLargestFileADrawCanWrite(benchmark::State& state) {
+// widest values), written by another program: no draw's own, kept aside unread like any other.
+void BM_DrawReportKeepsAsideTheLargestFileADrawCanWrite(benchmark::State& state) {
     reportOverAnotherProgramsFile(
         state,
         [] {
@@ -249,7 +269,7 @@ void BM_DrawReportReadsTheLargestFileADrawCanWrite(benchmark::State& state) {
             f.write(block + "</ROWDATA>\n</DATAPACKET>\n");
             return f.error() == QFile::NoError;
         },
-        QString());
+        "guardado como");
 }
 
 BENCHMARK(BM_DrawReportOfTheUsualDraw_Floor)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -270,7 +290,7 @@ BENCHMARK(BM_DrawReportRefusesJunkUnderTheCap)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawReportReadsTheLargestFileADrawCanWrite)
+BENCHMARK(BM_DrawReportKeepsAsideTheLargestFileADrawCanWrite)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

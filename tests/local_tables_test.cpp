@@ -357,9 +357,36 @@ struct OpenDraw {
     OpenDraw() { t.drawOpening(); }
 };
 
+// With no draw in this run the report reads the winners file: the file `put` leaves there (a file of
+// the program's form before) is refused for `cause`, and stays as it is, not kept aside.
+void expectRefusedWhenRead(const std::function<void(const QString& path)>& put, const QString& cause) {
+    qvtest::WorkFolder folder;
+    qvtest::FakeDialogs dialogs;
+    qv::LocalTables t{&dialogs};
+    const QString path = folder.file("ganhadoras.cds");
+    qv::Table own("ganhadoras.cds");
+    qv::LocalTables::defineGanha(own);
+    own.createDataSet();
+    own.insert();
+    own.setValue("Numero", 1);
+    own.setValue("Chance", "A");
+    own.setValue("Tipo", "Cheia");
+    own.setValue("Pedras", 20);
+    own.post();
+    EXPECT_TRUE(own.close().ok);
+    put(path);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_FALSE(t.reportOpen());
+    t.reportClose();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, qv::cannotReadText(path, cause)) << dialogs.calls[0].text.toStdString();
+}
+
 // Every card, both chances, every prize, with the widest values a draw records: the draw report
 // reads back the file the program wrote, and only a file beyond that is refused.
-TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
+TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsWrittenAndShownByTheReport) {
     OpenDraw draw;
     auto& [folder, dialogs, t] = draw;
     qv::Table& g = t.TableGanha;
@@ -391,17 +418,21 @@ TEST(LocalTables, TheLargestWinnersFileADrawCanWriteIsReadBackByTheReport) {
     t.reportClose();
     EXPECT_TRUE(dialogs.calls.empty());
 
-    // Past the largest file its rows allow (here a sparse file, nothing to read) it is refused unread,
-    // kept aside, and the winners written again in its place.
-    ASSERT_TRUE(QFile::resize(
-        folder.file("ganhadoras.cds"),
-        qv::largestDataPacket(qv::LocalTables::ganhaFields(), qv::LocalTables::kMostWinnerRows) + 1));
+    // Past the largest file its rows allow (here a sparse file, nothing to read) it is kept aside
+    // unread, and the winners written again in its place.
+    const qint64 past =
+        qv::largestDataPacket(qv::LocalTables::ganhaFields(), qv::LocalTables::kMostWinnerRows) + 1;
+    ASSERT_TRUE(QFile::resize(folder.file("ganhadoras.cds"), past));
     EXPECT_TRUE(t.reportOpen());
     ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_TRUE(dialogs.calls[0].text.contains("passa de")) << dialogs.calls[0].text.toStdString();
     EXPECT_TRUE(dialogs.calls[0].text.contains("guardado como")) << dialogs.calls[0].text.toStdString();
     EXPECT_EQ(t.TableGanhaRel.recordCount(), qv::LocalTables::kMostWinnerRows);
     t.reportClose();
+
+    // Read with no draw in this run, it is refused before it is read.
+    expectRefusedWhenRead(
+        [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, past)); },
+        QString("passa de %1 MB, mais do que um sorteio pode gravar").arg((past - 1) >> 20));
 }
 
 // A winners file of more rows than a draw can write, however small, put in place during a draw:
@@ -435,8 +466,8 @@ TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
     EXPECT_EQ(readAll(folder.file(aside[0])), rows);
     EXPECT_EQ(dialogs.calls[0].text,
               "O arquivo \"" + qv::shownPath(folder.file("ganhadoras.cds")) +
-                  "\" não pode ser lido: tem mais de 1.799.982 linhas, mais do que um sorteio pode gravar "
-                  "(99.999 cartelas, cada uma nas duas chances e nos 9 prêmios).\nEle foi guardado como \"" +
+                  "\" não é o que o sistema gravou por último: outro programa o alterou.\nEle foi guardado "
+                  "como \"" +
                   qv::shownPath(folder.file(aside[0])) +
                   "\", e a cartela premiada do sorteio, que continua na memória, foi gravada no lugar dele.")
         << dialogs.calls[0].text.toStdString();
@@ -444,6 +475,12 @@ TEST(LocalTables, AWinnersFileOfMoreRowsThanADrawCanWriteIsRefusedUnread) {
     ASSERT_TRUE(g.isOpen());
     EXPECT_EQ(g.recordCount(), 1);
     t.reportClose();
+
+    // Read with no draw in this run, it is refused with the true reason before it is read.
+    expectRefusedWhenRead(
+        [&](const QString& path) { writeFile(path, rows); },
+        "tem mais de 1.799.982 linhas, mais do que um sorteio pode gravar (99.999 cartelas, "
+        "cada uma nas duas chances e nos 9 prêmios)");
 }
 
 namespace {
@@ -493,14 +530,15 @@ void makeSparse(const QString& path, const QByteArray& start, qint64 size) {
 struct Spoiled {
     const char* name;
     std::function<void(const QString& path)> spoil;
-    QString cause;  // what the message says of it
+    QString cause;  // what the refusal says of it where the file is read
 };
 
 // The draw's 10 winners written by a report, the file spoiled, the report asked for again: the
-// winners stay, the spoiled file is kept aside (named once), they are written in its place, and
-// the report after one more ball holds every winner.
+// winners stay, the spoiled file is kept aside unread (named once), they are written in its place,
+// and the report after one more ball holds every winner. Read with no draw, it is refused.
 void expectWinnersSurvive(const Spoiled& c) {
     SCOPED_TRACE(c.name);
+    expectRefusedWhenRead(c.spoil, c.cause);
     OpenDraw draw;
     auto& [folder, dialogs, t] = draw;
     qv::Table& g = t.TableGanha;
@@ -520,7 +558,9 @@ void expectWinnersSurvive(const Spoiled& c) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(folder.file(aside[0])).size(), spoiledSize);
     const QString text = dialogs.calls[0].text;
-    EXPECT_TRUE(text.startsWith(qv::cannotReadText(path, c.cause))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("O arquivo \"" + qv::shownPath(path) +
+                                "\" não é o que o sistema gravou por último: outro programa o alterou.\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.endsWith("\nEle foi guardado como \"" + qv::shownPath(folder.file(aside[0])) +
                               "\", e as 10 cartelas premiadas do sorteio, que continuam na memória, foram "
                               "gravadas no lugar dele."))
@@ -590,6 +630,100 @@ TEST(LocalTables, AWinnersFileThatCannotBeReadIsLeftAsItIsPastTheBoundOfCopies) 
     EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 10}}));
 }
 
+// The draw's winners of cards 1..count at ball 20 written by a report: the file's path.
+QString writtenByAReport(OpenDraw& draw, int count) {
+    addWinners(draw.t.TableGanha, 1, count, 20);
+    EXPECT_TRUE(draw.t.reportOpen());
+    draw.t.reportClose();
+    return draw.folder.file("ganhadoras.cds");
+}
+
+// What tells the program's own winners file is what it holds: a file whose times or permissions
+// alone changed (touched, made read-only and back, copied over with the same bytes) is still its
+// own, quietly; an edit of the same size whose time of writing was put back is not.
+TEST(LocalTables, TheWinnersFileIsTheProgramsOwnByWhatItHoldsNotByItsTimes) {
+    OpenDraw draw;
+    auto& [folder, dialogs, t] = draw;
+    const QString path = writtenByAReport(draw, 10);
+    const QByteArray written = readAll(path);
+    const QByteArray native = QFile::encodeName(path);
+
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), nullptr, 0), 0);  // touched
+    ASSERT_EQ(::chmod(native.constData(), 0400), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0644), 0);
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(path, written);  // the same bytes, another file
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
+
+    // Card 7 made card 8, in place, and the time of writing put back as it was.
+    struct stat before;
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+    QByteArray edited = written;
+    edited.replace("Numero=\"7\"", "Numero=\"8\"");
+    ASSERT_EQ(edited.size(), written.size());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(edited), edited.size());
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    ASSERT_TRUE(t.reportOpen());
+    t.reportClose();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const QStringList aside = asideOf(folder.path(), "ganhadoras.cds");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(folder.file(aside[0])), edited);
+    EXPECT_EQ(readAll(path), written);
+}
+
+// A folder, a FIFO or a link put at the winners file's name is neither read nor written over: the
+// box says why, that the report was not shown and that the winners are still in memory; once it is
+// gone, the next report writes them.
+TEST(LocalTables, AWinnersFileThatIsNoRegularFileStopsTheReportAndKeepsTheWinnersInMemory) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray& path)> put;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; },
+         "há uma pasta com esse nome"},
+        {"a FIFO", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; },
+         "não é um arquivo comum (é um dispositivo ou um canal de comunicação)"},
+        {"a link", [](const QByteArray& p) { return ::symlink("/etc/hostname", p.constData()) == 0; },
+         "é um link simbólico, não um arquivo comum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDraw draw;
+        auto& [folder, dialogs, t] = draw;
+        const QString path = writtenByAReport(draw, 3);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(c.put(QFile::encodeName(path)));
+
+        EXPECT_FALSE(t.reportOpen());
+        t.reportClose();
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].text, qv::cannotWriteText(path, c.cause) +
+                                             "\nO relatório não foi mostrado. As 3 cartelas premiadas do "
+                                             "sorteio continuam na memória.");
+        EXPECT_EQ(t.TableGanha.recordCount(), 3);
+        EXPECT_TRUE(qv::stampOf(path).exists && !qv::stampOf(path).regular);
+        EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
+
+        QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+        ASSERT_TRUE(t.reportOpen());
+        EXPECT_EQ(t.TableGanhaRel.recordCount(), 3);
+        t.reportClose();
+        EXPECT_EQ(winnersOnDisk(), (QMap<int, int>{{20, 3}}));
+        EXPECT_EQ(dialogs.calls.size(), 1u);
+    }
+}
+
 // The program ending after another program spoiled the winners file: the spoiled file is kept aside
 // and told, not written over unseen, and every winner is written in its place; past the bound of
 // copies it stays as it is.
@@ -641,21 +775,6 @@ TEST(LocalTables, AWinnersFileThatIsNoTableIsRefusedWhereItShowsIt) {
          "tem mais de 64 KB seguidos sem marcação, o que nenhuma tabela tem"},
     };
     for (const Spoiled& c : cases) expectWinnersSurvive(c);
-
-    // What another program wrote that is a table of winners is taken, quietly: the draw's winners
-    // are then the file's.
-    OpenDraw draw;
-    auto& [folder, dialogs, t] = draw;
-    addWinners(t.TableGanha, 1, 10, 20);
-    ASSERT_TRUE(t.reportOpen());
-    t.reportClose();
-    writeFile(folder.file("ganhadoras.cds"), head + row.repeated(1) + "</ROWDATA></DATAPACKET>\n");
-    ASSERT_TRUE(t.reportOpen());
-    EXPECT_EQ(t.TableGanha.recordCount(), 1);
-    EXPECT_EQ(t.TableGanhaRel.recordCount(), 1);
-    t.reportClose();
-    EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
 }
 
 // A row that no winner check could have recorded makes the file no draw's own: refused at that row,

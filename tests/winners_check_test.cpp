@@ -13,6 +13,7 @@
 #include "DrawFixture.h"
 #include "DrawRecords.h"
 #include "Table.h"
+#include "MemoList.h"
 #include "WinnerCheck.h"
 #include "widgets/DBGrid.h"
 #include "windows/UnitFormVenc.h"

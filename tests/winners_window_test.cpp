@@ -1,6 +1,7 @@
 // The winners window and the draw report.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstring>
+#include <functional>
 
 #include "BaseCartelas.h"
 #include "DrawFixture.h"
@@ -666,4 +668,156 @@ TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
     qvtest::click(FormVenc, "ButtonRel");
     ASSERT_EQ(presenter.calls, 2);
     EXPECT_EQ(detailTexts(presenter.pages, "QRDBText1"), QStringList({"6"}));
+}
+
+namespace {
+
+// The report's rows as "Pedras Numero Tipo", in the order printed.
+QStringList reportRows(const QVector<qv::report::Page>& pages) {
+    const QStringList pedras = detailTexts(pages, "QRDBText1"), numero = detailTexts(pages, "QRDBText2"),
+                      tipo = detailTexts(pages, "QRDBText3");
+    QStringList out;
+    for (int i = 0; i < numero.size(); ++i) out << pedras.value(i) + ' ' + numero[i] + ' ' + tipo.value(i);
+    return out;
+}
+
+// The winners window's rows as "Pedras Cartela Chance Prêmio", as its grid shows them.
+QStringList windowRows() {
+    QAbstractItemModel* m = FormVenc->DBGrid1->model();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c) cells << m->index(r, c).data().toString();
+        out << cells.join(' ');
+    }
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList keptAside(const QString& folder) {
+    return QDir(folder).entryList({"ganhadoras.cds.ilegivel-*"}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+// The winners are what the draw computed: a winners file another program edited to look right
+// (a card number changed, a row deleted, rows added for cards never validated, one of them a prize
+// no draw gives at 3 balls) never takes their place in the report or the window. The edit is kept
+// aside and told once, naming the copy, and the draw's own winners are written in its place.
+TEST(WinnersReport, AWinnersFileEditedByAnotherProgramNeverReplacesTheDrawsWinners) {
+    struct Edit {
+        const char* name;
+        std::function<void(QByteArray&)> apply;
+    };
+    const Edit edits[] = {
+        {"a card number changed", [](QByteArray& b) { b.replace("Numero=\"2200\"", "Numero=\"2201\""); }},
+        {"a row deleted",
+         [](QByteArray& b) {
+             const qsizetype at = b.indexOf("Numero=\"641\"");
+             const qsizetype from = b.lastIndexOf("<ROW", at), to = b.indexOf("/>", at) + 2;
+             b.remove(from, to - from);
+         }},
+        {"rows added for cards never validated",
+         [](QByteArray& b) {
+             b.replace(
+                 "</ROWDATA>",
+                 "<ROW Numero=\"7000\" Chance=\"A\" Tipo=\"Coluna 1\" Pedras=\"5\" Lote=\"0\" Lan=\"0\" "
+                 "Regional=\"0\"/><ROW Numero=\"99999\" Chance=\"B\" Tipo=\"Cheia\" Pedras=\"3\" "
+                 "Lote=\"0\" Lan=\"0\" Regional=\"0\"/></ROWDATA>");
+         }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        drawtest::Draw d;
+        d.setCard(7, drawtest::mixedCard());
+        d.setCard(641, drawtest::swappedCard());
+        d.setCard(2200, drawtest::straightCard());
+        for (int n : {7, 641, 2200}) d.validate(n);
+        d.open();
+        d.ballRange(1, 5);
+        const QStringList own = {"5 7 A Coluna 1", "5 641 B Coluna 1", "5 2200 A Coluna 1"};
+        ASSERT_EQ(windowRows(), own);
+
+        Presenter presenter;
+        qv::report::ScopedPreviewPresenter hook(&presenter);
+        qvtest::click(FormVenc, "ButtonRel");
+        const QStringList reported = {"5 7 Coluna 1", "5 641 Coluna 1", "5 2200 Coluna 1"};
+        ASSERT_EQ(reportRows(presenter.pages), reported);
+        const QString path = d.sys.folder.file("ganhadoras.cds");
+        const QByteArray written = bytesOf(path);
+        QByteArray edited = written;
+        e.apply(edited);
+        ASSERT_NE(edited, written);
+        putBytes(path, edited);
+
+        qvtest::click(FormVenc, "ButtonRel");
+        ASSERT_EQ(presenter.calls, 2);
+        EXPECT_EQ(reportRows(presenter.pages), reported);
+        EXPECT_EQ(windowRows(), own);
+        EXPECT_EQ(bytesOf(path), written);
+        const QStringList aside = keptAside(d.sys.folder.path());
+        EXPECT_EQ(aside.size(), 1);
+        EXPECT_EQ(d.sys.fakes.dialogs.calls.size(), 1u);
+        if (aside.size() == 1 && d.sys.fakes.dialogs.calls.size() == 1) {
+            EXPECT_EQ(bytesOf(d.sys.folder.file(aside[0])), edited);
+            EXPECT_TRUE(d.sys.fakes.dialogs.calls[0].text.contains(aside[0]))
+                << d.sys.fakes.dialogs.calls[0].text.toStdString();
+        }
+
+        // Told once: the next report finds the program's own file.
+        qvtest::click(FormVenc, "ButtonRel");
+        EXPECT_EQ(reportRows(presenter.pages), reported);
+        EXPECT_EQ(d.sys.fakes.dialogs.calls.size(), 1u);
+        EXPECT_EQ(keptAside(d.sys.folder.path()).size(), 1);
+    }
+}
+
+// The top of every range is a winner like any other: card 99,999 wins on both chances, its chance B
+// at the 50th ball, ball "50". The window lists and shows them, the report prints them, and the
+// file the report wrote is taken as the program's own when the report is asked again.
+TEST(WinnersReport, TheLastCardAndTheLastBallWinLikeAnyOther) {
+    drawtest::Draw d;
+    d.setCard(99999, drawtest::straightCard());
+    d.validate(99999, 9999, 999, 999);
+    d.open();
+    d.ballRange(1, 50);
+    const QStringList rows = {"5 99999 A Coluna 1",  "10 99999 A Coluna 2", "15 99999 A Coluna 3",
+                              "20 99999 A Coluna 4", "25 99999 A Cheia",    "25 99999 A Coluna 5",
+                              "50 99999 B Cheia"};
+    EXPECT_EQ(windowRows(), rows);
+    FormVenc->FormActivate();  // on the last winner
+    EXPECT_EQ(FormVenc->LabelCart->text(), "Cartela 99999 Chance B");
+    EXPECT_EQ(FormVenc->cell(25)->text(), "50");
+    // The last ball, in a complete column: white on green.
+    EXPECT_EQ(FormVenc->cell(25)->palette().color(QPalette::WindowText), kWhite);
+    EXPECT_EQ(FormVenc->cell(25)->palette().color(QPalette::Window), kGreen);
+
+    Presenter presenter;
+    qv::report::ScopedPreviewPresenter hook(&presenter);
+    qvtest::click(FormVenc, "ButtonRel");
+    const QStringList printed = {"5 99999 Coluna 1",  "10 99999 Coluna 2", "15 99999 Coluna 3",
+                                 "20 99999 Coluna 4", "25 99999 Cheia",    "25 99999 Coluna 5",
+                                 "50 99999 Cheia"};
+    EXPECT_EQ(reportRows(presenter.pages), printed);
+    EXPECT_TRUE(detailTexts(presenter.pages, "LabelLote").contains("Lote:9999   Lan:999   Regional:999"));
+    const QByteArray written = bytesOf(d.sys.folder.file("ganhadoras.cds"));
+    EXPECT_TRUE(written.contains("Numero=\"99999\" Chance=\"B\" Tipo=\"Cheia\" Pedras=\"50\""));
+
+    qvtest::click(FormVenc, "ButtonRel");
+    ASSERT_EQ(presenter.calls, 2);
+    EXPECT_EQ(reportRows(presenter.pages), printed);
+    EXPECT_EQ(windowRows(), rows);
+    EXPECT_TRUE(d.sys.fakes.dialogs.calls.empty());
+    EXPECT_TRUE(keptAside(d.sys.folder.path()).isEmpty());
+    EXPECT_EQ(bytesOf(d.sys.folder.file("ganhadoras.cds")), written);
 }

@@ -34,6 +34,12 @@ QString winnersText(int rows, const char* one, const char* many) {
     return rows == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(rows);
 }
 
+QString notWrittenByTheProgramText(const QString& path) {
+    return QStringLiteral(
+               "O arquivo \"%1\" não é o que o sistema gravou por último: outro programa o alterou.")
+        .arg(shownPath(path));
+}
+
 }  // namespace
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
@@ -45,14 +51,14 @@ LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
     TableGanha.setIndexFieldNames("Pedras;Tipo;Numero");
     // A ball may record a hundred thousand winners: none waits for the rows before it to move.
     TableGanha.reserveRows(kMostWinnerRows);
+    // The draw's winners are the rows the winner check recorded: writeWinners writes them, remembering
+    // what it wrote, and nothing reads the file back into them.
+    TableGanha.setReadOnly(true);
     TableGanhaRel.setIndexFieldNames("Pedras;Tipo;Numero");
-    // The winners file of a draw can pass the common cap: it is read back whatever size it reaches.
-    const qint64 winnersCap = std::max(kMaxTableFileBytes, winnersFileCap());
-    TableGanha.setFileSizeCap(winnersCap);
-    TableGanhaRel.setFileSizeCap(winnersCap);
+    // The winners file of a draw can pass the common cap: read whatever size a draw gives it.
+    TableGanhaRel.setFileSizeCap(std::max(kMaxTableFileBytes, winnersFileCap()));
     TableGanhaRel.setReadOnly(true);  // the report only reads the winners: it never writes them back
     // A winners file with a row no winner check could record is no draw's own.
-    TableGanha.setRowRule(WinnersTable::rowRule());
     TableGanhaRel.setRowRule(WinnersTable::rowRule());
     TableRod.setIndexFieldNames("PremioRod");
     TableSor.setIndexFieldNames("decres");
@@ -239,8 +245,12 @@ void LocalTables::recreateOrd() {
 
 void LocalTables::drawOpening() {
     recreateOrd();
-    reportWrite(TableGanha, TableGanha.close());
-    deleteTableFile("Ganhadoras.cds");
+    const bool written = writeWinners(WinnersAt::DrawOpening);
+    TableGanha.closeWithoutWriting();
+    // Another program's file that could not be kept aside stays as it is.
+    const QString path = TableGanha.resolvedPath();
+    if (written || !stampOf(path).regular || winnersWritten_.holds(path)) deleteTableFile("Ganhadoras.cds");
+    winnersWritten_.forget();
     defineGanha(TableGanha);
     TableGanha.createDataSet();
 }
@@ -286,93 +296,102 @@ FileResult LocalTables::winnersFileFits() const {
     return {};
 }
 
-bool LocalTables::takeWinnersFileBack(bool ending) {
+bool LocalTables::writeWinners(WinnersAt at) {
+    if (!TableGanha.isOpen()) return true;
     const QString path = TableGanha.resolvedPath();
-    FileResult read = winnersFileFits();
-    if (read) read = TableGanhaRel.open();
-    if (read) {
-        // Another program's winners file, a table of winners: taken as the file to read back, as
-        // long as the draw recorded nothing since (else what it recorded is written over it).
-        if (!TableGanha.isModified()) TableGanha.takeRowsFrom(TableGanhaRel);
-        TableGanhaRel.closeWithoutWriting();
-        return true;
-    }
-    // A link or a folder put there is neither read nor written over: told by the write that fails.
-    if (!stampOf(path).regular) return true;
+    const FileStamp before = stampOf(path);
+    // Whatever another program put there, a valid table of winners included, is no draw's own.
+    const bool other = before.exists && !winnersWritten_.holds(path);
+    if (before.exists && !other && !TableGanha.isModified()) return true;
+    const bool keepAside = other && before.regular;  // a folder, a FIFO or a link is refused by the write
+    // Never read: what it holds makes no difference, and a look through it would cost as much as the
+    // file is big.
+    QString what = keepAside ? notWrittenByTheProgramText(path) : QString();
 
-    // No table, or no draw's own: kept aside, and the winners in memory written in its place.
     const int rows = TableGanha.recordCount();
     QString problem;
     const QByteArray bytes = TableGanha.fileBytes(&problem);
     ReplaceResult written(FileResult{false, cannotWriteText(path, problem), problem});
     if (problem.isEmpty()) {
         ReplaceCheck check;
-        check.keepReplaced = true;  // whatever is there when it is replaced goes aside, not away
+        // Whatever is there when it is replaced goes aside, not away.
+        check.keepReplaced = keepAside;
+        // The program's own file that another program replaced while this one was written goes
+        // aside as well (its rename changed only the status time of the program's own).
+        check.isExpected = [&](const QString& file) {
+            return file == path || keepAside || winnersWritten_.heldAsMoved(file);
+        };
+        check.isAcceptedTable = [](const QByteArray&) { return false; };
         written = replaceWholeFile(path, bytes, check, files_);
     }
     if (!written) {
-        // Once the program ends, memory holds them no longer.
-        const QString inMemory =
-            ending ? winnersText(rows, "A cartela premiada do sorteio não foi gravada.",
-                                 "As %1 cartelas premiadas do sorteio não foram gravadas.")
-                   : winnersText(rows, "A cartela premiada do sorteio continua na memória.",
-                                 "As %1 cartelas premiadas do sorteio continuam na memória.");
-        if (dialogs_)
-            dialogs_->information(read.error + u'\n' + written.error + u'\n' + inMemory, kFileErrorCaption);
+        if (!keepAside && at != WinnersAt::Report) {
+            reportWrite(TableGanha, written);  // once while its cause lasts
+            return false;
+        }
+        QString text = what.isEmpty() ? written.error : what + u'\n' + written.error;
+        if (at == WinnersAt::Report)
+            text += QStringLiteral("\nO relatório não foi mostrado. ") +
+                    winnersText(rows, "A cartela premiada do sorteio continua na memória.",
+                                "As %1 cartelas premiadas do sorteio continuam na memória.");
+        else if (at == WinnersAt::Ending)
+            // Once the program ends, memory holds them no longer.
+            text += u'\n' + winnersText(rows, "A cartela premiada do sorteio não foi gravada.",
+                                        "As %1 cartelas premiadas do sorteio não foram gravadas.");
+        else if (at == WinnersAt::Elsewhere)
+            text += u'\n' + winnersText(rows, "A cartela premiada do sorteio continua na memória.",
+                                        "As %1 cartelas premiadas do sorteio continuam na memória.");
+        if (dialogs_) dialogs_->information(text, kFileErrorCaption);
         return false;
     }
+    winnersWritten_.wrote(written.written, bytes);
     TableGanha.markSaved();
     notices_.ended(TableGanha.fileName().toLower() + "/write");
+    if (written.keptAs.isEmpty()) return true;
+
+    // Told once: the file there now is the program's own.
+    if (what.isEmpty()) what = notWrittenByTheProgramText(path);
     const QString kept = shownPath(written.keptAs);
-    const QString line =
-        rows == 0
-            ? QStringLiteral(
-                  "Ele foi guardado como \"%1\"; o sorteio ainda não tem cartela premiada, e "
-                  "uma tabela vazia foi gravada no lugar dele.")
-                  .arg(kept)
-            : QStringLiteral("Ele foi guardado como \"%1\", e %2 no lugar dele.")
-                  .arg(kept, winnersText(rows,
-                                         "a cartela premiada do sorteio, que continua na memória, foi "
-                                         "gravada",
-                                         "as %1 cartelas premiadas do sorteio, que continuam na memória, "
-                                         "foram gravadas"));
-    if (dialogs_) dialogs_->information(read.error + u'\n' + line, "Arquivo ilegível");
+    QString line;
+    if (at == WinnersAt::DrawOpening)
+        line = QStringLiteral("Ele foi guardado como \"%1\".").arg(kept);
+    else if (rows == 0)
+        line = QStringLiteral(
+                   "Ele foi guardado como \"%1\"; o sorteio ainda não tem cartela premiada, e "
+                   "uma tabela vazia foi gravada no lugar dele.")
+                   .arg(kept);
+    else
+        line = QStringLiteral("Ele foi guardado como \"%1\", e %2 no lugar dele.")
+                   .arg(kept, winnersText(rows,
+                                          "a cartela premiada do sorteio, que continua na memória, foi "
+                                          "gravada",
+                                          "as %1 cartelas premiadas do sorteio, que continuam na memória, "
+                                          "foram gravadas"));
+    if (dialogs_) dialogs_->information(what + u'\n' + line, "Arquivo alterado");
     return true;
 }
 
-bool LocalTables::winnersFileChangedElsewhere() const {
-    return TableGanha.isOpen() && !TableGanha.fileIsAsLastSeen() && stampOf(TableGanha.resolvedPath()).exists;
-}
-
 bool LocalTables::reportOpen() {
-    // Another program wrote the winners file, or damaged it, since the winners table last read or
-    // wrote it: looked at before anything is written over it or read back into the winners.
-    if (winnersFileChangedElsewhere() && !takeWinnersFileBack()) return false;
     if (TableGanha.isOpen()) {
-        FileResult saved = TableGanha.save();
-        if (!saved) {
-            report(saved);
-            return false;
-        }
-        // The file is now the one the winners table holds: closing and opening it again takes the
-        // rows back unread.
-        TableGanha.close();
-        FileResult r = TableGanha.open();
-        if (!r) {
+        if (!writeWinners(WinnersAt::Report)) return false;
+        // Closed and opened again on its own rows, the draw's: the file is never read back into them.
+        if (FileResult r = TableGanha.reopenOnHeldRows(); !r) {
             report(r);
-            defineGanha(TableGanha);
-            TableGanha.createDataSet();
             return false;
         }
-    } else if (FileResult fits = winnersFileFits(); !fits) {
-        // A file that is not the draw's own is refused before it is read.
+        // The report lists the same rows, shared rather than copied.
+        if (FileResult r = TableGanhaRel.openOnRowsOf(TableGanha); !r) {
+            report(r);
+            return false;
+        }
+        return true;
+    }
+    // No draw in this run: the report reads the file, refusing one that is not a draw's before it is read.
+    if (FileResult fits = winnersFileFits(); !fits) {
         report(fits);
         return false;
     }
-    // The winners table holds the file as written (or read again just now): its rows are shared
-    // rather than the file read a second time.
-    FileResult r = TableGanhaRel.openSharingRowsOf(TableGanha);
-    if (!r) {
+    if (FileResult r = TableGanhaRel.open(); !r) {
         report(r);
         return false;
     }
@@ -416,13 +435,12 @@ void LocalTables::closeAll() {
         if (vali.saved || cardsAtStake) validated_.tell(vali);
         TableVali.closeWithoutWriting();
     }
-    // A winners file damaged since it was written is kept aside rather than written over unseen;
-    // when it cannot be kept, it stays as it is.
-    if (winnersFileChangedElsewhere() && !takeWinnersFileBack(true)) TableGanha.closeWithoutWriting();
     // The winners and the settings are told when they cannot be written; the files no later run
-    // reads are closed quietly.
-    for (Table* t : {&TableGanha, &TablePre})
-        if (t->isOpen()) reportWrite(*t, t->close());
+    // reads are closed quietly. A winners file another program changed since it was written is kept
+    // aside rather than written over unseen; when it cannot be kept, it stays as it is.
+    writeWinners(WinnersAt::Ending);
+    TableGanha.closeWithoutWriting();
+    if (TablePre.isOpen()) reportWrite(TablePre, TablePre.close());
     for (Table* t : {&TableOrd, &TableGanhaRel, &TableRod, &TableSor, &TableDezRes}) {
         if (t->isOpen()) t->close();
     }
@@ -436,8 +454,8 @@ bool LocalTables::rejoinWorkingFolder() {
         validated_.tell(validated_.synchronise());
     }
     // Each written when missing, as leaving would write it: a program killed later leaves them all.
-    for (Table* t : {&TableGanha, &TablePre})
-        if (t->isOpen()) reportWrite(*t, t->save());
+    writeWinners(WinnersAt::Elsewhere);
+    if (TablePre.isOpen()) reportWrite(TablePre, TablePre.save());
     for (Table* t : {&TableOrd, &TableRod, &TableSor, &TableDezRes})
         if (t->isOpen()) t->save();
     return true;

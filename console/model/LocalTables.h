@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "FileDigest.h"
 #include "Notices.h"
 #include "Services.h"
 #include "Table.h"
@@ -46,7 +47,8 @@ public:
     int activationBatchCount();
 
     // Draw opening: TableOrd and the winners table created anew, the winners file deleted (when it
-    // cannot be written first, that is told once while the cause lasts).
+    // cannot be written first, that is told once while the cause lasts; a file there that is not the
+    // one the program wrote is kept aside first, and stays when it cannot be).
     void drawOpening();
     // Draw restart: TableOrd anew; every winners row deleted (the table stays open).
     void drawRestart();
@@ -56,11 +58,15 @@ public:
     void winnerCheckRecreateSor();
     // Draw end.
     void drawEnd();
-    // Draw report: the winners table closed (its file written) and reopened; the report's table
-    // opened on the same file. Returns false when the report's table could not be read; a file
-    // with more rows than a draw can write is refused (and told) before it is read. The winners in
-    // memory never go with a file that cannot be read: that file is kept aside and they are written
-    // in its place.
+    // Draw report: the draw's winners written to their file, the winners table closed and opened
+    // again on its rows, and the report's table opened on the same rows. The winners are what the
+    // draw recorded: the file is never read back into them. A file at the name that is not the one
+    // the program last wrote there (another program's, whatever it holds) is kept aside, told once
+    // naming the copy, and the draw's winners written in its place. Returns false, the operator told
+    // why, when they could not be written (a folder, a FIFO or a link at the name, no copy aside
+    // possible, a full disk): the report is not shown and the winners stay in memory. Without an
+    // open winners table the report's table reads the file, refusing (and telling) one with more
+    // rows than a draw can write before it is read.
     bool reportOpen();
     void reportClose();
 
@@ -110,13 +116,13 @@ private:
     // Refuses a winners file past that size, with more rows than kMostWinnerRows, or that shows it is
     // no table of winners in a look through it, before it is read.
     FileResult winnersFileFits() const;
-    // When another program changed the winners file (step 1 of the draw report, and the end of the
-    // program): a table of winners is taken as the file to read back; anything else is kept aside and
-    // the winners in memory written in its place (told, naming the copy). False when that could not
-    // be done (told too): the file stays as it is, the winners in memory, unless `ending`.
-    bool takeWinnersFileBack(bool ending = false);
-    // The winners file is there and is not the one the winners table last read or wrote.
-    bool winnersFileChangedElsewhere() const;
+    // Where the draw's winners are written, for what the operator is told when they cannot be.
+    enum class WinnersAt { Report, Ending, DrawOpening, Elsewhere };
+    // Writes the draw's winners to their file when they changed since they were last written, or
+    // the file is missing or is not what the program last wrote there; such a file is kept aside
+    // first (told, naming the copy). False when they could not be written (told, unless the cause
+    // was told already): the file stays as it is.
+    bool writeWinners(WinnersAt at);
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);
@@ -125,6 +131,7 @@ private:
     FileSystem& files_;
     Notices notices_;
     ValidatedFile validated_;
+    WrittenFile winnersWritten_;  // what the program last wrote as the winners file
 };
 
 }  // namespace qv

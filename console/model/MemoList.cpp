@@ -138,4 +138,10 @@ QByteArray MemoList::utf8(int first, int last, const std::atomic<bool>* stop) co
     return bytes;
 }
 
+QString memoText(const DrawState& state, const CheckOutcome& outcome) {
+    MemoList list;
+    list.set(state, std::vector<WinningChance>(outcome.winners));
+    return list.text();
+}
+
 }  // namespace qv

@@ -42,4 +42,8 @@ private:
     int lines_ = 0;
 };
 
+// The winners list of a check's outcome, whole: per winner the card line and, when Lote is above 0,
+// the batch line.
+QString memoText(const DrawState& state, const CheckOutcome& outcome);
+
 }  // namespace qv

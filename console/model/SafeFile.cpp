@@ -303,10 +303,10 @@ bool FileStamp::operator==(const FileStamp& o) const {
            mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
 }
 
-FileStamp stampOf(const QString& path) {
+namespace {
+
+FileStamp stampFrom(const struct stat& st) {
     FileStamp s;
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return s;
     s.exists = true;
     s.regular = S_ISREG(st.st_mode);
     s.dev = st.st_dev;
@@ -315,6 +315,19 @@ FileStamp stampOf(const QString& path) {
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+FileStamp stampOfOpen(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? stampFrom(st) : FileStamp{};
+}
+
+}  // namespace
+
+FileStamp stampOf(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return stampFrom(st);
 }
 
 namespace {
@@ -451,6 +464,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
     const QByteArray target = QFile::encodeName(path);
     ReplaceResult result;
     if (fs.exchange(fresh.name, target) == 0) {
+        result.written = stampOfOpen(fresh.fd);
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
@@ -505,6 +519,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             if (errno == EEXIST) return changedBefore();
             return replaceFailure(path, writeCause(errno));
         }
+        result.written = stampOfOpen(fresh.fd);
         fresh.name.clear();
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         // This file system cannot swap two names: a plain rename, the last check just made.
@@ -528,6 +543,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             if (!keptName.isEmpty()) ::unlink(keptName.constData());
             return replaceFailure(path, writeCause(err));
         }
+        result.written = stampOfOpen(fresh.fd);
         fresh.name.clear();
     } else {
         const int err = errno;

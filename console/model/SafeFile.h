@@ -118,6 +118,8 @@ struct ReplaceResult : FileResult {
                                  // expected: another program wrote it meanwhile; its content below
     FileContent replaced;        // that file as read (when replacedOther)
     QString keptAs;              // where the replaced file was kept, relative to the working folder
+    FileStamp written;           // the new file as it took the path, taken from the file itself (what
+                                 // is at the path a moment later may already be another program's)
     // When replacedOther and not kept aside: the replaced file itself, still on disk under the new
     // file's name, so that a program killed before its content is written again loses nothing.
     HandedBackFile handedBack;

@@ -622,6 +622,22 @@ struct Table::Impl {
         return {};
     }
 
+    // Opens on the rows of `o` (shared block by block until either side writes).
+    FileResult shareRowsOf(const Impl& o, const FileStamp& stamp, const QString& path) {
+        store = o.store;
+        order = o.order;
+        lookupDrop();
+        ++changes;  // rows made anew, as after a read
+        sortKeys.clear();
+        sortedBy = o.sortedBy;
+        computeKeyFields();
+        haveRows = true;
+        diskSig = seen = stamp;
+        modified = false;
+        unsaved = false;
+        return openLoaded(path);
+    }
+
     // Ends insert/edit the way a move does: the row is posted (dropped when it cannot be).
     void checkBrowse() {
         if (state == State::Browse) return;
@@ -776,18 +792,22 @@ FileResult Table::openSharingRowsOf(const Table& other) {
                           !o.unsaved && stamp.regular && stamp == o.diskSig &&
                           resolvePath(o.fileName) == path;
     if (!asOnDisk) return open();
-    d->store = o.store;
-    d->order = o.order;
-    d->lookupDrop();
-    ++d->changes;  // rows made anew, as after a read
-    d->sortKeys.clear();
-    d->sortedBy = o.sortedBy;
-    d->computeKeyFields();
-    d->haveRows = true;
-    d->diskSig = d->seen = stamp;
-    d->modified = false;
-    d->unsaved = false;
-    return d->openLoaded(path);
+    return d->shareRowsOf(o, stamp, path);
+}
+
+FileResult Table::openOnRowsOf(const Table& other) {
+    if (d->isOpen) return {};
+    const Impl& o = *other.d;
+    const QString path = resolvePath(d->fileName);
+    if (!o.isOpen || o.state != Impl::State::Browse)
+        return failure(QStringLiteral("A tabela \"%1\" não está aberta.").arg(o.fileName));
+    return d->shareRowsOf(o, o.seen, path);
+}
+
+FileResult Table::reopenOnHeldRows() {
+    closeWithoutWriting();
+    if (!d->haveRows) return failure(QStringLiteral("A tabela \"%1\" não tem linhas.").arg(d->fileName));
+    return d->openLoaded(resolvePath(d->fileName));
 }
 
 FileResult Table::close() {

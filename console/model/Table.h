@@ -73,8 +73,9 @@ public:
     // When set, a value in the file that does not fit its field leaves that field empty and is
     // listed by badValues() instead of refusing the whole file (the caller drops those rows).
     void setBadValuesMarked(bool marked);
-    // A view that only reads its file: close() and save() never write it, whatever happened to it
-    // on disk meanwhile (another table of the same file may have deleted it on purpose).
+    // close() and save() never write the file, whatever happened to it on disk meanwhile: a view that
+    // only reads it (another table of the same file may have deleted it on purpose), or a table whose
+    // owner writes the file itself.
     void setReadOnly(bool readOnly);
     struct BadValue {
         int recNo;
@@ -103,6 +104,12 @@ public:
     // side copies only the block it touches (each table has its own copy of the rows' order). Otherwise
     // (other closed or changed, the file replaced since) open().
     FileResult openSharingRowsOf(const Table& other);
+    // The same from the rows `other` holds now, whatever its file holds: a view of an owner's rows
+    // that never reads the file. Fails when `other` is closed or in the middle of an edit.
+    FileResult openOnRowsOf(const Table& other);
+    // Closes (without writing) and opens again on the rows it holds, with the events of both: for an
+    // owner whose rows are the truth and whose file is only ever written, never read back.
+    FileResult reopenOnHeldRows();
     // Writes the file when rows were inserted, changed or deleted since open/create, or when
     // the file is missing; then closes. On a write failure the table is closed all the same and
     // the result says why (the rows in memory are lost only if the caller discards the table).

@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "DrawRecords.h"
-#include "MemoList.h"
 
 namespace qv {
 
@@ -100,12 +99,6 @@ void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcom
     }
     for (int c = 1; c <= 5; ++c)
         out.columnFlag[size_t(c)] = (columnsSeen & ((1u << (c - 1)) | (1u << (c + 4)))) != 0;
-}
-
-QString memoText(const DrawState& state, const CheckOutcome& outcome) {
-    MemoList list;
-    list.set(state, std::vector<WinningChance>(outcome.winners));
-    return list.text();
 }
 
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& o) {

@@ -1,7 +1,7 @@
 #pragma once
-// The winner check over the draw records: which chances meet the prizes in play, the list of
-// winners for the main window and the prizes switched off afterwards (WinnersTable records the
-// winners' rows).
+// The winner check over the draw records: which chances meet the prizes in play and the prizes
+// switched off afterwards. It hands its outcome on: WinnersTable records the winners' rows, MemoList
+// makes the winners list's text.
 
 #include <QString>
 #include <array>
@@ -70,10 +70,6 @@ int fieldValue(const char* p, int width);
 // meeting a prize in play. Uses the masks built with the records, or works them out from the
 // records when they are missing.
 void collectWinners(const DrawState& state, const PrizeBoxes& boxes, CheckOutcome& out);
-
-// The winners list: per winner the card line and, when Lote is above 0, the batch line (the text
-// of a MemoList of those winners).
-QString memoText(const DrawState& state, const CheckOutcome& outcome);
 
 // The boxes after the prizes that were met are switched off.
 PrizeBoxes boxesAfterCheck(const PrizeBoxes& boxes, const CheckOutcome& outcome);
