@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,29 +43,26 @@ private:
     QString display_;
 };
 
-// A client of that server that asks the program's windows whether they answer.
+// A client of that server that finds the program's windows and asks them to close.
 class Asker {
 public:
     explicit Asker(const QString& display) : c_(xcb_connect(display.toLatin1().constData(), nullptr)) {
         if (xcb_connection_has_error(c_)) return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        // Replies to a ping go to the root window.
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
         protocols_ = atom("WM_PROTOCOLS");
-        ping_ = atom("_NET_WM_PING");
+        delete_ = atom("WM_DELETE_WINDOW");
         pid_ = atom("_NET_WM_PID");
     }
     ~Asker() { xcb_disconnect(c_); }
     bool connected() const { return root_ != 0; }
 
-    // A top-level window of process `pid` that is shown, or 0.
-    xcb_window_t shownWindowOf(qint64 pid) {
-        xcb_window_t found = 0;
+    // The top-level windows of process `pid` that are shown.
+    std::vector<xcb_window_t> shownWindowsOf(qint64 pid) {
+        std::vector<xcb_window_t> found;
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
-        if (!tree) return 0;
+        if (!tree) return found;
         const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_property_reply_t* owner = xcb_get_property_reply(
                 c_, xcb_get_property(c_, 0, children[i], pid_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
             xcb_get_window_attributes_reply_t* attributes =
@@ -72,7 +70,7 @@ public:
             if (owner && xcb_get_property_value_length(owner) == 4 &&
                 *static_cast<uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid) && attributes &&
                 attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                found = children[i];
+                found.push_back(children[i]);
             free(owner);
             free(attributes);
         }
@@ -80,32 +78,17 @@ public:
         return found;
     }
 
-    // True when `window`'s program answers a ping (as a window manager asks) within `limitMs`.
-    bool answers(xcb_window_t window, int limitMs) {
-        xcb_client_message_event_t ping{};
-        ping.response_type = XCB_CLIENT_MESSAGE;
-        ping.format = 32;
-        ping.window = window;
-        ping.type = protocols_;
-        ping.data.data32[0] = ping_;
-        ping.data.data32[1] = ++stamp_;
-        ping.data.data32[2] = window;
-        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ping));
+    // Asks `window` to close, as a window manager's close button does.
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t close{};
+        close.response_type = XCB_CLIENT_MESSAGE;
+        close.format = 32;
+        close.window = window;
+        close.type = protocols_;
+        close.data.data32[0] = delete_;
+        close.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
         xcb_flush(c_);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (std::chrono::steady_clock::now() < until) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                bool pong = false;
-                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                    const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
-                    pong = m->type == protocols_ && m->data.data32[0] == ping_ && m->data.data32[1] == stamp_;
-                }
-                free(e);
-                if (pong) return true;
-            }
-            QThread::msleep(20);
-        }
-        return false;
     }
 
 private:
@@ -119,8 +102,7 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
-    xcb_atom_t protocols_ = XCB_ATOM_NONE, ping_ = XCB_ATOM_NONE, pid_ = XCB_ATOM_NONE;
-    uint32_t stamp_ = 0;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE, delete_ = XCB_ATOM_NONE, pid_ = XCB_ATOM_NONE;
 };
 
 }  // namespace
@@ -162,20 +144,25 @@ TEST(StandardStreams, AProgramStartedWithStandardErrorClosedKeepsItsWindowsAnswe
         }
     } end{program};
 
-    xcb_window_t window = 0;
-    for (int tries = 0; tries < 300 && !window && program.state() == QProcess::Running; ++tries) {
-        window = asker.shownWindowOf(program.processId());
-        if (!window) QThread::msleep(100);
+    std::vector<xcb_window_t> shown;
+    for (int tries = 0; tries < 300 && shown.empty() && program.state() == QProcess::Running; ++tries) {
+        shown = asker.shownWindowsOf(program.processId());
+        if (shown.empty()) QThread::msleep(100);
     }
-    ASSERT_TRUE(window) << "no window shown; the program "
-                        << (program.state() == QProcess::Running ? "runs" : "ended");
+    ASSERT_FALSE(shown.empty()) << "no window shown; the program "
+                                << (program.state() == QProcess::Running ? "runs" : "ended");
     // Its standard error is nothing, not one of its own files or connections.
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/fd/2").arg(program.processId())).symLinkTarget(),
               "/dev/null");
-    // Several times, lines being written meanwhile.
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(asker.answers(window, 10000)) << "ping " << i + 1;
-        QThread::msleep(300);
+    // The windows answer, lines being written meanwhile: asked to close, the program asks whether to
+    // leave (a box of its own shows).
+    QThread::msleep(1000);
+    asker.askToClose(shown.front());
+    std::vector<xcb_window_t> now = shown;
+    for (int tries = 0; tries < 200 && now.size() <= shown.size() && program.state() == QProcess::Running; ++tries) {
+        QThread::msleep(100);
+        now = asker.shownWindowsOf(program.processId());
     }
+    EXPECT_GT(now.size(), shown.size()) << "the windows did not answer";
     EXPECT_EQ(program.state(), QProcess::Running);
 }
