@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QtEndian>
@@ -864,6 +865,42 @@ TEST(ReportPreview, AStoppedPrintSystemLeavesTheWindowsAnsweringAndTakesTheJobWh
     // Taken: nothing more is told.
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
+// "Imprimir" with the print server stopped: the printer and its dialog would ask the server and wait
+// minutes on the windows' thread. The operator is told within a few seconds instead, and no dialog
+// opens.
+TEST(ReportPreview, AStoppedPrintSystemIsToldBeforeThePrintDialogWouldWaitForIt) {
+    OwnPrintSystem cups;
+    if (!cups.running()) GTEST_SKIP() << cups.why();
+    qvtest::FakeDialogs dialogs;
+    WinnersReport w(3);
+    w.report.dialogs = &dialogs;
+    qint64 longestPauseMs = 0;
+    bool dialogOpened = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        cups.stop();
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestPauseMs = std::max(longestPauseMs, sinceTick.restart());
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(t); d && d->inherits("QPrintDialog") && d->isVisible()) {
+                    dialogOpened = true;
+                    d->reject();
+                }
+        });
+        sinceTick.start();
+        ticks.start(50);
+        win->findChild<QToolButton*>("Print")->click();
+        longestPauseMs = std::max(longestPauseMs, sinceTick.elapsed());
+    });
+    w.report.preview();
+    EXPECT_LT(longestPauseMs, 3000) << "the windows' thread was held";
+    EXPECT_FALSE(dialogOpened);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith("O sistema de impressão não está respondendo"))
+        << dialogs.calls[0].text.toStdString();
 }
 
 // The print system's refusals are told in Portuguese, naming the printer, its own words only as a

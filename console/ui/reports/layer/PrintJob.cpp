@@ -111,6 +111,25 @@ QStringList handOverArguments(const QPrinter& printer, const QString& path) {
     return args;
 }
 
+bool printServerAnswers(int limitMs) {
+    QProcess lpstat;
+    lpstat.setProcessEnvironment(englishEnvironment());
+    lpstat.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(&lpstat, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&lpstat, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    // A request the server must answer (asking whether it runs only connects, which a stopped
+    // server's socket still takes).
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    if (lpstat.state() == QProcess::NotRunning) return true;  // no print system to wait for
+    QTimer::singleShot(limitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (lpstat.state() == QProcess::NotRunning) return true;
+    lpstat.kill();
+    lpstat.waitForFinished(1000);
+    return false;
+}
+
 QString printerPhrase(const QString& printerName) {
     return printerName.isEmpty() ? QStringLiteral("a impressora padrão")
                                  : QStringLiteral("a impressora \"%1\"").arg(printerName);

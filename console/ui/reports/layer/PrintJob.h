@@ -39,6 +39,12 @@ constexpr int kTakeInMs = 5000;
 // The copies are in the file already: one copy of it is asked for.
 QStringList handOverArguments(const QPrinter& printer, const QString& path);
 
+// False when the print server runs but has not answered within `limitMs` (stopped or hung): the
+// print dialog, and the printer set up before it, would ask it and wait minutes on the windows'
+// thread. The windows are painted meanwhile; keys and clicks wait. True otherwise, a print server
+// that does not run included (its absence is told at once).
+bool printServerAnswers(int limitMs = kTakeInMs);
+
 // "a impressora "X"", or "a impressora padrão" when `printerName` is empty.
 QString printerPhrase(const QString& printerName);
 

@@ -184,6 +184,14 @@ void PreviewWindow::updatePageLabel() {
 }
 
 void PreviewWindow::printPages() {
+    if (!printServerAnswers()) {
+        if (dialogs_)
+            dialogs_->information(tr("O sistema de impressão não está respondendo, e a impressão não pode começar "
+                                     "agora.\nTente de novo em alguns instantes; se continuar assim, reinicie o "
+                                     "sistema de impressão (ou o computador)."),
+                                  tr("Imprimir"));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());  // the job's name in the print queue
     printer.setFullPage(true);
