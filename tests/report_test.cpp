@@ -2,7 +2,6 @@
 #include "reports/layer/Report.h"
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,7 +12,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QtEndian>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -30,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
+#include <csignal>
 
 #include "LayoutCheck.h"
 #include "TestDoubles.h"
@@ -644,7 +644,8 @@ public:
     }
     // The queue "quorvena", made the default.
     bool addQueue() {
-        return run("lpadmin", {"-p", "quorvena", "-E", "-v", "file:///dev/null", "-P", dir_.filePath("quorvena.ppd")}) &&
+        return run("lpadmin",
+                   {"-p", "quorvena", "-E", "-v", "file:///dev/null", "-P", dir_.filePath("quorvena.ppd")}) &&
                run("lpadmin", {"-d", "quorvena"});
     }
     ~OwnPrintSystem() {
@@ -681,7 +682,9 @@ public:
         QMap<QString, QVariant> out;
         if (id.isEmpty() || !f.open(QIODevice::ReadOnly)) return out;
         const QByteArray b = f.readAll();
-        auto u16 = [&](qsizetype at) { return at + 1 < b.size() ? (uchar(b[at]) << 8) | uchar(b[at + 1]) : 0; };
+        auto u16 = [&](qsizetype at) {
+            return at + 1 < b.size() ? (uchar(b[at]) << 8) | uchar(b[at + 1]) : 0;
+        };
         QString name;
         // IPP encoding: version and request id (8 bytes), then tag, name, value; 0x03 ends it.
         for (qsizetype at = 8; at < b.size();) {
@@ -761,7 +764,8 @@ namespace {
 // The documents `cups` holds once it holds more than `before` (or after 5 s).
 QStringList documentsAfter(const OwnPrintSystem& cups, int before) {
     QStringList handed;
-    for (int tries = 0; tries < 50 && (handed = cups.documents()).size() <= before; ++tries) QThread::msleep(100);
+    for (int tries = 0; tries < 50 && (handed = cups.documents()).size() <= before; ++tries)
+        QThread::msleep(100);
     return handed;
 }
 
@@ -783,8 +787,10 @@ TEST(ReportPreview, APrinterGetsTheWholePrintingOnlyWhenItIsComplete) {
         int orientationRequested;
     } cases[] = {
         {2, QPageSize::Letter, QPageLayout::Portrait, QPrinter::DuplexNone, 6, "Letter", "one-sided", 3},
-        {3, QPageSize::A4, QPageLayout::Landscape, QPrinter::DuplexLongSide, 11, "A4", "two-sided-long-edge", 4},
-        {1, QPageSize::A5, QPageLayout::Portrait, QPrinter::DuplexShortSide, 3, "A5", "two-sided-short-edge", 3},
+        {3, QPageSize::A4, QPageLayout::Landscape, QPrinter::DuplexLongSide, 11, "A4", "two-sided-long-edge",
+         4},
+        {1, QPageSize::A5, QPageLayout::Portrait, QPrinter::DuplexShortSide, 3, "A5", "two-sided-short-edge",
+         3},
     };
     WinnersReport small(29 * 2 + 10);
     QStringList handed;
@@ -806,7 +812,8 @@ TEST(ReportPreview, APrinterGetsTheWholePrintingOnlyWhenItIsComplete) {
         const QMap<QString, QVariant> job = cups.jobAttributes(handed.last());
         EXPECT_EQ(job.value("copies").toInt(), 1) << "the copies are in the file: " << c.copies;
         EXPECT_EQ(job.value("media").toString().toStdString(), c.media.toStdString());
-        EXPECT_EQ(job.value("orientation-requested").toInt(), c.orientationRequested) << c.media.toStdString();
+        EXPECT_EQ(job.value("orientation-requested").toInt(), c.orientationRequested)
+            << c.media.toStdString();
         EXPECT_EQ(job.value("sides").toString().toStdString(), c.sides.toStdString());
     }
 
@@ -839,9 +846,8 @@ TEST(ReportPreview, AStoppedPrintSystemLeavesTheWindowsAnsweringAndTakesTheJobWh
         cups.stop();
         QElapsedTimer clock, sinceTick;
         QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longestPauseMs = std::max(longestPauseMs, sinceTick.restart());
-        });
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { longestPauseMs = std::max(longestPauseMs, sinceTick.restart()); });
         clock.start();
         sinceTick.start();
         ticks.start(50);
@@ -853,9 +859,10 @@ TEST(ReportPreview, AStoppedPrintSystemLeavesTheWindowsAnsweringAndTakesTheJobWh
     EXPECT_LT(longestPauseMs, 3000) << "the windows' thread was held";
     EXPECT_LT(tookMs, kTakeInMs + 10000);
     ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_EQ(dialogs.calls[0].text.toStdString(),
-              "O sistema de impressão não está respondendo: a impressora \"quorvena\" ainda não recebeu o "
-              "relatório.\nEle será entregue assim que o sistema de impressão responder; você pode continuar.");
+    EXPECT_EQ(
+        dialogs.calls[0].text.toStdString(),
+        "O sistema de impressão não está respondendo: a impressora \"quorvena\" ainda não recebeu o "
+        "relatório.\nEle será entregue assim que o sistema de impressão responder; você pode continuar.");
     EXPECT_TRUE(cups.documents().isEmpty());
 
     cups.resume();
@@ -913,16 +920,19 @@ TEST(ReportPreview, ThePrintSystemsRefusalsAreToldInPortugueseNamingThePrinter) 
         QString told;
     } cases[] = {
         {[] {}, [&] { EXPECT_TRUE(cups.run("cupsreject", {"quorvena"})); },
-         "O relatório não foi impresso.\nA impressora \"quorvena\" está recusando novos trabalhos no sistema de "
-         "impressão.\nResposta do sistema de impressão: lp: Destination \"quorvena\" is not accepting jobs."},
+         "O relatório não foi impresso.\n"
+         "A impressora \"quorvena\" está recusando novos trabalhos no sistema de impressão.\n"
+         "Resposta do sistema de impressão: lp: Destination \"quorvena\" is not accepting jobs."},
         {[] {}, [&] { EXPECT_TRUE(cups.run("lpadmin", {"-x", "quorvena"})); },
-         "O relatório não foi impresso.\nA impressora \"quorvena\" não existe mais no sistema de impressão (foi "
-         "removida ou renomeada). Escolha outra impressora.\nResposta do sistema de impressão: lp: Error - The "
-         "printer or class does not exist."},
+         "O relatório não foi impresso.\n"
+         "A impressora \"quorvena\" não existe mais no sistema de impressão (foi removida ou renomeada). "
+         "Escolha outra impressora.\n"
+         "Resposta do sistema de impressão: lp: Error - The printer or class does not exist."},
         {[&] { EXPECT_TRUE(cups.addQueue()); }, [&] { cups.end(); },
-         "O relatório não foi impresso.\nO sistema de impressão não está funcionando: a impressora \"quorvena\" "
-         "não pode receber o relatório.\nResposta do sistema de impressão: lp: Error - The printer or class does "
-         "not exist."},
+         "O relatório não foi impresso.\n"
+         "O sistema de impressão não está funcionando: a impressora \"quorvena\" não pode receber o "
+         "relatório.\n"
+         "Resposta do sistema de impressão: lp: Error - The printer or class does not exist."},
     };
     WinnersReport w(3);
     for (const auto& c : cases) {

@@ -118,8 +118,8 @@ TEST(StandardStreams, AProgramStartedWithStandardErrorClosedKeepsItsWindowsAnswe
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     for (const char* sub : {"work", "runtime", "tmp"}) QDir(home.path()).mkpath(sub);
-    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -159,7 +159,8 @@ TEST(StandardStreams, AProgramStartedWithStandardErrorClosedKeepsItsWindowsAnswe
     QThread::msleep(1000);
     asker.askToClose(shown.front());
     std::vector<xcb_window_t> now = shown;
-    for (int tries = 0; tries < 200 && now.size() <= shown.size() && program.state() == QProcess::Running; ++tries) {
+    for (int tries = 0; tries < 200 && now.size() <= shown.size() && program.state() == QProcess::Running;
+         ++tries) {
         QThread::msleep(100);
         now = asker.shownWindowsOf(program.processId());
     }

@@ -71,8 +71,9 @@ QString refusalText(const QString& printerName, const QString& said, bool server
         what = QStringLiteral("O sistema de impressão não está funcionando: %1 não pode receber o relatório.")
                    .arg(printer);
     } else if (said.contains(QLatin1String("does not exist"))) {
-        what = QStringLiteral("%1 não existe mais no sistema de impressão (foi removida ou renomeada). "
-                              "Escolha outra impressora.")
+        what = QStringLiteral(
+                   "%1 não existe mais no sistema de impressão (foi removida ou renomeada). "
+                   "Escolha outra impressora.")
                    .arg(capitalised(printer));
     } else if (said.contains(QLatin1String("No default destination"))) {
         what = QStringLiteral("O sistema de impressão não tem impressora padrão. Escolha uma impressora.");
@@ -93,7 +94,8 @@ QString refusalText(const QString& printerName, const QString& said, bool server
 
 // A file error's reason as the sentence's end: begun in small letters.
 QString cause(const QString& systemSays) {
-    return systemSays.isEmpty() ? QStringLiteral("erro desconhecido") : systemSays.left(1).toLower() + systemSays.mid(1);
+    return systemSays.isEmpty() ? QStringLiteral("erro desconhecido")
+                                : systemSays.left(1).toLower() + systemSays.mid(1);
 }
 
 }  // namespace
@@ -145,7 +147,8 @@ HandOver::HandOver(std::unique_ptr<QTemporaryFile> file, const QStringList& argu
     connect(&lp_, &QProcess::finished, this, &HandOver::lpEnded);
     connect(&lp_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            end(QStringLiteral("O sistema de impressão não está instalado (o programa lp não foi encontrado)."));
+            end(QStringLiteral(
+                "O sistema de impressão não está instalado (o programa lp não foi encontrado)."));
     });
     connect(&lpstat_, &QProcess::finished, this, [this] {
         const bool down = !lpstat_.readAllStandardOutput().contains("scheduler is running");
@@ -178,7 +181,8 @@ void HandOver::lpEnded() {
     static const QRegularExpression path(QStringLiteral("^\\S*/lp:"));
     said_.replace(path, QStringLiteral("lp:"));  // named as the operator would type it
     // Told by lp as a missing printer whether the printer is gone or the server does not run.
-    if (said_.contains(QLatin1String("does not exist")) || said_.contains(QLatin1String("No default destination")))
+    if (said_.contains(QLatin1String("does not exist")) ||
+        said_.contains(QLatin1String("No default destination")))
         lpstat_.start(QStringLiteral("lpstat"), {QStringLiteral("-r")});
     else
         end(refusalText(printer_, said_, false));
@@ -237,8 +241,8 @@ PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetu
         return out;
     }
 
-    auto file =
-        std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("quorvena-impressao-XXXXXX.pdf")));
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir::temp().filePath(QStringLiteral("quorvena-impressao-XXXXXX.pdf")));
     if (!file->open()) {
         out.problem = cannotWriteText(file->fileTemplate(), cause(file->errorString()));
         return out;

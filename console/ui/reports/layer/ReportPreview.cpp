@@ -186,10 +186,11 @@ void PreviewWindow::updatePageLabel() {
 void PreviewWindow::printPages() {
     if (!printServerAnswers()) {
         if (dialogs_)
-            dialogs_->information(tr("O sistema de impressão não está respondendo, e a impressão não pode começar "
-                                     "agora.\nTente de novo em alguns instantes; se continuar assim, reinicie o "
-                                     "sistema de impressão (ou o computador)."),
-                                  tr("Imprimir"));
+            dialogs_->information(
+                tr("O sistema de impressão não está respondendo, e a impressão não pode começar "
+                   "agora.\nTente de novo em alguns instantes; se continuar assim, reinicie o "
+                   "sistema de impressão (ou o computador)."),
+                tr("Imprimir"));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -248,7 +249,8 @@ bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
         // Told now, when it will come, and later only should the print system refuse it after all.
         DialogService* dialogs = dialogs_;
         connect(outcome.pending, &HandOver::finished, outcome.pending, [dialogs](const QString& problem) {
-            if (!problem.isEmpty()) dialogs->information(tr("O relatório não foi impresso.\n") + problem, tr("Imprimir"));
+            if (!problem.isEmpty())
+                dialogs->information(tr("O relatório não foi impresso.\n") + problem, tr("Imprimir"));
         });
         dialogs_->information(
             tr("O sistema de impressão não está respondendo: %1 ainda não recebeu o relatório.\n"
