@@ -4,11 +4,14 @@
 
 #include "desktop/QtTranslations.h"
 #include "desktop/SingleInstance.h"
+#include "desktop/StandardStreams.h"
 #include "desktop/UiServices.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/UnitMenu.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file or a connection: none of them may become standard error.
+    qv::openStandardStreams();
     // A line written to a standard error nobody reads any more (the terminal that started the
     // program closed) is lost, not the program with the draw in it.
     std::signal(SIGPIPE, SIG_IGN);

@@ -2,17 +2,22 @@
 #include "reports/layer/Report.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMap>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -23,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
+#include <csignal>
 
 #include "LayoutCheck.h"
 #include "TestDoubles.h"
@@ -430,9 +437,9 @@ TEST(ReportPreview, PrintingNamesEachPageBeforeItIsPaintedByItsNumberInTheReport
         ASSERT_EQ(win->pageCount(), 5);
         QPrinter printer(QPrinter::HighResolution);
         EXPECT_TRUE(win->printRange(*pdfPrinter(printer, folder.file("range.pdf")), 2, 4));
-        EXPECT_EQ(labels.value(2), "Imprimindo a página 2 de 5...");
-        EXPECT_EQ(labels.value(3), "Imprimindo a página 3 de 5...");
-        EXPECT_EQ(labels.value(4), "Imprimindo a página 4 de 5...");
+        EXPECT_EQ(labels.value(2), "Imprimindo a página 2 de 5…");
+        EXPECT_EQ(labels.value(3), "Imprimindo a página 3 de 5…");
+        EXPECT_EQ(labels.value(4), "Imprimindo a página 4 de 5…");
         EXPECT_EQ(pdfPageCount(folder.file("range.pdf")), 3);
     });
     w.report.preview();
@@ -532,8 +539,64 @@ TEST(ReportPreview, CancellingAPdfLeavesTheFileThatWasThere) {
 
 namespace {
 
-// A CUPS scheduler on a free port of its own, with its own folders and one raw queue, "quorvena",
-// whose printer is /dev/null. It keeps every document it was handed, in the order handed.
+// A printer's description: A4 (its default), Letter and A5 paper, printing on both sides, and PDF
+// taken as it is (no filter), so that a job needs nothing but the print server itself.
+const char* const kPrinterDescription =
+    "*PPD-Adobe: \"4.3\"\n"
+    "*FormatVersion: \"4.3\"\n"
+    "*FileVersion: \"1.0\"\n"
+    "*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n"
+    "*PCFileName: \"QUORVENA.PPD\"\n"
+    "*Manufacturer: \"Quorvena\"\n"
+    "*Product: \"(Test printer)\"\n"
+    "*ModelName: \"Test printer\"\n"
+    "*ShortNickName: \"Test printer\"\n"
+    "*NickName: \"Test printer\"\n"
+    "*PSVersion: \"(3010.000) 0\"\n"
+    "*LanguageLevel: \"3\"\n"
+    "*ColorDevice: False\n"
+    "*DefaultColorSpace: Gray\n"
+    "*FileSystem: False\n"
+    "*Throughput: \"1\"\n"
+    "*LandscapeOrientation: Plus90\n"
+    "*TTRasterizer: Type42\n"
+    "*cupsFilter: \"application/pdf 0 -\"\n"
+    "*OpenUI *PageSize/Media Size: PickOne\n"
+    "*OrderDependency: 10 AnySetup *PageSize\n"
+    "*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+    "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+    "*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion/Media Size: PickOne\n"
+    "*OrderDependency: 10 AnySetup *PageRegion\n"
+    "*DefaultPageRegion: A4\n"
+    "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+    "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+    "*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n"
+    "*ImageableArea A4/A4: \"18 18 577 824\"\n"
+    "*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
+    "*ImageableArea A5/A5: \"18 18 402 577\"\n"
+    "*DefaultPaperDimension: A4\n"
+    "*PaperDimension A4/A4: \"595 842\"\n"
+    "*PaperDimension Letter/Letter: \"612 792\"\n"
+    "*PaperDimension A5/A5: \"420 595\"\n"
+    "*OpenUI *Duplex/Two-Sided: PickOne\n"
+    "*OrderDependency: 20 AnySetup *Duplex\n"
+    "*DefaultDuplex: None\n"
+    "*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\n"
+    "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+    "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
+    "*CloseUI: *Duplex\n"
+    "*DefaultFont: Courier\n"
+    "*Font Courier: Standard \"(002.004S)\" Standard ROM\n";
+
+// A CUPS scheduler on a free port of its own, with its own folders and one queue, "quorvena", the
+// default, whose printer is /dev/null. It keeps every document it was handed, in the order handed,
+// with its job's attributes.
 class OwnPrintSystem {
 public:
     OwnPrintSystem() {
@@ -552,9 +615,10 @@ public:
         QDir(root).mkpath("spool/tmp");
         write("cupsd.conf", "Listen " + server +
                                 "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-                                "PreserveJobFiles Yes\nPreserveJobHistory Yes\n"
+                                "PreserveJobFiles Yes\nPreserveJobHistory Yes\nDirtyCleanInterval 0\n"
                                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                 "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+        write("quorvena.ppd", kPrinterDescription);
         write("cups-files.conf", "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nCacheDir " + root +
                                      "/cache\nStateDir " + root + "/state\nTempDir " + root +
                                      "/tmp\nErrorLog " + root + "/log/error_log\nAccessLog " + root +
@@ -564,6 +628,7 @@ public:
         cupsd_.start(cupsd, {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
         if (!cupsd_.waitForStarted()) return;
         qputenv("CUPS_SERVER", server.toUtf8());
+        forgetServer();
         for (int tries = 0; tries < 100 && !ready(); ++tries) QThread::msleep(100);
         if (!ready()) {
             QFile log(root + "/log/error_log");
@@ -571,23 +636,23 @@ public:
             why_ = "cupsd did not answer: " + (cupsd_.readAll() + log.readAll().right(2000)).toStdString();
             return;
         }
-        QProcess admin;
-        admin.start(QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/local/sbin"}),
-                    {"-p", "quorvena", "-E", "-v", "file:///dev/null", "-m", "raw"});
-        admin.waitForFinished();
-        QProcess def;
-        def.start(QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/local/sbin"}),
-                  {"-d", "quorvena"});
-        def.waitForFinished();
-        if (admin.exitCode() != 0 || def.exitCode() != 0) {
-            why_ = "lpadmin could not add the queue: " + admin.readAllStandardError().toStdString();
+        if (!addQueue()) {
+            why_ = "lpadmin could not add the queue";
             return;
         }
         why_.clear();
     }
+    // The queue "quorvena", made the default.
+    bool addQueue() {
+        return run("lpadmin",
+                   {"-p", "quorvena", "-E", "-v", "file:///dev/null", "-P", dir_.filePath("quorvena.ppd")}) &&
+               run("lpadmin", {"-d", "quorvena"});
+    }
     ~OwnPrintSystem() {
         qunsetenv("CUPS_SERVER");
+        forgetServer();
         if (cupsd_.state() != QProcess::NotRunning) {
+            resume();
             cupsd_.terminate();
             if (!cupsd_.waitForFinished(5000)) cupsd_.kill();
             cupsd_.waitForFinished();
@@ -595,6 +660,51 @@ public:
     }
     bool running() const { return why_.empty(); }
     const std::string& why() const { return why_; }
+    // The server keeps its sockets but answers nothing until resumed, as a hung one does.
+    void stop() { signal(SIGSTOP); }
+    void resume() { signal(SIGCONT); }
+    void end() {
+        cupsd_.terminate();
+        cupsd_.waitForFinished();
+    }
+    // Runs one of the print system's commands (lpadmin, cupsreject) on it; true when it succeeded.
+    bool run(const QString& command, const QStringList& args) {
+        QProcess p;
+        p.start(QStandardPaths::findExecutable(command, {"/usr/sbin", "/usr/local/sbin", "/usr/bin"}), args);
+        return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // The attributes the job of document `document` (from documents()) was given, as the server
+    // keeps them in its control file: integers and enums as int, texts as QString.
+    QMap<QString, QVariant> jobAttributes(const QString& document) const {
+        static const QRegularExpression number(QStringLiteral("/d(\\d+)-\\d+$"));
+        const QString id = number.match(document).captured(1);
+        QFile f(dir_.path() + "/spool/c" + id);
+        QMap<QString, QVariant> out;
+        if (id.isEmpty() || !f.open(QIODevice::ReadOnly)) return out;
+        const QByteArray b = f.readAll();
+        auto u16 = [&](qsizetype at) {
+            return at + 1 < b.size() ? (uchar(b[at]) << 8) | uchar(b[at + 1]) : 0;
+        };
+        QString name;
+        // IPP encoding: version and request id (8 bytes), then tag, name, value; 0x03 ends it.
+        for (qsizetype at = 8; at < b.size();) {
+            const uchar tag = uchar(b[at++]);
+            if (tag == 0x03) break;
+            if (tag < 0x10) continue;  // a group begins
+            const int nameLength = u16(at);
+            if (nameLength > 0) name = QString::fromUtf8(b.mid(at + 2, nameLength));
+            at += 2 + nameLength;
+            const int valueLength = u16(at);
+            const QByteArray value = b.mid(at + 2, valueLength);
+            at += 2 + valueLength;
+            if (out.contains(name)) continue;  // the first value of a set
+            if ((tag == 0x21 || tag == 0x23) && valueLength == 4)
+                out.insert(name, int(qFromBigEndian<qint32>(value.constData())));
+            else
+                out.insert(name, QString::fromUtf8(value));
+        }
+        return out;
+    }
     // The documents handed over so far.
     QStringList documents() const {
         QStringList out;
@@ -604,6 +714,17 @@ public:
     }
 
 private:
+    // The print system's library, once loaded in this process (by Qt's printing), keeps the server
+    // it first talked to: made to read CUPS_SERVER again.
+    static void forgetServer() {
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (!library) return;  // not loaded yet: it will read CUPS_SERVER
+        if (auto set = reinterpret_cast<void (*)(const char*)>(dlsym(library, "cupsSetServer"))) set(nullptr);
+        dlclose(library);
+    }
+    void signal(int number) {
+        if (cupsd_.processId() > 0) ::kill(pid_t(cupsd_.processId()), number);
+    }
     static int freePort() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0) return -1;
@@ -638,23 +759,63 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The documents `cups` holds once it holds more than `before` (or after 5 s).
+QStringList documentsAfter(const OwnPrintSystem& cups, int before) {
+    QStringList handed;
+    for (int tries = 0; tries < 50 && (handed = cups.documents()).size() <= before; ++tries)
+        QThread::msleep(100);
+    return handed;
+}
+
+}  // namespace
+
 // Through a real print system: a printing is handed over whole, copies included, once every page
-// is painted; one cancelled halfway hands over nothing.
+// is painted, with the paper, the orientation and the sides chosen in the print dialog and one copy
+// of the file asked for; one cancelled halfway hands over nothing.
 TEST(ReportPreview, APrinterGetsTheWholePrintingOnlyWhenItIsComplete) {
     OwnPrintSystem cups;
     if (!cups.running()) GTEST_SKIP() << cups.why();
+    const struct {
+        int copies;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+        QPrinter::DuplexMode duplex;
+        int pdfPages;
+        QString media, sides;
+        int orientationRequested;
+    } cases[] = {
+        {2, QPageSize::Letter, QPageLayout::Portrait, QPrinter::DuplexNone, 6, "Letter", "one-sided", 3},
+        {3, QPageSize::A4, QPageLayout::Landscape, QPrinter::DuplexLongSide, 11, "A4", "two-sided-long-edge",
+         4},
+        {1, QPageSize::A5, QPageLayout::Portrait, QPrinter::DuplexShortSide, 3, "A5", "two-sided-short-edge",
+         3},
+    };
     WinnersReport small(29 * 2 + 10);
-    whenPreviewOpens([&](PreviewWindow* win) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPrinterName("quorvena");
-        printer.setCopyCount(2);
-        EXPECT_TRUE(win->printRange(printer, 1, 3));
-    });
-    small.report.preview();
     QStringList handed;
-    for (int tries = 0; tries < 50 && (handed = cups.documents()).isEmpty(); ++tries) QThread::msleep(100);
-    ASSERT_EQ(handed.size(), 1);
-    EXPECT_EQ(pdfPageCount(handed[0]), 6);
+    for (const auto& c : cases) {
+        whenPreviewOpens([&](PreviewWindow* win) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPrinterName("quorvena");
+            printer.setCopyCount(c.copies);
+            printer.setPageSize(QPageSize(c.paper));
+            printer.setPageOrientation(c.orientation);
+            printer.setDuplex(c.duplex);
+            EXPECT_TRUE(win->printRange(printer, 1, 3));
+        });
+        small.report.preview();
+        const int before = int(handed.size());
+        handed = documentsAfter(cups, before);
+        ASSERT_EQ(handed.size(), before + 1) << c.media.toStdString();
+        EXPECT_EQ(pdfPageCount(handed.last()), c.pdfPages) << c.media.toStdString();
+        const QMap<QString, QVariant> job = cups.jobAttributes(handed.last());
+        EXPECT_EQ(job.value("copies").toInt(), 1) << "the copies are in the file: " << c.copies;
+        EXPECT_EQ(job.value("media").toString().toStdString(), c.media.toStdString());
+        EXPECT_EQ(job.value("orientation-requested").toInt(), c.orientationRequested)
+            << c.media.toStdString();
+        EXPECT_EQ(job.value("sides").toString().toStdString(), c.sides.toStdString());
+    }
 
     WinnersReport large(29 * 400);
     whenPreviewOpens([&](PreviewWindow* win) {
@@ -667,6 +828,128 @@ TEST(ReportPreview, APrinterGetsTheWholePrintingOnlyWhenItIsComplete) {
     large.report.preview();
     QThread::msleep(500);
     EXPECT_EQ(cups.documents(), handed);
+}
+
+// A print server that runs but answers nothing (stopped) holds neither the windows nor the operator:
+// the windows go on while the job is handed over, the operator is told within a few seconds that
+// the print system has not taken it, and it is taken once the server answers again.
+TEST(ReportPreview, AStoppedPrintSystemLeavesTheWindowsAnsweringAndTakesTheJobWhenItAnswers) {
+    OwnPrintSystem cups;
+    if (!cups.running()) GTEST_SKIP() << cups.why();
+    qvtest::FakeDialogs dialogs;
+    WinnersReport w(29 * 2 + 10);
+    w.report.dialogs = &dialogs;
+    qint64 longestPauseMs = 0, tookMs = 0;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        QPrinter printer(QPrinter::HighResolution);  // set up while the server answers
+        printer.setPrinterName("quorvena");
+        cups.stop();
+        QElapsedTimer clock, sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { longestPauseMs = std::max(longestPauseMs, sinceTick.restart()); });
+        clock.start();
+        sinceTick.start();
+        ticks.start(50);
+        EXPECT_FALSE(win->printRange(printer, 1, 3));
+        longestPauseMs = std::max(longestPauseMs, sinceTick.elapsed());
+        tookMs = clock.elapsed();
+    });
+    w.report.preview();
+    EXPECT_LT(longestPauseMs, 3000) << "the windows' thread was held";
+    EXPECT_LT(tookMs, kTakeInMs + 10000);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(
+        dialogs.calls[0].text.toStdString(),
+        "O sistema de impressão não está respondendo: a impressora \"quorvena\" ainda não recebeu o "
+        "relatório.\nEle será entregue assim que o sistema de impressão responder; você pode continuar.");
+    EXPECT_TRUE(cups.documents().isEmpty());
+
+    cups.resume();
+    const QStringList handed = documentsAfter(cups, 0);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(pdfPageCount(handed[0]), 3);
+    // Taken: nothing more is told.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(dialogs.calls.size(), 1u);
+}
+
+// "Imprimir" with the print server stopped: the printer and its dialog would ask the server and wait
+// minutes on the windows' thread. The operator is told within a few seconds instead, and no dialog
+// opens.
+TEST(ReportPreview, AStoppedPrintSystemIsToldBeforeThePrintDialogWouldWaitForIt) {
+    OwnPrintSystem cups;
+    if (!cups.running()) GTEST_SKIP() << cups.why();
+    qvtest::FakeDialogs dialogs;
+    WinnersReport w(3);
+    w.report.dialogs = &dialogs;
+    qint64 longestPauseMs = 0;
+    bool dialogOpened = false;
+    whenPreviewOpens([&](PreviewWindow* win) {
+        cups.stop();
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestPauseMs = std::max(longestPauseMs, sinceTick.restart());
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(t); d && d->inherits("QPrintDialog") && d->isVisible()) {
+                    dialogOpened = true;
+                    d->reject();
+                }
+        });
+        sinceTick.start();
+        ticks.start(50);
+        win->findChild<QToolButton*>("Print")->click();
+        longestPauseMs = std::max(longestPauseMs, sinceTick.elapsed());
+    });
+    w.report.preview();
+    EXPECT_LT(longestPauseMs, 3000) << "the windows' thread was held";
+    EXPECT_FALSE(dialogOpened);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_TRUE(dialogs.calls[0].text.startsWith("O sistema de impressão não está respondendo"))
+        << dialogs.calls[0].text.toStdString();
+}
+
+// The print system's refusals are told in Portuguese, naming the printer, its own words only as a
+// detail.
+TEST(ReportPreview, ThePrintSystemsRefusalsAreToldInPortugueseNamingThePrinter) {
+    OwnPrintSystem cups;
+    if (!cups.running()) GTEST_SKIP() << cups.why();
+    const struct {
+        std::function<void()> before, happens;  // before and after the printer is chosen
+        QString told;
+    } cases[] = {
+        {[] {}, [&] { EXPECT_TRUE(cups.run("cupsreject", {"quorvena"})); },
+         "O relatório não foi impresso.\n"
+         "A impressora \"quorvena\" está recusando novos trabalhos no sistema de impressão.\n"
+         "Resposta do sistema de impressão: lp: Destination \"quorvena\" is not accepting jobs."},
+        {[] {}, [&] { EXPECT_TRUE(cups.run("lpadmin", {"-x", "quorvena"})); },
+         "O relatório não foi impresso.\n"
+         "A impressora \"quorvena\" não existe mais no sistema de impressão (foi removida ou renomeada). "
+         "Escolha outra impressora.\n"
+         "Resposta do sistema de impressão: lp: Error - The printer or class does not exist."},
+        {[&] { EXPECT_TRUE(cups.addQueue()); }, [&] { cups.end(); },
+         "O relatório não foi impresso.\n"
+         "O sistema de impressão não está funcionando: a impressora \"quorvena\" não pode receber o "
+         "relatório.\n"
+         "Resposta do sistema de impressão: lp: Error - The printer or class does not exist."},
+    };
+    WinnersReport w(3);
+    for (const auto& c : cases) {
+        qvtest::FakeDialogs dialogs;
+        w.report.dialogs = &dialogs;
+        c.before();
+        whenPreviewOpens([&](PreviewWindow* win) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPrinterName("quorvena");
+            ASSERT_EQ(printer.printerName(), "quorvena");
+            c.happens();
+            EXPECT_FALSE(win->printRange(printer, 1, 1));
+        });
+        w.report.preview();
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].text.toStdString(), c.told.toStdString());
+    }
 }
 
 // ---- painting

@@ -1,20 +1,23 @@
 #include "reports/layer/PrintJob.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPageLayout>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include "SafeFile.h"
 #include "reports/layer/ReportPages.h"
 
 namespace qv::report {
 
 namespace {
-
-// How long the print system may take to take a file in before the printing counts as failed.
-constexpr int kHandOverMs = 60000;
 
 bool paintInto(QIODevice& file, ReportPages& pages, const QVector<int>& order, const PageSetup& setup,
                const QString& title, const PageProgress& progress, bool& stopped) {
@@ -40,33 +43,158 @@ QString sidesOption(QPrinter::DuplexMode mode) {
     }
 }
 
-// Hands a complete PDF to the print system; the reason when it did not take it.
-QString handOver(const QString& path, const QPrinter& printer) {
-    QStringList args;
-    if (!printer.printerName().isEmpty()) args << QStringLiteral("-d") << printer.printerName();
-    if (!printer.docName().isEmpty()) args << QStringLiteral("-t") << printer.docName();
-    // The copies are in the file already.
-    args << QStringLiteral("-n") << QStringLiteral("1") << QStringLiteral("-o")
-         << sidesOption(printer.duplex()) << path;
-    QProcess lp;
-    lp.start(QStringLiteral("lp"), args);
-    if (!lp.waitForStarted())
-        return QStringLiteral(
-            "O sistema de impressão não foi encontrado (o programa lp não pôde ser executado).");
-    if (!lp.waitForFinished(kHandOverMs)) {
-        lp.kill();
-        lp.waitForFinished();
-        return QStringLiteral("O sistema de impressão não respondeu.");
+// The paper by the name the print system knows it by ("A4", "Letter"), or by its size.
+QString mediaOption(const QPageSize& size) {
+    if (size.isValid() && size.id() != QPageSize::Custom) return QStringLiteral("media=") + size.key();
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    return QStringLiteral("media=Custom.%1x%2mm").arg(mm.width()).arg(mm.height());
+}
+
+// lp in English whatever the operator's language: what it says is read here, then told in Portuguese.
+QProcessEnvironment englishEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    return env;
+}
+
+QString capitalised(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+// What the operator reads when lp refused the job (`said`: its own words, kept as a detail).
+// `serverDown`: the scheduler does not run, which lp tells as a missing printer.
+QString refusalText(const QString& printerName, const QString& said, bool serverDown) {
+    const QString printer = printerPhrase(printerName);
+    QString what;
+    if (serverDown) {
+        what = QStringLiteral("O sistema de impressão não está funcionando: %1 não pode receber o relatório.")
+                   .arg(printer);
+    } else if (said.contains(QLatin1String("does not exist"))) {
+        what = QStringLiteral(
+                   "%1 não existe mais no sistema de impressão (foi removida ou renomeada). "
+                   "Escolha outra impressora.")
+                   .arg(capitalised(printer));
+    } else if (said.contains(QLatin1String("No default destination"))) {
+        what = QStringLiteral("O sistema de impressão não tem impressora padrão. Escolha uma impressora.");
+    } else if (said.contains(QLatin1String("not accepting jobs"))) {
+        what = QStringLiteral("%1 está recusando novos trabalhos no sistema de impressão.")
+                   .arg(capitalised(printer));
+    } else if (said.contains(QLatin1String("orbidden")) || said.contains(QLatin1String("uthoriz"))) {
+        what = QStringLiteral("O sistema de impressão não permite a este usuário imprimir n%1.")
+                   .arg(printer.mid(1));
+    } else {
+        what = QStringLiteral("O sistema de impressão recusou o relatório enviado %1.")
+                   .arg(printerName.isEmpty() ? QStringLiteral("à impressora padrão")
+                                              : QStringLiteral("à impressora \"%1\"").arg(printerName));
     }
-    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
-        return QStringLiteral("O sistema de impressão recusou o relatório") +
-               (said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + said);
-    }
-    return QString();
+    if (!said.isEmpty()) what += QStringLiteral("\nResposta do sistema de impressão: ") + said;
+    return what;
+}
+
+// A file error's reason as the sentence's end: begun in small letters.
+QString cause(const QString& systemSays) {
+    return systemSays.isEmpty() ? QStringLiteral("erro desconhecido")
+                                : systemSays.left(1).toLower() + systemSays.mid(1);
 }
 
 }  // namespace
+
+QStringList handOverArguments(const QPrinter& printer, const QString& path) {
+    QStringList args;
+    if (!printer.printerName().isEmpty()) args << QStringLiteral("-d") << printer.printerName();
+    if (!printer.docName().isEmpty()) args << QStringLiteral("-t") << printer.docName();
+    const QPageLayout layout = printer.pageLayout();
+    args << QStringLiteral("-n") << QStringLiteral("1")  // the copies are in the file
+         << QStringLiteral("-o") << mediaOption(layout.pageSize()) << QStringLiteral("-o")
+         << (layout.orientation() == QPageLayout::Landscape ? QStringLiteral("orientation-requested=4")
+                                                            : QStringLiteral("orientation-requested=3"))
+         << QStringLiteral("-o") << sidesOption(printer.duplex()) << QStringLiteral("--") << path;
+    return args;
+}
+
+bool printServerAnswers(int limitMs) {
+    QProcess lpstat;
+    lpstat.setProcessEnvironment(englishEnvironment());
+    lpstat.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(&lpstat, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&lpstat, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    // A request the server must answer (asking whether it runs only connects, which a stopped
+    // server's socket still takes).
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    if (lpstat.state() == QProcess::NotRunning) return true;  // no print system to wait for
+    QTimer::singleShot(limitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (lpstat.state() == QProcess::NotRunning) return true;
+    lpstat.kill();
+    lpstat.waitForFinished(1000);
+    return false;
+}
+
+QString printerPhrase(const QString& printerName) {
+    return printerName.isEmpty() ? QStringLiteral("a impressora padrão")
+                                 : QStringLiteral("a impressora \"%1\"").arg(printerName);
+}
+
+HandOver::HandOver(std::unique_ptr<QTemporaryFile> file, const QStringList& arguments,
+                   const QString& printerName)
+    : QObject(QCoreApplication::instance()), file_(std::move(file)), printer_(printerName) {
+    lp_.setProcessEnvironment(englishEnvironment());
+    lp_.setStandardInputFile(QProcess::nullDevice());
+    lpstat_.setProcessEnvironment(englishEnvironment());
+    lpstat_.setStandardInputFile(QProcess::nullDevice());
+    connect(&lp_, &QProcess::finished, this, &HandOver::lpEnded);
+    connect(&lp_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(QStringLiteral(
+                "O sistema de impressão não está instalado (o programa lp não foi encontrado)."));
+    });
+    connect(&lpstat_, &QProcess::finished, this, [this] {
+        const bool down = !lpstat_.readAllStandardOutput().contains("scheduler is running");
+        end(refusalText(printer_, said_, down));
+    });
+    connect(&lpstat_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) end(refusalText(printer_, said_, false));
+    });
+    arguments_ = arguments;
+}
+
+void HandOver::start() { lp_.start(QStringLiteral("lp"), arguments_); }
+
+HandOver::~HandOver() {
+    // The program ends while the print system still has not taken the job: it never will.
+    for (QProcess* p : {&lp_, &lpstat_}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->disconnect(this);
+        p->kill();
+        p->waitForFinished(1000);
+    }
+}
+
+void HandOver::lpEnded() {
+    if (lp_.exitStatus() == QProcess::NormalExit && lp_.exitCode() == 0) {
+        end(QString());
+        return;
+    }
+    said_ = QString::fromLocal8Bit(lp_.readAllStandardError()).simplified();
+    static const QRegularExpression path(QStringLiteral("^\\S*/lp:"));
+    said_.replace(path, QStringLiteral("lp:"));  // named as the operator would type it
+    // Told by lp as a missing printer whether the printer is gone or the server does not run.
+    if (said_.contains(QLatin1String("does not exist")) ||
+        said_.contains(QLatin1String("No default destination")))
+        lpstat_.start(QStringLiteral("lpstat"), {QStringLiteral("-r")});
+    else
+        end(refusalText(printer_, said_, false));
+}
+
+void HandOver::end(const QString& problem) {
+    if (done_) return;
+    done_ = true;
+    file_.reset();  // taken or refused: the print system no longer reads it
+    emit finished(problem);
+    deleteLater();
+}
 
 QVector<int> printedPages(int first, int last, int copies, bool collate, bool twoSided) {
     QVector<int> order;
@@ -96,8 +224,7 @@ PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetu
         // Unbuffered, so that a failed write shows before the file is put in place.
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            out.problem =
-                QStringLiteral("O arquivo %1 não pôde ser criado: %2").arg(target, file.errorString());
+            out.problem = cannotWriteText(target, cause(file.errorString()));
             return out;
         }
         const bool painted = paintInto(file, pages, order, setup, printer.docName(), progress, stopped);
@@ -107,30 +234,44 @@ PrintOutcome printReport(ReportPages& pages, int first, int last, const PageSetu
             return out;
         }
         if (!painted || file.error() != QFileDevice::NoError || !file.commit()) {
-            out.problem =
-                QStringLiteral("O arquivo %1 não pôde ser gravado: %2").arg(target, file.errorString());
+            out.problem = cannotWriteText(target, cause(file.errorString()));
             return out;
         }
         out.printed = true;
         return out;
     }
 
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("quorvena-impressao-XXXXXX.pdf")));
-    if (!file.open()) {
-        out.problem = QStringLiteral("O arquivo temporário da impressão não pôde ser criado: %1")
-                          .arg(file.errorString());
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir::temp().filePath(QStringLiteral("quorvena-impressao-XXXXXX.pdf")));
+    if (!file->open()) {
+        out.problem = cannotWriteText(file->fileTemplate(), cause(file->errorString()));
         return out;
     }
-    const bool painted = paintInto(file, pages, order, setup, printer.docName(), progress, stopped);
+    const bool painted = paintInto(*file, pages, order, setup, printer.docName(), progress, stopped);
     out.cancelled = stopped;
     if (stopped) return out;
-    if (!painted || !file.flush() || file.error() != QFileDevice::NoError) {
-        out.problem = QStringLiteral("O arquivo temporário da impressão não pôde ser gravado: %1")
-                          .arg(file.errorString());
+    if (!painted || !file->flush() || file->error() != QFileDevice::NoError) {
+        out.problem = cannotWriteText(file->fileName(), cause(file->errorString()));
         return out;
     }
-    out.problem = handOver(file.fileName(), printer);
-    out.printed = out.problem.isEmpty();
+    const QStringList arguments = handOverArguments(printer, file->fileName());
+    file->close();
+    QPointer<HandOver> handOver = new HandOver(std::move(file), arguments, printer.printerName());
+    bool ended = false;
+    QEventLoop wait;
+    QObject::connect(handOver, &HandOver::finished, &wait, [&](const QString& problem) {
+        ended = true;
+        out.problem = problem;
+        out.printed = problem.isEmpty();
+        wait.quit();
+    });
+    handOver->start();
+    // The windows go on while the print system takes the job, for a few seconds at most.
+    if (!ended) {
+        QTimer::singleShot(kTakeInMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!ended && handOver) out.pending = handOver;
     return out;
 }
 

@@ -184,6 +184,15 @@ void PreviewWindow::updatePageLabel() {
 }
 
 void PreviewWindow::printPages() {
+    if (!printServerAnswers()) {
+        if (dialogs_)
+            dialogs_->information(
+                tr("O sistema de impressão não está respondendo, e a impressão não pode começar "
+                   "agora.\nTente de novo em alguns instantes; se continuar assim, reinicie o "
+                   "sistema de impressão (ou o computador)."),
+                tr("Imprimir"));
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());  // the job's name in the print queue
     printer.setFullPage(true);
@@ -208,13 +217,14 @@ bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
                                        printer.duplex() != QPrinter::DuplexNone)
                               .size());
     // Modal over every window: nothing the printing reads can change or close meanwhile.
-    QProgressDialog progress(tr("Imprimindo o relatório..."), tr("Cancelar"), 0, steps, this);
+    QProgressDialog progress(tr("Imprimindo o relatório…"), tr("Cancelar"), 0, steps, this);
     progress.setWindowTitle(tr("Imprimir"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);  // shown once the printing takes more than a moment
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    const bool toPrinter = printer.outputFileName().isEmpty();
     QHash<int, int> copiesMade;
     // Named before it is painted, by its number in the report as the preview shows it.
     const PrintOutcome outcome =
@@ -222,13 +232,34 @@ bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
             if (page > 0) {
                 QString text = tr("Imprimindo a página %1 de %2").arg(page).arg(count);
                 if (copies > 1) text += tr(" (cópia %1 de %2)").arg(++copiesMade[page]).arg(copies);
-                progress.setLabelText(text + QStringLiteral("..."));
+                progress.setLabelText(text + QStringLiteral("…"));
             }
             progress.setValue(step - 1);
-            return !progress.wasCanceled();
+            if (progress.wasCanceled()) return false;
+            if (step > steps && toPrinter) {
+                // What the print system has taken cannot be called back.
+                progress.setCancelButton(nullptr);
+                progress.setLabelText(tr("Entregando o relatório %1…")
+                                          .arg(printerPhrase(printer.printerName()).replace(0, 1, "à")));
+            }
+            return true;
         });
-    if (!outcome.printed && !outcome.cancelled && dialogs_)
+    progress.close();
+    if (outcome.pending && dialogs_) {
+        // Told now, when it will come, and later only should the print system refuse it after all.
+        DialogService* dialogs = dialogs_;
+        connect(outcome.pending, &HandOver::finished, outcome.pending, [dialogs](const QString& problem) {
+            if (!problem.isEmpty())
+                dialogs->information(tr("O relatório não foi impresso.\n") + problem, tr("Imprimir"));
+        });
+        dialogs_->information(
+            tr("O sistema de impressão não está respondendo: %1 ainda não recebeu o relatório.\n"
+               "Ele será entregue assim que o sistema de impressão responder; você pode continuar.")
+                .arg(printerPhrase(printer.printerName())),
+            tr("Imprimir"));
+    } else if (!outcome.printed && !outcome.cancelled && dialogs_) {
         dialogs_->information(tr("O relatório não foi impresso.\n") + outcome.problem, tr("Imprimir"));
+    }
     return outcome.printed;
 }
 
