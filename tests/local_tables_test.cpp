@@ -638,7 +638,7 @@ TEST(LocalTables, AWinnersFileThatIsNoTableIsRefusedWhereItShowsIt) {
          [&](const QString& path) {
              writeFile(path, head + row + QByteArray(200 * 1024, 'A') + "</ROWDATA></DATAPACKET>\n");
          },
-         "tem mais de 64 KB seguidos sem marcação, o que nenhuma tabela tem"},
+         QString::fromUtf8("não é um arquivo de tabela")},
     };
     for (const Spoiled& c : cases) expectWinnersSurvive(c);
 
@@ -1077,6 +1077,99 @@ TEST(LocalTables, TemporaryFilesStayWhereTheFileSystemRefusesLocks) {
                   "Validadas.cds.novo-a1B2c3")
             << std::strerror(err);
     }
+}
+
+// A version of the validated cards left beside their file by a write that did not end is another
+// program's edit or cards typed before a stop: at the next start what only it holds joins the file (a
+// card it lists, a batch number where the card has none; nothing removed, no batch number changed),
+// it is kept aside, and the operator is told once. Past the bound of copies it cannot be kept aside:
+// it goes once the file holds all of it, and what cannot be taken in stays, told at every start.
+TEST(LocalTables, AVersionLeftBesideTheValidatedFileJoinsItAtStartAndIsTold) {
+    const QByteArray onFile = qvtest::validatedPacket({{1, 0, 0, 0}, {5, 0, 0, 0}, {9, 4, 0, 0}});
+    const QByteArray edited =
+        qvtest::validatedPacket({{1, 0, 0, 0}, {5, 3, 0, 0}, {9, 8, 0, 0}, {77, 2, 0, 0}});
+    const QMap<int, int> joined = {{1, 0}, {5, 3}, {9, 4}, {77, 2}};
+    struct Case {
+        const char* what;
+        QByteArray leftover;
+        int copiesBefore;
+        QMap<int, int> cards;  // on file after the start
+        bool leftoverStays;
+        const char* told;  // a piece of the one message
+    };
+    const Case cases[] = {
+        {"a table, copies to spare", edited, 0, joined, false, "foram juntados"},
+        {"a table, the copies at their bound", edited, qv::kMaxKeptAside, joined, false, "foi apagada"},
+        {"no table, the copies at their bound", "<DATAPACKET quebrado", qv::kMaxKeptAside,
+         {{1, 0}, {5, 0}, {9, 4}}, true, "fica na pasta como está"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::System sys([&](const QString& folder) {
+            writeFile(folder + "/Validadas.cds", onFile);
+            for (int k = 0; k < c.copiesBefore; ++k)
+                writeFile(folder + QString("/Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')),
+                          "");
+            writeFile(folder + "/Validadas.cds.novo-a1B2c3", c.leftover);
+        });
+        EXPECT_EQ(cardsOnDisk(), c.cards);
+        EXPECT_EQ(QFileInfo::exists(sys.folder.file("Validadas.cds.novo-a1B2c3")), c.leftoverStays);
+        const QStringList aside = asideOf(sys.folder.path());
+        EXPECT_EQ(aside.size(), std::max(c.copiesBefore, 1));
+        if (c.copiesBefore == 0 && aside.size() == 1) {
+            EXPECT_EQ(readAll(sys.folder.file(aside[0])), c.leftover);
+        }
+        const QStringList told = noticesOf(sys.fakes.dialogs);
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.told))) << told[0].toStdString();
+        // Every file named by its whole path.
+        const QString named = QDir(sys.folder.path()).canonicalPath() + "/" +
+                              (c.copiesBefore == 0 ? aside.value(0) : QString("Validadas.cds.novo-a1B2c3"));
+        EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(named))) << told[0].toStdString();
+        if (c.copiesBefore > 0) {
+            EXPECT_TRUE(told[0].contains(QString::fromUtf8("já há 10 cópias")));
+        }
+    }
+}
+
+// Where this program's locks are refused, the start of a second program on the same folder takes its
+// new file, named for the moment before it replaces the file, for a leftover, and moves it aside. The
+// write is made again; when that happens at every try, the operator reads what happened.
+TEST(LocalTables, ANewFileMovedAwayByAnotherProgramIsWrittenAgainAndToldTruly) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    int moves = 0, movesAllowed = 1;
+    sys.fakes.files.afterNaming = [&](const QByteArray& name) {
+        if (!name.contains("Validadas.cds.novo-") || moves >= movesAllowed) return;
+        ++moves;
+        // The other program locks as the system lets it: this one's new file holds no lock.
+        refusedLockError = 0;
+        QStringList kept;
+        qv::removeLeftoverNewFiles(sys.folder.path(), &kept);
+        refusedLockError = ENOLCK;
+        EXPECT_EQ(kept.size(), 1);
+    };
+    refusedLockError = ENOLCK;
+    typeEntry("5");
+    ASSERT_EQ(moves, 1);
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}}));
+    EXPECT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty()) << noticesOf(sys.fakes.dialogs).join('|').toStdString();
+
+    movesAllowed = 1000;
+    typeEntry("6");
+    refusedLockError = 0;
+    sys.fakes.files.afterNaming = {};
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("outro programa tirou do lugar a versão nova dele")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QString::fromUtf8("a pasta não existe"))) << told[0].toStdString();
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}})) << "the file stays as it was";
+    typeEntry("7");
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}, {7, 0}}));
 }
 
 // "Said once" holds while the cause lasts: a failure after a success is told again.

@@ -29,8 +29,9 @@ public:
     Table TableDezRes{"c:DezRes.cds"};      // vestigial: written empty, never read
     Table TableCart{"cartelas.cds"};        // card-print table: never opened
 
-    // Start-up, before any table is written: what writes of a program killed midway left beside the
-    // table files is removed (what a live program still writes stays).
+    // Start-up, before any table is written: what writes that did not end left beside the table
+    // files is removed when the file holds it already, else kept aside (what a program that locks
+    // still writes stays). The validated cards of such a version are added at prepareVali().
     void prepareWorkingFolder();
 
     // Creation steps of the main window, in their order.
@@ -117,6 +118,9 @@ private:
     bool takeWinnersFileBack(bool ending = false);
     // The winners file is there and is not the one the winners table last read or wrote.
     bool winnersFileChangedElsewhere() const;
+    // After the validated cards are read at start-up: the versions of their file that the sweep of
+    // prepareWorkingFolder() found are added to them, and the operator told once of all it found.
+    void takeInLeftovers();
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);
@@ -125,6 +129,8 @@ private:
     FileSystem& files_;
     Notices notices_;
     ValidatedFile validated_;
+    // What the start-up sweep kept aside and left where it was, until told.
+    QStringList leftoversKept_, leftoversLeft_;
 };
 
 }  // namespace qv

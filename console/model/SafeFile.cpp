@@ -422,10 +422,46 @@ QString changedMeanwhileCause() {
     return QStringLiteral("outro programa alterou o arquivo durante a gravação");
 }
 
+// True when the named new file beside `path` is gone from its name while its folder stands: another
+// program moved it (a start of the program on the same folder, where this one's locks are refused,
+// takes it for a leftover).
+bool movedAway(NewFile& file, const QString& path) {
+    struct stat st;
+    if (file.name.isEmpty() || ::lstat(file.name.constData(), &st) == 0 || errno != ENOENT) return false;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    file.name.clear();  // what is there now, if anything, is not this file
+    return true;
+}
+
+// How many times a write whose new file another program moved away is made again.
+constexpr int kNewFileTries = 3;
+
+QString newFileMovedCause() {
+    return QStringLiteral("outro programa tirou do lugar a versão nova dele a cada tentativa de gravá-lo (%1 vezes)")
+        .arg(kNewFileTries);
+}
+
+ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                          FileSystem& fs, bool* moved);
+
 }  // namespace
 
 ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
                                FileSystem& fs) {
+    for (int tries = 1;; ++tries) {
+        bool moved = false;
+        ReplaceResult r = replaceOnce(path, bytes, check, fs, &moved);
+        if (!moved) return r;
+        // Nothing was replaced: the file at the path is as it was, the new file under another name.
+        if (tries == kNewFileTries) return replaceFailure(path, newFileMovedCause());
+    }
+}
+
+namespace {
+
+ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                          FileSystem& fs, bool* moved) {
     if (const QString refused = notRegularCause(path); !refused.isEmpty())
         return replaceFailure(path, refused);
     NewFile fresh;
@@ -450,7 +486,9 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
 
     const QByteArray target = QFile::encodeName(path);
     ReplaceResult result;
-    if (fs.exchange(fresh.name, target) == 0) {
+    const int swapped = fs.exchange(fresh.name, target);
+    const int swapError = errno;
+    if (swapped == 0) {
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
@@ -499,14 +537,18 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             result.handedBack = HandedBackFile(fd, fresh.name);
             fresh.name.clear();
         }
-    } else if (errno == ENOENT) {
+    } else if (swapError == ENOENT && (*moved = movedAway(fresh, path))) {
+        return {};
+    } else if (swapError == ENOENT) {
         // Nothing at the path (any more): the new file goes there only while nothing is.
         if (renameNoReplace(fs, fresh.name, target) != 0) {
             if (errno == EEXIST) return changedBefore();
-            return replaceFailure(path, writeCause(errno));
+            const int err = errno;
+            if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
+            return replaceFailure(path, writeCause(err));
         }
         fresh.name.clear();
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    } else if (swapError == EINVAL || swapError == ENOSYS || swapError == EOPNOTSUPP) {
         // This file system cannot swap two names: a plain rename, the last check just made.
         QByteArray keptName;
         if (check.keepReplaced) {
@@ -526,18 +568,20 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         if (fs.rename(fresh.name, target) != 0) {
             const int err = errno;
             if (!keptName.isEmpty()) ::unlink(keptName.constData());
+            if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
         fresh.name.clear();
     } else {
-        const int err = errno;
-        return replaceFailure(path, writeCause(err));
+        return replaceFailure(path, writeCause(swapError));
     }
     // The new file was whole on disk before it took the name; what is at the path a moment later
     // may already be another program's next version, no failure of this write.
     syncFolderOf(path);
     return result;
 }
+
+}  // namespace
 
 FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
                           const std::function<bool()>& stillCurrent, FileSystem& fs) {
@@ -675,10 +719,9 @@ bool sameContent(const QString& a, const QString& b) {
     }
 }
 
-// "<file>" of "<file>.novo-XXXXXX".
-QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
-
 }  // namespace
+
+QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
 
 LeftoverFate leftoverFate(const QString& leftover) {
     struct stat st;
@@ -707,7 +750,8 @@ bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
     return false;
 }
 
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSystem& fs) {
+int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSystem& fs,
+                           QStringList* leftBehind) {
     const QDir dir(folder);
     int removed = 0;
     for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
@@ -720,9 +764,13 @@ int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSy
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         QString kept;
-        if (leftoverMayGo(fd) && settleLeftover(dir.filePath(e), &kept, fs)) {
-            ++removed;
-            if (!kept.isEmpty() && keptAside) *keptAside << kept;
+        if (leftoverMayGo(fd)) {
+            if (settleLeftover(dir.filePath(e), &kept, fs)) {
+                ++removed;
+                if (!kept.isEmpty() && keptAside) *keptAside << kept;
+            } else if (leftBehind) {
+                *leftBehind << QDir::current().relativeFilePath(dir.filePath(e));
+            }
         }
         ::close(fd);
     }

@@ -172,11 +172,14 @@ LeftoverFate leftoverFate(const QString& leftover);
 // working folder). True when it is gone from its name.
 bool settleLeftover(const QString& leftover, QString* keptAs = nullptr, FileSystem& fs = realFileSystem());
 
-// Deals with what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
-// taken here: no live program holds it), each by settleLeftover; returns how many went. The names of those
-// kept aside are added to `keptAside`, for the operator.
+// Deals with what writes left in `folder` ("<file>.novo-XXXXXX" whose lock could be taken here: no
+// program that locks holds it), each by settleLeftover; returns how many went. The names of those
+// kept aside are added to `keptAside`, those left where they are (the bound of copies reached, or
+// unreadable now) to `leftBehind`, for the operator.
 int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside = nullptr,
-                           FileSystem& fs = realFileSystem());
+                           FileSystem& fs = realFileSystem(), QStringList* leftBehind = nullptr);
+// "<file>" of a leftover "<file>.novo-XXXXXX".
+QString leftoverOwner(const QString& leftover);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);

@@ -748,7 +748,7 @@ FileResult Table::open() {
                 d->dropData();
                 if (content.status == FileContent::Missing)
                     return failure(
-                        QStringLiteral("O arquivo \"%1\" não existe.").arg(QDir::toNativeSeparators(path)));
+                        QStringLiteral("O arquivo \"%1\" não existe.").arg(shownPath(path)));
                 return FileResult{false, content.error, content.cause};
             }
             const QString problem = d->load(content.bytes);

@@ -139,6 +139,8 @@ public:
     // After the last check, just before the new file of `path` is named to take its place: the gap
     // a slow disk stretches.
     std::function<void(const QString& path)> beforeNaming;
+    // Just after the new file took its name `name` beside its file, before it takes the file's place.
+    std::function<void(const QByteArray& name)> afterNaming;
     // Just after a new file took the place of the file at `path`.
     std::function<void(const QString& path)> afterReplace;
     // A nonzero error number makes that step fail as a failing disk would: "write" and "sync" (of
@@ -166,7 +168,9 @@ public:
     bool namelessFiles() override { return !noLinks && qv::FileSystem::namelessFiles(); }
     int nameFile(int fd, const QByteArray& to) override {
         if (beforeNaming) beforeNaming(ownerOf(to));
-        return qv::FileSystem::nameFile(fd, to);
+        const int r = qv::FileSystem::nameFile(fd, to);
+        if (r == 0 && afterNaming) afterNaming(to);
+        return r;
     }
     int exchange(const QByteArray& a, const QByteArray& b) override {
         if (noExchange) return refuse(EINVAL);
