@@ -181,9 +181,6 @@ void LocalTables::takeInLeftovers() {
         const ValidatedFile::Outcome out = validated_.synchronise();
         validated_.tell(out);
         saved = out.saved;
-        lines << QString("As cartelas validadas e os números de lote que só estavam %1 foram juntados às "
-                         "cartelas validadas, e nenhuma cartela foi retirada.")
-                     .arg(versions == 1 ? "nessa versão" : "nessas versões");
     }
     for (const QString& left : leftoversLeft_) {
         const QString owner = leftoverOwner(left);
@@ -201,6 +198,10 @@ void LocalTables::takeInLeftovers() {
                          .arg(shownPath(left), why);
         }
     }
+    if (added > 0)
+        lines << QString("As cartelas e os números de lote que só estavam %1 foram juntados às "
+                         "cartelas validadas, e nenhuma cartela foi retirada.")
+                     .arg(versions == 1 ? "nessa versão" : "nessas versões");
     leftoversKept_.clear();
     leftoversLeft_.clear();
     if (dialogs_) dialogs_->information(lines.join(u'\n'), kFileErrorCaption);
