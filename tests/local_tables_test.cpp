@@ -1469,3 +1469,40 @@ TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenTo
     EXPECT_TRUE(sys.tables().leaving()) << "nothing unsaved is left to ask about";
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
 }
+
+// What arrives during one wait is taken afterwards in the order it came: an entry, "Zera", another
+// entry leave the second entry's card alone; taken the other way round they would leave the first.
+TEST(LocalTables, StepsArrivingDuringOneWaitAreTakenInTheOrderTheyCame) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    bool renamed = false, entered = false;
+    sys.fakes.files.beforeNaming = [&](const QString& path) {
+        if (renamed || !path.endsWith("Validadas.cds")) return;
+        renamed = true;
+        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
+    };
+    auto* panel = sys.main()->PanelValidacao;
+    sys.fakes.files.onPause = [&] {
+        if (entered) return;
+        entered = true;
+        panel->EditVal->setText("6");
+        panel->SaiEnter(u'\r');
+        panel->ButtonInivalClick();  // "Zera", answered yes
+        panel->EditVal->setText("7");
+        panel->SaiEnter(u'\r');
+    };
+    sys.fakes.dialogs.setNextAnswer(true);
+    typeEntry("5");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    sys.fakes.files = qvtest::FakeFileSystem();
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1);
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{7, 0}}));
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 1);
+}

@@ -1002,3 +1002,75 @@ TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
     EXPECT_EQ(cardsOf(vali), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
 }
+
+namespace {
+
+// Another program doing `act` every `everyMs` for at most `seconds`, until stopped.
+class OtherProgramKeepsAt {
+public:
+    OtherProgramKeepsAt(int seconds, int everyMs, std::function<void(int)> act)
+        : thread_([=, this] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+              for (int k = 0; !stop_ && std::chrono::steady_clock::now() < until; ++k) {
+                  act(k);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+              }
+              going_ = false;
+          }) {}
+    ~OtherProgramKeepsAt() { stopNow(); }
+    // True while it has not given up by itself.
+    bool going() const { return going_; }
+    void stopNow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false}, going_{true};
+    std::thread thread_;
+};
+
+bool isWholePacket(const qv::FileContent& c) { return c.bytes.endsWith("</DATAPACKET>\n"); }
+
+}  // namespace
+
+// The wait for a half-written file ends at its limit of 5 s however long another program goes on
+// rewriting it: here for 8 s.
+TEST(ValidatedFile, TheWaitForAFileToSettleEndsAtItsLimit) {
+    qvtest::WorkFolder folder;
+    const QByteArray half = packet({{1, 0, 0, 0}, {77, 2, 0, 0}}).left(60);
+    OtherProgramKeepsAt other(8, 100, [&](int) {
+        const int fd = ::open("Validadas.cds", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            (void)!::write(fd, half.constData(), size_t(half.size()));
+            ::close(fd);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket);
+    const bool endedWhileWriting = other.going();
+    other.stopNow();
+    EXPECT_FALSE(isWholePacket(c));
+    EXPECT_TRUE(endedWhileWriting) << "the wait lasted until the other program stopped";
+}
+
+// Only what another program's write changes restarts the quiet second: a change of the status time
+// alone (the mode changed, a second name given and taken away, as another program may do at any
+// time) while a half-written file sits there leaves the wait to end about a second after the write.
+TEST(ValidatedFile, AChangeOfTheStatusTimeAloneDoesNotProlongTheWait) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites(packet({{1, 0, 0, 0}}).left(60));  // half written, just now
+    OtherProgramKeepsAt other(4, 50, [](int k) {
+        if (k % 2 == 0) {
+            ::chmod("Validadas.cds", (k % 4 == 0) ? 0600 : 0644);
+        } else {
+            (void)!::link("Validadas.cds", "Validadas.cds.outro-nome");
+            ::unlink("Validadas.cds.outro-nome");
+        }
+    });
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket);
+    const bool endedWhileTouched = other.going();
+    other.stopNow();
+    EXPECT_EQ(c.status, qv::FileContent::Read);
+    EXPECT_TRUE(endedWhileTouched) << "the status time kept the wait going";
+}
