@@ -40,6 +40,10 @@ QString winnersText(int rows, const char* one, const char* many) {
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
     : dialogs_(dialogs), files_(files), validated_(TableVali, dialogs, notices_, files) {
+    // Every table's file is written through the machine the tables are given.
+    for (Table* t : {&TableVali, &TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor,
+                     &TableDezRes, &TableCart})
+        t->setFileSystem(files);
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).

@@ -76,6 +76,9 @@ public:
     // A view that only reads its file: close() and save() never write it, whatever happened to it
     // on disk meanwhile (another table of the same file may have deleted it on purpose).
     void setReadOnly(bool readOnly);
+    // The machine the file is written through (the one the program's tables are given); the
+    // machine's own calls until one is set.
+    void setFileSystem(FileSystem& files);
     struct BadValue {
         int recNo;
         QString field;
