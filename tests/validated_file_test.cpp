@@ -950,7 +950,8 @@ TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
     vali.setIndexFieldNames("Numero");
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file(vali, &dialogs, notices);  // the real file system and clock
+    qv::WindowsFileSystem machine;
+    qv::ValidatedFile file(vali, &dialogs, notices, machine);  // the windows' real file system and clock
     file.start();
     qvtest::validateCard(vali, 5);
 

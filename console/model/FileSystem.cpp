@@ -5,11 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 #include <cerrno>
 
 namespace qv {
@@ -63,19 +58,7 @@ qint64 FileSystem::monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
 qint64 FileSystem::wallClockNs() { return clockNs(CLOCK_REALTIME); }
 
-void FileSystem::pause(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // Without an event loop to run (no application, another thread, the program quitting), the
-    // rest of the pause is slept.
-    if (const qint64 rest = ms - waited.elapsed(); rest > 0) sleepMs(rest);
-}
+void FileSystem::pause(int ms) { sleepMs(ms); }
 
 FileSystem& realFileSystem() {
     static FileSystem machine;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "FileSystem.h"
+#include "desktop/WindowsFileSystem.h"
 #include "Services.h"
 
 namespace qvtest {
@@ -131,8 +131,8 @@ public:
 };
 
 // The machine, with the moments a test plays another program at, steps a disk fails, calls a file
-// system refuses, and a pause that lets its time pass at once. Left as made, it is the real one.
-class FakeFileSystem : public qv::FileSystem {
+// system refuses, and a pause that lets its time pass at once. Left as made, it is the windows' real one.
+class FakeFileSystem : public qv::WindowsFileSystem {
 public:
     // Once the new content of `path` is on disk, before it is checked for the last time.
     std::function<void(const QString& path)> afterSync;
@@ -197,7 +197,7 @@ public:
         if (instantPause)
             skippedNs_ += qint64(ms) * 1000000;
         else
-            qv::FileSystem::pause(ms);
+            qv::WindowsFileSystem::pause(ms);
     }
 
 private:
