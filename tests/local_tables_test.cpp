@@ -353,7 +353,7 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
 struct OpenDraw {
     qvtest::WorkFolder folder;
     qvtest::FakeDialogs dialogs;
-    qv::LocalTables t{&dialogs};
+    qv::LocalTables t{&dialogs, qv::realFileSystem()};
     OpenDraw() { t.drawOpening(); }
 };
 
@@ -1148,7 +1148,7 @@ TEST(LocalTables, ANewFileMovedAwayByAnotherProgramIsWrittenAgainAndToldTruly) {
         // The other program locks as the system lets it: this one's new file holds no lock.
         refusedLockError = 0;
         QStringList kept;
-        qv::removeLeftoverNewFiles(sys.folder.path(), &kept);
+        qv::removeLeftoverNewFiles(sys.folder.path(), qv::realFileSystem(), &kept);
         refusedLockError = ENOLCK;
         EXPECT_EQ(kept.size(), 1);
     };

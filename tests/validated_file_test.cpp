@@ -349,7 +349,7 @@ TEST(ValidatedFile, AfterAnUnreadableFileAtStartTheNextTableFoundThereAddsToTheC
     qv::Table vali("Validadas.cds");
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file(vali, &dialogs, notices);
+    qv::ValidatedFile file(vali, &dialogs, notices, qv::realFileSystem());
     {
         qvtest::FileSizeLimit full(0);
         file.start();
@@ -817,7 +817,7 @@ TEST(ValidatedFile, AKillAtAnyMomentOfAWriteNeverLosesAnEditAnotherProgramMade) 
     for (const QString& folder : snapshots) {
         SCOPED_TRACE(folder.toStdString());
         QStringList keptAside;
-        qv::removeLeftoverNewFiles(folder, &keptAside);
+        qv::removeLeftoverNewFiles(folder, qv::realFileSystem(), &keptAside);
         const QStringList left = QDir(folder).entryList({"*.novo-*"}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
         bool kept = holdsCard(folder + "/Validadas.cds", 77, 2);
@@ -859,7 +859,7 @@ TEST(ValidatedFile, ALeftoverNewFileGoesOnlyWhenTheFileHoldsItAlready) {
         leftover(c.bytes);
         EXPECT_EQ(qv::leftoverFate("Validadas.cds.novo-Ab12Cd"), c.fate);
         QStringList kept;
-        EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), &kept),
+        EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), qv::realFileSystem(), &kept),
                   c.fate == qv::LeftoverFate::Leave ? 0 : 1);
         EXPECT_EQ(QFileInfo::exists("Validadas.cds.novo-Ab12Cd"), c.fate == qv::LeftoverFate::Leave);
         if (c.fate == qv::LeftoverFate::KeepAside) {
@@ -1048,7 +1048,7 @@ TEST(ValidatedFile, TheWaitForAFileToSettleEndsAtItsLimit) {
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket);
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket, qv::realFileSystem());
     const bool endedWhileWriting = other.going();
     other.stopNow();
     EXPECT_FALSE(isWholePacket(c));
@@ -1069,7 +1069,7 @@ TEST(ValidatedFile, AChangeOfTheStatusTimeAloneDoesNotProlongTheWait) {
             ::unlink("Validadas.cds.outro-nome");
         }
     });
-    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket);
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket, qv::realFileSystem());
     const bool endedWhileTouched = other.going();
     other.stopNow();
     EXPECT_EQ(c.status, qv::FileContent::Read);

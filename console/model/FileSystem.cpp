@@ -25,11 +25,11 @@ void sleepMs(qint64 ms) {
 
 }  // namespace
 
-ssize_t FileSystem::write(const QString&, int fd, const char* data, size_t size) {
+ssize_t FileSystem::write(const QByteArray&, int fd, const char* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-int FileSystem::sync(const QString&, int fd) { return ::fsync(fd); }
+int FileSystem::sync(const QByteArray&, int fd) { return ::fsync(fd); }
 
 bool FileSystem::namelessFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 

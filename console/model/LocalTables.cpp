@@ -138,7 +138,7 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
 void LocalTables::prepareWorkingFolder() {
     leftoversKept_.clear();
     leftoversLeft_.clear();
-    removeLeftoverNewFiles(QDir::currentPath(), &leftoversKept_, files_, &leftoversLeft_);
+    removeLeftoverNewFiles(QDir::currentPath(), files_, &leftoversKept_, &leftoversLeft_);
 }
 
 void LocalTables::takeInLeftovers() {

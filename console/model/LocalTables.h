@@ -15,7 +15,7 @@ namespace qv {
 
 class LocalTables {
 public:
-    explicit LocalTables(DialogService* dialogs, FileSystem& files = realFileSystem());
+    LocalTables(DialogService* dialogs, FileSystem& files);
     ~LocalTables();
 
     Table TableVali{"Validadas.cds"};       // validated cards, kept across runs

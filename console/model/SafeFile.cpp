@@ -363,6 +363,7 @@ int nameNewFile(FileSystem& fs, const QString& path, NewFile& file) {
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
 QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes, NewFile& out) {
     auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
+    const QByteArray native = QFile::encodeName(path);
     errno = 0;
     int fd = -1;
     // Nameless until it is whole: a program killed meanwhile leaves nothing behind. Naming it later
@@ -395,7 +396,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     ::fchmod(fd, mode);
     qint64 at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = fs.write(path, fd, bytes.constData() + at, size_t(bytes.size() - at));
+        const ssize_t n = fs.write(native, fd, bytes.constData() + at, size_t(bytes.size() - at));
         if (n < 0) {
             if (errno == EINTR) continue;
             return cause(errno);
@@ -406,7 +407,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     // Synced before the last check: the check and the replacement then follow each other at once,
     // however slow the disk.
     errno = 0;
-    if (fs.sync(path, fd) != 0) return cause(errno);
+    if (fs.sync(native, fd) != 0) return cause(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
     out.dev = st.st_dev;
@@ -557,7 +558,7 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
             keptName = QFile::encodeName(kept);
             if (fs.link(target, keptName) != 0) {
                 QString problem;
-                const QString copied = copyAside(path, &problem, fs);
+                const QString copied = copyAside(path, fs, &problem);
                 if (copied.isEmpty()) return noCopy(problem);
                 keptName.clear();
                 result.keptAs = copied;
@@ -583,8 +584,8 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
 
 }  // namespace
 
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent, FileSystem& fs) {
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes, FileSystem& fs,
+                          const std::function<bool()>& stillCurrent) {
     ReplaceCheck check;
     if (stillCurrent) check.isExpected = [&](const QString& file) { return file != path || stillCurrent(); };
     return replaceWholeFile(path, bytes, check, fs);
@@ -604,7 +605,7 @@ QString keptAsideBoundText(const QString& path) {
                "não servem mais para que as cartelas validadas voltem a ser gravadas.");
 }
 
-QString keepAside(const QString& path, const QByteArray& bytes, QString* problem, FileSystem& fs) {
+QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem) {
     if (keptAsideCount(path) >= kMaxKeptAside) {
         if (problem) *problem = keptAsideBoundCause(path);
         return {};
@@ -617,7 +618,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
         if (problem) *problem = writeCause(ENOSPC);
         return {};
     }
-    const FileResult r = writeWholeFile(target, bytes, {}, fs);
+    const FileResult r = writeWholeFile(target, bytes, fs);
     if (!r) {
         if (problem) *problem = r.cause;
         return {};
@@ -625,14 +626,14 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
     return QDir::current().relativeFilePath(target);
 }
 
-QString copyAside(const QString& path, QString* problem, FileSystem& fs) {
+QString copyAside(const QString& path, FileSystem& fs, QString* problem) {
     const FileContent in = readWholeFile(path);
     if (in.status != FileContent::Read) {
         if (problem)
             *problem = in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause;
         return {};
     }
-    return keepAside(path, in.bytes, problem, fs);
+    return keepAside(path, in.bytes, fs, problem);
 }
 
 int keptAsideCount(const QString& path) {
@@ -733,7 +734,7 @@ LeftoverFate leftoverFate(const QString& leftover) {
     return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
 }
 
-bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
+bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs) {
     const QByteArray native = QFile::encodeName(leftover);
     switch (leftoverFate(leftover)) {
         case LeftoverFate::Remove:
@@ -750,7 +751,7 @@ bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
     return false;
 }
 
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSystem& fs,
+int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* keptAside,
                            QStringList* leftBehind) {
     const QDir dir(folder);
     int removed = 0;
@@ -765,7 +766,7 @@ int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSy
         if (fd < 0) continue;
         QString kept;
         if (leftoverMayGo(fd)) {
-            if (settleLeftover(dir.filePath(e), &kept, fs)) {
+            if (settleLeftover(dir.filePath(e), fs, &kept)) {
                 ++removed;
                 if (!kept.isEmpty() && keptAside) *keptAside << kept;
             } else if (leftBehind) {

@@ -576,7 +576,7 @@ struct Table::Impl {
         if (!modified && stampOf(path).regular) return {};
         QString problem;
         const QByteArray bytes = writeDataPacket(store, order, &problem);
-        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, {}, files ? *files : realFileSystem())
+        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files ? *files : realFileSystem())
                                          : FileResult{false, cannotWriteText(path, problem), problem};
         if (r.ok)
             saved(path);

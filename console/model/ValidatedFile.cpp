@@ -507,7 +507,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                         if (!fromReturn) {
                             if ((bound = keptAsideCount(path) >= kMaxKeptAside))
                                 copyProblem = keptAsideBoundText(path);
-                            else if (keptAs = keepAside(path, now.bytes, &copyProblem, fs_); keptAs.isEmpty())
+                            else if (keptAs = keepAside(path, now.bytes, fs_, &copyProblem); keptAs.isEmpty())
                                 copyProblem = QString(
                                                   "Não foi possível guardar uma cópia do arquivo original: "
                                                   "%1. Ele fica como está.")

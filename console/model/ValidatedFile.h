@@ -81,7 +81,7 @@ public:
     static constexpr int kAttempts = 3;
     static constexpr int kLastCard = 99999;
 
-    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs = realFileSystem());
+    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs);
 
     // Numero, Lote, Lan and Regional, all integers.
     static void defineFields(Table& t);

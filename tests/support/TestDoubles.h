@@ -155,14 +155,14 @@ public:
     std::function<void()> onPause;
     int pauses = 0;
 
-    ssize_t write(const QString& path, int fd, const char* data, size_t size) override {
-        if (failed("write", path)) return -1;
+    ssize_t write(const QByteArray& path, int fd, const char* data, size_t size) override {
+        if (failed("write", QString::fromLocal8Bit(path))) return -1;
         return qv::FileSystem::write(path, fd, data, size);
     }
-    int sync(const QString& path, int fd) override {
-        if (failed("sync", path)) return -1;
+    int sync(const QByteArray& path, int fd) override {
+        if (failed("sync", QString::fromLocal8Bit(path))) return -1;
         const int r = qv::FileSystem::sync(path, fd);
-        if (r == 0 && afterSync) afterSync(path);
+        if (r == 0 && afterSync) afterSync(QString::fromLocal8Bit(path));
         return r;
     }
     bool namelessFiles() override { return !noLinks && qv::FileSystem::namelessFiles(); }
