@@ -1434,8 +1434,20 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
         << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }
 
-// The same while the write itself waits: the file it replaced, handed back by the swap, is another
-// program's and still being written. An entry delivered then is entered once the write is over,
+// Another program renames a half-written file over "Validadas.cds" just before the next write
+// takes its place: the swap hands it back, and the write waits for it to settle. `renamed` once done.
+static void handsBackAHalfWrittenFile(qvtest::System& sys, bool& renamed) {
+    sys.fakes.files.beforeNaming = [&renamed](const QString& path) {
+        if (renamed || !path.endsWith("Validadas.cds")) return;
+        renamed = true;
+        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
+    };
+}
+
+// What arrives while the write itself waits is taken the same way: the file it replaced, handed back
+// by the swap, is another program's and still being written. An entry delivered then is entered once the write is over,
 // never counted as written with cards taken before it.
 TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenToo) {
     qvtest::System sys;
@@ -1444,13 +1456,7 @@ TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenTo
     QCoreApplication::processEvents();
     typeEntry("4");
     bool renamed = false, entered = false, inside = false;
-    sys.fakes.files.beforeNaming = [&](const QString& path) {
-        if (renamed || !path.endsWith("Validadas.cds")) return;
-        renamed = true;
-        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
-        ASSERT_EQ(
-            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
-    };
+    handsBackAHalfWrittenFile(sys, renamed);
     sys.fakes.files.onPause = [&] {
         if (entered) return;
         entered = true;
@@ -1479,13 +1485,7 @@ TEST(LocalTables, StepsArrivingDuringOneWaitAreTakenInTheOrderTheyCame) {
     QCoreApplication::processEvents();
     typeEntry("4");
     bool renamed = false, entered = false;
-    sys.fakes.files.beforeNaming = [&](const QString& path) {
-        if (renamed || !path.endsWith("Validadas.cds")) return;
-        renamed = true;
-        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
-        ASSERT_EQ(
-            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
-    };
+    handsBackAHalfWrittenFile(sys, renamed);
     auto* panel = sys.main()->PanelValidacao;
     sys.fakes.files.onPause = [&] {
         if (entered) return;
