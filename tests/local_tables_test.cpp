@@ -353,7 +353,7 @@ TEST(LocalTables, DrawOpeningLeavesNoWinnerOfAnEarlierDraw) {
 struct OpenDraw {
     qvtest::WorkFolder folder;
     qvtest::FakeDialogs dialogs;
-    qv::LocalTables t{&dialogs};
+    qv::LocalTables t{&dialogs, qv::realFileSystem()};
     OpenDraw() { t.drawOpening(); }
 };
 
@@ -362,7 +362,7 @@ struct OpenDraw {
 void expectRefusedWhenRead(const std::function<void(const QString& path)>& put, const QString& cause) {
     qvtest::WorkFolder folder;
     qvtest::FakeDialogs dialogs;
-    qv::LocalTables t{&dialogs};
+    qv::LocalTables t{&dialogs, qv::realFileSystem()};
     const QString path = folder.file("ganhadoras.cds");
     qv::Table own("ganhadoras.cds");
     qv::LocalTables::defineGanha(own);
@@ -772,7 +772,7 @@ TEST(LocalTables, AWinnersFileThatIsNoTableIsRefusedWhereItShowsIt) {
          [&](const QString& path) {
              writeFile(path, head + row + QByteArray(200 * 1024, 'A') + "</ROWDATA></DATAPACKET>\n");
          },
-         "tem mais de 64 KB seguidos sem marcação, o que nenhuma tabela tem"},
+         QString::fromUtf8("não é um arquivo de tabela")},
     };
     for (const Spoiled& c : cases) expectWinnersSurvive(c);
 }
@@ -1198,6 +1198,99 @@ TEST(LocalTables, TemporaryFilesStayWhereTheFileSystemRefusesLocks) {
     }
 }
 
+// A version of the validated cards left beside their file by a write that did not end is another
+// program's edit or cards typed before a stop: at the next start what only it holds joins the file (a
+// card it lists, a batch number where the card has none; nothing removed, no batch number changed),
+// it is kept aside, and the operator is told once. Past the bound of copies it cannot be kept aside:
+// it goes once the file holds all of it, and what cannot be taken in stays, told at every start.
+TEST(LocalTables, AVersionLeftBesideTheValidatedFileJoinsItAtStartAndIsTold) {
+    const QByteArray onFile = qvtest::validatedPacket({{1, 0, 0, 0}, {5, 0, 0, 0}, {9, 4, 0, 0}});
+    const QByteArray edited =
+        qvtest::validatedPacket({{1, 0, 0, 0}, {5, 3, 0, 0}, {9, 8, 0, 0}, {77, 2, 0, 0}});
+    const QMap<int, int> joined = {{1, 0}, {5, 3}, {9, 4}, {77, 2}};
+    struct Case {
+        const char* what;
+        QByteArray leftover;
+        int copiesBefore;
+        QMap<int, int> cards;  // on file after the start
+        bool leftoverStays;
+        const char* told;  // a piece of the one message
+    };
+    const Case cases[] = {
+        {"a table, copies to spare", edited, 0, joined, false, "foram juntados"},
+        {"a table, the copies at their bound", edited, qv::kMaxKeptAside, joined, false, "foi apagada"},
+        {"no table, the copies at their bound", "<DATAPACKET quebrado", qv::kMaxKeptAside,
+         {{1, 0}, {5, 0}, {9, 4}}, true, "fica na pasta como está"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::System sys([&](const QString& folder) {
+            writeFile(folder + "/Validadas.cds", onFile);
+            for (int k = 0; k < c.copiesBefore; ++k)
+                writeFile(folder + QString("/Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')),
+                          "");
+            writeFile(folder + "/Validadas.cds.novo-a1B2c3", c.leftover);
+        });
+        EXPECT_EQ(cardsOnDisk(), c.cards);
+        EXPECT_EQ(QFileInfo::exists(sys.folder.file("Validadas.cds.novo-a1B2c3")), c.leftoverStays);
+        const QStringList aside = asideOf(sys.folder.path());
+        EXPECT_EQ(aside.size(), std::max(c.copiesBefore, 1));
+        if (c.copiesBefore == 0 && aside.size() == 1) {
+            EXPECT_EQ(readAll(sys.folder.file(aside[0])), c.leftover);
+        }
+        const QStringList told = noticesOf(sys.fakes.dialogs);
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.told))) << told[0].toStdString();
+        // Every file named by its whole path.
+        const QString named = QDir(sys.folder.path()).canonicalPath() + "/" +
+                              (c.copiesBefore == 0 ? aside.value(0) : QString("Validadas.cds.novo-a1B2c3"));
+        EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(named))) << told[0].toStdString();
+        if (c.copiesBefore > 0) {
+            EXPECT_TRUE(told[0].contains(QString::fromUtf8("já há 10 cópias")));
+        }
+    }
+}
+
+// Where this program's locks are refused, the start of a second program on the same folder takes its
+// new file, named for the moment before it replaces the file, for a leftover, and moves it aside. The
+// write is made again; when that happens at every try, the operator reads what happened.
+TEST(LocalTables, ANewFileMovedAwayByAnotherProgramIsWrittenAgainAndToldTruly) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    int moves = 0, movesAllowed = 1;
+    sys.fakes.files.afterNaming = [&](const QByteArray& name) {
+        if (!name.contains("Validadas.cds.novo-") || moves >= movesAllowed) return;
+        ++moves;
+        // The other program locks as the system lets it: this one's new file holds no lock.
+        refusedLockError = 0;
+        QStringList kept;
+        qv::removeLeftoverNewFiles(sys.folder.path(), qv::realFileSystem(), &kept);
+        refusedLockError = ENOLCK;
+        EXPECT_EQ(kept.size(), 1);
+    };
+    refusedLockError = ENOLCK;
+    typeEntry("5");
+    ASSERT_EQ(moves, 1);
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}}));
+    EXPECT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty()) << noticesOf(sys.fakes.dialogs).join('|').toStdString();
+
+    movesAllowed = 1000;
+    typeEntry("6");
+    refusedLockError = 0;
+    sys.fakes.files.afterNaming = {};
+    const QStringList told = noticesOf(sys.fakes.dialogs);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("outro programa tirou do lugar a versão nova dele")))
+        << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QString::fromUtf8("a pasta não existe"))) << told[0].toStdString();
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}})) << "the file stays as it was";
+    typeEntry("7");
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}, {7, 0}}));
+}
+
 // "Said once" holds while the cause lasts: a failure after a success is told again.
 TEST(LocalTables, AFailureAfterASuccessIsToldAgain) {
     qvtest::WorkFolder folder;
@@ -1460,8 +1553,20 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
         << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }
 
-// The same while the write itself waits: the file it replaced, handed back by the swap, is another
-// program's and still being written. An entry delivered then is entered once the write is over,
+// Another program renames a half-written file over "Validadas.cds" just before the next write
+// takes its place: the swap hands it back, and the write waits for it to settle. `renamed` once done.
+static void handsBackAHalfWrittenFile(qvtest::System& sys, bool& renamed) {
+    sys.fakes.files.beforeNaming = [&renamed](const QString& path) {
+        if (renamed || !path.endsWith("Validadas.cds")) return;
+        renamed = true;
+        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
+    };
+}
+
+// What arrives while the write itself waits is taken the same way: the file it replaced, handed back
+// by the swap, is another program's and still being written. An entry delivered then is entered once the write is over,
 // never counted as written with cards taken before it.
 TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenToo) {
     qvtest::System sys;
@@ -1470,13 +1575,7 @@ TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenTo
     QCoreApplication::processEvents();
     typeEntry("4");
     bool renamed = false, entered = false, inside = false;
-    sys.fakes.files.beforeNaming = [&](const QString& path) {
-        if (renamed || !path.endsWith("Validadas.cds")) return;
-        renamed = true;
-        writeFile(path + ".outro", "<DATAPACKET cortado");  // another program, halfway through
-        ASSERT_EQ(
-            ::rename(QFile::encodeName(path + ".outro").constData(), QFile::encodeName(path).constData()), 0);
-    };
+    handsBackAHalfWrittenFile(sys, renamed);
     sys.fakes.files.onPause = [&] {
         if (entered) return;
         entered = true;
@@ -1494,4 +1593,35 @@ TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenTo
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}}));
     EXPECT_TRUE(sys.tables().leaving()) << "nothing unsaved is left to ask about";
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
+}
+
+// What arrives during one wait is taken afterwards in the order it came: an entry, "Zera", another
+// entry leave the second entry's card alone; taken the other way round they would leave the first.
+TEST(LocalTables, StepsArrivingDuringOneWaitAreTakenInTheOrderTheyCame) {
+    qvtest::System sys;
+    sys.main()->show();
+    sys.main()->MenuValidacao->trigger();
+    QCoreApplication::processEvents();
+    typeEntry("4");
+    bool renamed = false, entered = false;
+    handsBackAHalfWrittenFile(sys, renamed);
+    auto* panel = sys.main()->PanelValidacao;
+    sys.fakes.files.onPause = [&] {
+        if (entered) return;
+        entered = true;
+        panel->EditVal->setText("6");
+        panel->SaiEnter(u'\r');
+        panel->ButtonInivalClick();  // "Zera", answered yes
+        panel->EditVal->setText("7");
+        panel->SaiEnter(u'\r');
+    };
+    sys.fakes.dialogs.setNextAnswer(true);
+    typeEntry("5");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    sys.fakes.files = qvtest::FakeFileSystem();
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1);
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{7, 0}}));
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 1);
 }

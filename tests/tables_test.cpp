@@ -747,7 +747,7 @@ TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
         EXPECT_EQ(t.close().ok, true);
         EXPECT_EQ(readAll(wf.file("validadas.cds")), c.bytes) << "left as it was";
 
-        const QString kept = qv::copyAside(qv::workingFilePath("Validadas.cds"));
+        const QString kept = qv::copyAside(qv::workingFilePath("Validadas.cds"), qv::realFileSystem());
         EXPECT_TRUE(kept.startsWith("validadas.cds.ilegivel-")) << kept.toStdString();
         EXPECT_EQ(kept.size(), QString("validadas.cds.ilegivel-20260101-120000").size());
         EXPECT_EQ(readAll(wf.file(kept)), c.bytes);
@@ -792,7 +792,7 @@ TEST(Tables, OpeningAMissingFileFails) {
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("Nada.cds"));
-    EXPECT_TRUE(qv::copyAside(qv::workingFilePath("Nada.cds")).isEmpty());
+    EXPECT_TRUE(qv::copyAside(qv::workingFilePath("Nada.cds"), qv::realFileSystem()).isEmpty());
 }
 
 namespace {

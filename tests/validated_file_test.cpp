@@ -349,7 +349,7 @@ TEST(ValidatedFile, AfterAnUnreadableFileAtStartTheNextTableFoundThereAddsToTheC
     qv::Table vali("Validadas.cds");
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file(vali, &dialogs, notices);
+    qv::ValidatedFile file(vali, &dialogs, notices, qv::realFileSystem());
     {
         qvtest::FileSizeLimit full(0);
         file.start();
@@ -817,7 +817,7 @@ TEST(ValidatedFile, AKillAtAnyMomentOfAWriteNeverLosesAnEditAnotherProgramMade) 
     for (const QString& folder : snapshots) {
         SCOPED_TRACE(folder.toStdString());
         QStringList keptAside;
-        qv::removeLeftoverNewFiles(folder, &keptAside);
+        qv::removeLeftoverNewFiles(folder, qv::realFileSystem(), &keptAside);
         const QStringList left = QDir(folder).entryList({"*.novo-*"}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
         bool kept = holdsCard(folder + "/Validadas.cds", 77, 2);
@@ -859,7 +859,7 @@ TEST(ValidatedFile, ALeftoverNewFileGoesOnlyWhenTheFileHoldsItAlready) {
         leftover(c.bytes);
         EXPECT_EQ(qv::leftoverFate("Validadas.cds.novo-Ab12Cd"), c.fate);
         QStringList kept;
-        EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), &kept),
+        EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), qv::realFileSystem(), &kept),
                   c.fate == qv::LeftoverFate::Leave ? 0 : 1);
         EXPECT_EQ(QFileInfo::exists("Validadas.cds.novo-Ab12Cd"), c.fate == qv::LeftoverFate::Leave);
         if (c.fate == qv::LeftoverFate::KeepAside) {
@@ -950,7 +950,8 @@ TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
     vali.setIndexFieldNames("Numero");
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
-    qv::ValidatedFile file(vali, &dialogs, notices);  // the real file system and clock
+    qv::WindowsFileSystem machine;
+    qv::ValidatedFile file(vali, &dialogs, notices, machine);  // the windows' real file system and clock
     file.start();
     qvtest::validateCard(vali, 5);
 
@@ -1001,4 +1002,76 @@ TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
     EXPECT_TRUE(file.synchronise().saved);
     EXPECT_EQ(cardsOnDisk(), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
     EXPECT_EQ(cardsOf(vali), (Cards{{1, "0/0/0"}, {5, "0/0/0"}, {77, "2/0/0"}}));
+}
+
+namespace {
+
+// Another program doing `act` every `everyMs` for at most `seconds`, until stopped.
+class OtherProgramKeepsAt {
+public:
+    OtherProgramKeepsAt(int seconds, int everyMs, std::function<void(int)> act)
+        : thread_([=, this] {
+              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+              for (int k = 0; !stop_ && std::chrono::steady_clock::now() < until; ++k) {
+                  act(k);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+              }
+              going_ = false;
+          }) {}
+    ~OtherProgramKeepsAt() { stopNow(); }
+    // True while it has not given up by itself.
+    bool going() const { return going_; }
+    void stopNow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false}, going_{true};
+    std::thread thread_;
+};
+
+bool isWholePacket(const qv::FileContent& c) { return c.bytes.endsWith("</DATAPACKET>\n"); }
+
+}  // namespace
+
+// The wait for a half-written file ends at its limit of 5 s however long another program goes on
+// rewriting it: here for 8 s.
+TEST(ValidatedFile, TheWaitForAFileToSettleEndsAtItsLimit) {
+    qvtest::WorkFolder folder;
+    const QByteArray half = packet({{1, 0, 0, 0}, {77, 2, 0, 0}}).left(60);
+    OtherProgramKeepsAt other(8, 100, [&](int) {
+        const int fd = ::open("Validadas.cds", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            (void)!::write(fd, half.constData(), size_t(half.size()));
+            ::close(fd);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket, qv::realFileSystem());
+    const bool endedWhileWriting = other.going();
+    other.stopNow();
+    EXPECT_FALSE(isWholePacket(c));
+    EXPECT_TRUE(endedWhileWriting) << "the wait lasted until the other program stopped";
+}
+
+// Only what another program's write changes restarts the quiet second: a change of the status time
+// alone (the mode changed, a second name given and taken away, as another program may do at any
+// time) while a half-written file sits there leaves the wait to end about a second after the write.
+TEST(ValidatedFile, AChangeOfTheStatusTimeAloneDoesNotProlongTheWait) {
+    qvtest::WorkFolder folder;
+    otherProgramWrites(packet({{1, 0, 0, 0}}).left(60));  // half written, just now
+    OtherProgramKeepsAt other(4, 50, [](int k) {
+        if (k % 2 == 0) {
+            ::chmod("Validadas.cds", (k % 4 == 0) ? 0600 : 0644);
+        } else {
+            (void)!::link("Validadas.cds", "Validadas.cds.outro-nome");
+            ::unlink("Validadas.cds.outro-nome");
+        }
+    });
+    const qv::FileContent c = qv::readSettled("Validadas.cds", isWholePacket, qv::realFileSystem());
+    const bool endedWhileTouched = other.going();
+    other.stopNow();
+    EXPECT_EQ(c.status, qv::FileContent::Read);
+    EXPECT_TRUE(endedWhileTouched) << "the status time kept the wait going";
 }

@@ -118,8 +118,8 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
         std::memmove(buffer.data(), end - kept, kept);
         offset += n;
     }
-    look.problem = QStringLiteral("tem mais de %1 KB seguidos sem marcação, o que nenhuma tabela tem")
-                       .arg(longestStretch >> 10);
+    // Far more than the widest row without markup: no table's text.
+    look.problem = QStringLiteral("não é um arquivo de tabela");
     return look;
 }
 

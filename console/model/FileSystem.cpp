@@ -5,11 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 #include <cerrno>
 
 namespace qv {
@@ -30,11 +25,11 @@ void sleepMs(qint64 ms) {
 
 }  // namespace
 
-ssize_t FileSystem::write(const QString&, int fd, const char* data, size_t size) {
+ssize_t FileSystem::write(const QByteArray&, int fd, const char* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-int FileSystem::sync(const QString&, int fd) { return ::fsync(fd); }
+int FileSystem::sync(const QByteArray&, int fd) { return ::fsync(fd); }
 
 bool FileSystem::namelessFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
 
@@ -63,19 +58,7 @@ qint64 FileSystem::monotonicNs() { return clockNs(CLOCK_MONOTONIC); }
 
 qint64 FileSystem::wallClockNs() { return clockNs(CLOCK_REALTIME); }
 
-void FileSystem::pause(int ms) {
-    QElapsedTimer waited;
-    waited.start();
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // Without an event loop to run (no application, another thread, the program quitting), the
-    // rest of the pause is slept.
-    if (const qint64 rest = ms - waited.elapsed(); rest > 0) sleepMs(rest);
-}
+void FileSystem::pause(int ms) { sleepMs(ms); }
 
 FileSystem& realFileSystem() {
     static FileSystem machine;

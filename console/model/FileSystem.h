@@ -1,9 +1,10 @@
 #pragma once
 // What the safe-writing unit (SafeFile.h) asks of the machine: the calls of a write that a disk may
 // fail or a file system may refuse, the clock, and the pause while another program finishes writing
-// a file. The real one by default; a test derives from it to fail a step, refuse a call as a network
+// a file. The machine's own calls by default; a test derives from it to fail a step, refuse a call as a network
 // share does, stretch a step as a slow disk does, or play another program at a chosen moment.
-// Every call returns as the system call it stands for does: -1 with errno set on failure.
+// Every call returns as the system call it stands for does: -1 with errno set on failure. Paths are
+// given as the system takes them (QFile::encodeName).
 
 #include <sys/types.h>
 
@@ -18,9 +19,9 @@ public:
     virtual ~FileSystem() = default;
 
     // write(2) of the new content of `path` (a file beside it) into `fd`.
-    virtual ssize_t write(const QString& path, int fd, const char* data, size_t size);
+    virtual ssize_t write(const QByteArray& path, int fd, const char* data, size_t size);
     // fsync(2) of that new file: its content is on disk once it returns 0.
-    virtual int sync(const QString& path, int fd);
+    virtual int sync(const QByteArray& path, int fd);
     // Whether a file may be made without a name (O_TMPFILE) and named later through /proc.
     virtual bool namelessFiles();
     // linkat(2) giving the nameless file `fd` the name `to`.
@@ -37,9 +38,8 @@ public:
     // Monotonic nanoseconds, and the wall clock that file times are stamped in.
     virtual qint64 monotonicNs();
     virtual qint64 wallClockNs();
-    // Lets about `ms` pass while a file settles. The windows' thread keeps painting and answering
-    // other programs meanwhile; keys and clicks wait in the window system's queue, in order, until the
-    // work that waits is done (letting them act now would change the cards mid-synchronisation).
+    // Lets about `ms` pass while a file settles: here, asleep. What goes on meanwhile is the windows'
+    // business: theirs (WindowsFileSystem) keeps them answering.
     virtual void pause(int ms);
 };
 

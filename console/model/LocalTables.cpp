@@ -1,6 +1,8 @@
 #include "LocalTables.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -44,6 +46,10 @@ QString notWrittenByTheProgramText(const QString& path) {
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
     : dialogs_(dialogs), files_(files), validated_(TableVali, dialogs, notices_, files) {
+    // Every table's file is written through the machine the tables are given.
+    for (Table* t : {&TableVali, &TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor,
+                     &TableDezRes, &TableCart})
+        t->setFileSystem(files);
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
@@ -136,17 +142,79 @@ void LocalTables::reportWrite(const Table& t, const FileResult& r) {
 }
 
 void LocalTables::prepareWorkingFolder() {
-    QStringList keptAside;
-    removeLeftoverNewFiles(QDir::currentPath(), &keptAside, files_);
-    // What a write cut short left there may be another program's edit: it is kept, and said where.
-    if (!keptAside.isEmpty() && dialogs_)
-        dialogs_->information(
-            QString(
-                "Uma gravação de arquivo de tabela foi interrompida (o sistema foi encerrado no meio dela) "
-                "e deixou na pasta de trabalho uma versão diferente da que está em uso. Nada foi "
-                "apagado: ela foi guardada como \"%1\".")
-                .arg(keptAside.join("\", \"")),
-            kFileErrorCaption);
+    leftoversKept_.clear();
+    leftoversLeft_.clear();
+    removeLeftoverNewFiles(QDir::currentPath(), files_, &leftoversKept_, &leftoversLeft_);
+}
+
+void LocalTables::takeInLeftovers() {
+    if (leftoversKept_.isEmpty() && leftoversLeft_.isEmpty()) return;
+    const QString vali = QFileInfo(TableVali.resolvedPath()).fileName();
+    auto isVali = [&](const QString& name, const QString& suffix) {
+        return QFileInfo(name).fileName().startsWith(vali + suffix, Qt::CaseInsensitive);
+    };
+    // A version of the validated cards that is a table is another program's edit, or cards typed
+    // before a stop: what only it holds joins the cards.
+    int added = 0, versions = 0;
+    QVector<std::pair<QString, FileStamp>> merged;  // left where they were: gone once written
+    for (const QString& kept : leftoversKept_) {
+        if (!isVali(kept, ".ilegivel-")) continue;
+        const int n = validated_.addCardsOf(kept);
+        added += std::max(0, n);
+        versions += n > 0;
+    }
+    for (const QString& left : leftoversLeft_) {
+        if (!isVali(left, ".novo-")) continue;
+        const FileStamp stamp = stampOf(left);
+        const int n = validated_.addCardsOf(left);
+        if (n < 0) continue;
+        added += n;
+        versions += n > 0;
+        merged.push_back({left, stamp});
+    }
+    QStringList lines;
+    if (!leftoversKept_.isEmpty()) {
+        QStringList shown;
+        for (const QString& kept : leftoversKept_) shown << shownPath(kept);
+        lines << (shown.size() == 1
+                      ? QString("Havia na pasta de trabalho uma versão de arquivo de tabela diferente da que "
+                                "está em uso, deixada por uma gravação que não terminou ou que outro programa "
+                                "ainda fazia. Nada foi apagado: ela foi guardada como \"%1\".")
+                      : QString("Havia na pasta de trabalho %1 versões de arquivos de tabela diferentes das "
+                                "que estão em uso, deixadas por gravações que não terminaram ou que outro "
+                                "programa ainda fazia. Nada foi apagado: elas foram guardadas como \"%2\".")
+                            .arg(shown.size()))
+                         .arg(shown.join("\", \""));
+    }
+    bool saved = true;
+    if (added > 0) {
+        const ValidatedFile::Outcome out = validated_.synchronise();
+        validated_.tell(out);
+        saved = out.saved;
+    }
+    for (const QString& left : leftoversLeft_) {
+        const QString owner = leftoverOwner(left);
+        // Past the bound of copies, the cause; else a move the folder refused.
+        const QString why =
+            keptAsideCount(owner) >= kMaxKeptAside ? QString(" (%1)").arg(keptAsideBoundCause(owner)) : QString();
+        const auto m = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == left; });
+        // Everything it holds is on file now: kept, it would only be added again at every start.
+        if (m != merged.end() && saved && stampOf(left) == m->second && QFile::remove(left)) {
+            lines << QString("A versão \"%1\" não pôde ser guardada à parte%2; tudo o que ela tinha está agora "
+                             "no arquivo \"%3\", e ela foi apagada.")
+                         .arg(shownPath(left), why, shownPath(TableVali.resolvedPath()));
+        } else {
+            lines << QString("A versão \"%1\" não pôde ser guardada à parte%2 e fica na pasta como está.")
+                         .arg(shownPath(left), why);
+        }
+    }
+    if (added > 0)
+        lines << QString("As cartelas e os números de lote que só estavam %1 foram juntados às "
+                         "cartelas validadas, e nenhuma cartela foi retirada.")
+                     .arg(versions == 1 ? "nessa versão" : "nessas versões");
+    leftoversKept_.clear();
+    leftoversLeft_.clear();
+    if (dialogs_) dialogs_->information(lines.join(u'\n'), kFileErrorCaption);
 }
 
 void LocalTables::prepareDezRes() {
@@ -212,6 +280,7 @@ void LocalTables::prepareSor() {
 void LocalTables::prepareVali() {
     validated_.start();
     TableVali.addUniqueIndex("c:Validadas", "Numero");
+    takeInLeftovers();
 }
 
 void LocalTables::prepareRod() {

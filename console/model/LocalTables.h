@@ -16,7 +16,7 @@ namespace qv {
 
 class LocalTables {
 public:
-    explicit LocalTables(DialogService* dialogs, FileSystem& files = realFileSystem());
+    LocalTables(DialogService* dialogs, FileSystem& files);
     ~LocalTables();
 
     Table TableVali{"Validadas.cds"};       // validated cards, kept across runs
@@ -30,8 +30,9 @@ public:
     Table TableDezRes{"c:DezRes.cds"};      // vestigial: written empty, never read
     Table TableCart{"cartelas.cds"};        // card-print table: never opened
 
-    // Start-up, before any table is written: what writes of a program killed midway left beside the
-    // table files is removed (what a live program still writes stays).
+    // Start-up, before any table is written: what writes that did not end left beside the table
+    // files is removed when the file holds it already, else kept aside (what a program that locks
+    // still writes stays). The validated cards of such a version are added at prepareVali().
     void prepareWorkingFolder();
 
     // Creation steps of the main window, in their order.
@@ -123,6 +124,9 @@ private:
     // first (told, naming the copy). False when they could not be written (told, unless the cause
     // was told already): the file stays as it is.
     bool writeWinners(WinnersAt at);
+    // After the validated cards are read at start-up: the versions of their file that the sweep of
+    // prepareWorkingFolder() found are added to them, and the operator told once of all it found.
+    void takeInLeftovers();
     void report(const FileResult& r);
     // Tells a failure to write `t`'s file once while its cause lasts.
     void reportWrite(const Table& t, const FileResult& r);
@@ -132,6 +136,8 @@ private:
     Notices notices_;
     ValidatedFile validated_;
     WrittenFile winnersWritten_;  // what the program last wrote as the winners file
+    // What the start-up sweep kept aside and left where it was, until told.
+    QStringList leftoversKept_, leftoversLeft_;
 };
 
 }  // namespace qv

@@ -376,6 +376,7 @@ int nameNewFile(FileSystem& fs, const QString& path, NewFile& file) {
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
 QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes, NewFile& out) {
     auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
+    const QByteArray native = QFile::encodeName(path);
     errno = 0;
     int fd = -1;
     // Nameless until it is whole: a program killed meanwhile leaves nothing behind. Naming it later
@@ -408,7 +409,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     ::fchmod(fd, mode);
     qint64 at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = fs.write(path, fd, bytes.constData() + at, size_t(bytes.size() - at));
+        const ssize_t n = fs.write(native, fd, bytes.constData() + at, size_t(bytes.size() - at));
         if (n < 0) {
             if (errno == EINTR) continue;
             return cause(errno);
@@ -419,7 +420,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     // Synced before the last check: the check and the replacement then follow each other at once,
     // however slow the disk.
     errno = 0;
-    if (fs.sync(path, fd) != 0) return cause(errno);
+    if (fs.sync(native, fd) != 0) return cause(errno);
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
     out.dev = st.st_dev;
@@ -435,10 +436,46 @@ QString changedMeanwhileCause() {
     return QStringLiteral("outro programa alterou o arquivo durante a gravação");
 }
 
+// True when the named new file beside `path` is gone from its name while its folder stands: another
+// program moved it (a start of the program on the same folder, where this one's locks are refused,
+// takes it for a leftover).
+bool movedAway(NewFile& file, const QString& path) {
+    struct stat st;
+    if (file.name.isEmpty() || ::lstat(file.name.constData(), &st) == 0 || errno != ENOENT) return false;
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    file.name.clear();  // what is there now, if anything, is not this file
+    return true;
+}
+
+// How many times a write whose new file another program moved away is made again.
+constexpr int kNewFileTries = 3;
+
+QString newFileMovedCause() {
+    return QStringLiteral("outro programa tirou do lugar a versão nova dele a cada tentativa de gravá-lo (%1 vezes)")
+        .arg(kNewFileTries);
+}
+
+ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                          FileSystem& fs, bool* moved);
+
 }  // namespace
 
 ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
                                FileSystem& fs) {
+    for (int tries = 1;; ++tries) {
+        bool moved = false;
+        ReplaceResult r = replaceOnce(path, bytes, check, fs, &moved);
+        if (!moved) return r;
+        // Nothing was replaced: the file at the path is as it was, the new file under another name.
+        if (tries == kNewFileTries) return replaceFailure(path, newFileMovedCause());
+    }
+}
+
+namespace {
+
+ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
+                          FileSystem& fs, bool* moved) {
     if (const QString refused = notRegularCause(path); !refused.isEmpty())
         return replaceFailure(path, refused);
     NewFile fresh;
@@ -463,7 +500,9 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
 
     const QByteArray target = QFile::encodeName(path);
     ReplaceResult result;
-    if (fs.exchange(fresh.name, target) == 0) {
+    const int swapped = fs.exchange(fresh.name, target);
+    const int swapError = errno;
+    if (swapped == 0) {
         result.written = stampOfOpen(fresh.fd);
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
@@ -513,15 +552,19 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             result.handedBack = HandedBackFile(fd, fresh.name);
             fresh.name.clear();
         }
-    } else if (errno == ENOENT) {
+    } else if (swapError == ENOENT && (*moved = movedAway(fresh, path))) {
+        return {};
+    } else if (swapError == ENOENT) {
         // Nothing at the path (any more): the new file goes there only while nothing is.
         if (renameNoReplace(fs, fresh.name, target) != 0) {
             if (errno == EEXIST) return changedBefore();
-            return replaceFailure(path, writeCause(errno));
+            const int err = errno;
+            if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
+            return replaceFailure(path, writeCause(err));
         }
         result.written = stampOfOpen(fresh.fd);
         fresh.name.clear();
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+    } else if (swapError == EINVAL || swapError == ENOSYS || swapError == EOPNOTSUPP) {
         // This file system cannot swap two names: a plain rename, the last check just made.
         QByteArray keptName;
         if (check.keepReplaced) {
@@ -530,7 +573,7 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
             keptName = QFile::encodeName(kept);
             if (fs.link(target, keptName) != 0) {
                 QString problem;
-                const QString copied = copyAside(path, &problem, fs);
+                const QString copied = copyAside(path, fs, &problem);
                 if (copied.isEmpty()) return noCopy(problem);
                 keptName.clear();
                 result.keptAs = copied;
@@ -541,13 +584,13 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
         if (fs.rename(fresh.name, target) != 0) {
             const int err = errno;
             if (!keptName.isEmpty()) ::unlink(keptName.constData());
+            if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
         result.written = stampOfOpen(fresh.fd);
         fresh.name.clear();
     } else {
-        const int err = errno;
-        return replaceFailure(path, writeCause(err));
+        return replaceFailure(path, writeCause(swapError));
     }
     // The new file was whole on disk before it took the name; what is at the path a moment later
     // may already be another program's next version, no failure of this write.
@@ -555,8 +598,10 @@ ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, con
     return result;
 }
 
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent, FileSystem& fs) {
+}  // namespace
+
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes, FileSystem& fs,
+                          const std::function<bool()>& stillCurrent) {
     ReplaceCheck check;
     if (stillCurrent) check.isExpected = [&](const QString& file) { return file != path || stillCurrent(); };
     return replaceWholeFile(path, bytes, check, fs);
@@ -576,7 +621,7 @@ QString keptAsideBoundText(const QString& path) {
                "não servem mais para que as cartelas validadas voltem a ser gravadas.");
 }
 
-QString keepAside(const QString& path, const QByteArray& bytes, QString* problem, FileSystem& fs) {
+QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem) {
     if (keptAsideCount(path) >= kMaxKeptAside) {
         if (problem) *problem = keptAsideBoundCause(path);
         return {};
@@ -589,7 +634,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
         if (problem) *problem = writeCause(ENOSPC);
         return {};
     }
-    const FileResult r = writeWholeFile(target, bytes, {}, fs);
+    const FileResult r = writeWholeFile(target, bytes, fs);
     if (!r) {
         if (problem) *problem = r.cause;
         return {};
@@ -597,14 +642,14 @@ QString keepAside(const QString& path, const QByteArray& bytes, QString* problem
     return QDir::current().relativeFilePath(target);
 }
 
-QString copyAside(const QString& path, QString* problem, FileSystem& fs) {
+QString copyAside(const QString& path, FileSystem& fs, QString* problem) {
     const FileContent in = readWholeFile(path);
     if (in.status != FileContent::Read) {
         if (problem)
             *problem = in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause;
         return {};
     }
-    return keepAside(path, in.bytes, problem, fs);
+    return keepAside(path, in.bytes, fs, problem);
 }
 
 int keptAsideCount(const QString& path) {
@@ -691,10 +736,9 @@ bool sameContent(const QString& a, const QString& b) {
     }
 }
 
-// "<file>" of "<file>.novo-XXXXXX".
-QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
-
 }  // namespace
+
+QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
 
 LeftoverFate leftoverFate(const QString& leftover) {
     struct stat st;
@@ -706,7 +750,7 @@ LeftoverFate leftoverFate(const QString& leftover) {
     return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
 }
 
-bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
+bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs) {
     const QByteArray native = QFile::encodeName(leftover);
     switch (leftoverFate(leftover)) {
         case LeftoverFate::Remove:
@@ -723,7 +767,8 @@ bool settleLeftover(const QString& leftover, QString* keptAs, FileSystem& fs) {
     return false;
 }
 
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSystem& fs) {
+int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* keptAside,
+                           QStringList* leftBehind) {
     const QDir dir(folder);
     int removed = 0;
     for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
@@ -736,9 +781,13 @@ int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside, FileSy
         const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         QString kept;
-        if (leftoverMayGo(fd) && settleLeftover(dir.filePath(e), &kept, fs)) {
-            ++removed;
-            if (!kept.isEmpty() && keptAside) *keptAside << kept;
+        if (leftoverMayGo(fd)) {
+            if (settleLeftover(dir.filePath(e), fs, &kept)) {
+                ++removed;
+                if (!kept.isEmpty() && keptAside) *keptAside << kept;
+            } else if (leftBehind) {
+                *leftBehind << QDir::current().relativeFilePath(dir.filePath(e));
+            }
         }
         ::close(fd);
     }

@@ -70,8 +70,8 @@ FileStamp stampOf(const QString& path);
 // failure the old file is untouched and the result names the cause in Portuguese. `stillCurrent`,
 // when given, is asked just before the replacement: when it says no, nothing is replaced (another
 // program wrote the file meanwhile) and the result says so.
-FileResult writeWholeFile(const QString& path, const QByteArray& bytes,
-                          const std::function<bool()>& stillCurrent = {}, FileSystem& fs = realFileSystem());
+FileResult writeWholeFile(const QString& path, const QByteArray& bytes, FileSystem& fs,
+                          const std::function<bool()>& stillCurrent = {});
 
 // A replacement that must not overwrite another program's edit unseen.
 struct ReplaceCheck {
@@ -129,7 +129,7 @@ struct ReplaceResult : FileResult {
 // the file in one step where the file system can (the replaced file comes back under the new
 // file's name and is compared with what was expected), else renamed over it.
 ReplaceResult replaceWholeFile(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
-                               FileSystem& fs = realFileSystem());
+                               FileSystem& fs);
 
 // Copies aside of one file, at most, whatever made them: past it, nothing is kept aside and no
 // replacement that needs a copy is made.
@@ -142,10 +142,9 @@ QString keptAsideBoundText(const QString& path);
 // Keeps an independent copy of the file at `path` (read up to the size cap) under
 // "<name>.ilegivel-AAAAMMDD-HHMMSS": a later rewrite of the file in place leaves the copy as it
 // was. Returns the kept name relative to the working folder; empty on failure, with the reason.
-QString copyAside(const QString& path, QString* problem = nullptr, FileSystem& fs = realFileSystem());
+QString copyAside(const QString& path, FileSystem& fs, QString* problem = nullptr);
 // The same, of `bytes` already read from the file.
-QString keepAside(const QString& path, const QByteArray& bytes, QString* problem = nullptr,
-                  FileSystem& fs = realFileSystem());
+QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem = nullptr);
 // How many copies of the file at `path` are kept aside in its folder.
 int keptAsideCount(const QString& path);
 
@@ -158,7 +157,7 @@ int keptAsideCount(const QString& path);
 constexpr int kSettleQuietMs = 1000;
 constexpr int kSettleLimitMs = 5000;
 FileContent readSettled(const QString& path, const std::function<bool(const FileContent&)>& isWhole,
-                        FileSystem& fs = realFileSystem());
+                        FileSystem& fs);
 
 // What becomes of a "<file>.novo-XXXXXX" that a program killed midway left beside `<file>`, no
 // live program holding it. Before the swap it is the program's own new file, never at the file's
@@ -172,13 +171,16 @@ enum class LeftoverFate {
 LeftoverFate leftoverFate(const QString& leftover);
 // Acts on that: removes the leftover, or moves it aside (its name then in `keptAs`, relative to the
 // working folder). True when it is gone from its name.
-bool settleLeftover(const QString& leftover, QString* keptAs = nullptr, FileSystem& fs = realFileSystem());
+bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs = nullptr);
 
-// Deals with what writes killed midway left in `folder` ("<file>.novo-XXXXXX" whose lock could be
-// taken here: no live program holds it), each by settleLeftover; returns how many went. The names of those
-// kept aside are added to `keptAside`, for the operator.
-int removeLeftoverNewFiles(const QString& folder, QStringList* keptAside = nullptr,
-                           FileSystem& fs = realFileSystem());
+// Deals with what writes left in `folder` ("<file>.novo-XXXXXX" whose lock could be taken here: no
+// program that locks holds it), each by settleLeftover; returns how many went. The names of those
+// kept aside are added to `keptAside`, those left where they are (the bound of copies reached, or
+// unreadable now) to `leftBehind`, for the operator.
+int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* keptAside = nullptr,
+                           QStringList* leftBehind = nullptr);
+// "<file>" of a leftover "<file>.novo-XXXXXX".
+QString leftoverOwner(const QString& leftover);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
 QString folderWriteProblem(const QString& folder);

@@ -126,6 +126,7 @@ struct Table::Impl {
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
+    FileSystem* files = nullptr;
     qint64 fileSizeCap = kMaxTableFileBytes;
     qint64 reservedRows = 0;
 
@@ -575,7 +576,7 @@ struct Table::Impl {
         if (!modified && stampOf(path).regular) return {};
         QString problem;
         const QByteArray bytes = writeDataPacket(store, order, &problem);
-        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes)
+        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files ? *files : realFileSystem())
                                          : FileResult{false, cannotWriteText(path, problem), problem};
         if (r.ok)
             saved(path);
@@ -721,6 +722,7 @@ bool Table::fileIsAsLastSeen() const {
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
 
 void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
+void Table::setFileSystem(FileSystem& files) { d->files = &files; }
 
 QVector<Table::BadValue> Table::badValues() const {
     QVector<BadValue> out;
@@ -764,7 +766,7 @@ FileResult Table::open() {
                 d->dropData();
                 if (content.status == FileContent::Missing)
                     return failure(
-                        QStringLiteral("O arquivo \"%1\" não existe.").arg(QDir::toNativeSeparators(path)));
+                        QStringLiteral("O arquivo \"%1\" não existe.").arg(shownPath(path)));
                 return FileResult{false, content.error, content.cause};
             }
             const QString problem = d->load(content.bytes);

@@ -77,6 +77,9 @@ public:
     // only reads it (another table of the same file may have deleted it on purpose), or a table whose
     // owner writes the file itself.
     void setReadOnly(bool readOnly);
+    // The machine the file is written through (the one the program's tables are given); the
+    // machine's own calls until one is set.
+    void setFileSystem(FileSystem& files);
     struct BadValue {
         int recNo;
         QString field;

@@ -299,6 +299,65 @@ void ValidatedFile::folderMadeAgain() {
     folderMadeAgain_ = true;
 }
 
+int ValidatedFile::addCardsOf(const QString& file) {
+    const FileContent found = readWholeFile(file);
+    if (found.status != FileContent::Read) return -1;
+    Table other(table_.fileName());
+    if (!openValidated(other, found.bytes, file).isEmpty() || !findBadRows(other).recNos.isEmpty()) return -1;
+    QString problem;
+    const QByteArray bytes = table_.fileBytes(&problem);
+    Table mine(table_.fileName());
+    if (!problem.isEmpty() || !openValidated(mine, bytes, table_.resolvedPath()).isEmpty()) return -1;
+    readCards(other, diskCards_);
+    readCards(mine, memCards_);
+    // A batch number is added where the card has none: which of two given numbers is the later one
+    // cannot be told without the version both came from.
+    auto filled = [](const Card& m, const Card& o) {
+        Card c = m;
+        for (int k = 0; k < 3; ++k) {
+            const bool has = (m.present & (1 << k)) && m.batch[k] != 0;
+            if (!has && (o.present & (1 << k)) && o.batch[k] != 0) {
+                c.present |= quint8(1 << k);
+                c.batch[k] = o.batch[k];
+            }
+        }
+        return c;
+    };
+    auto setBatch = [&](const Card& c) {
+        for (int k = 0; k < 3; ++k)
+            mine.setValue(kBatchFields[k], (c.present & (1 << k)) ? QVariant(c.batch[k]) : QVariant());
+    };
+    int changed = 0;
+    std::vector<std::pair<int, Card>> given;  // row, card with the batch numbers added
+    forEachCard(mine, [&](int row, int n) {
+        const Card& o = diskCards_[size_t(n)];
+        if (!o.listed) return;
+        const Card c = filled(memCards_[size_t(n)], o);
+        if (!c.sameBatch(memCards_[size_t(n)])) given.push_back({row, c});
+    });
+    for (const auto& [row, c] : given) {
+        mine.setRecNo(row);
+        mine.edit();
+        setBatch(c);
+        mine.post();
+        ++changed;
+    }
+    mine.setIndexFieldNames(QString());
+    for (int n = 1; n <= kLastCard; ++n) {
+        if (!diskCards_[size_t(n)].listed || memCards_[size_t(n)].listed) continue;
+        mine.insert();
+        mine.setValue("Numero", n);
+        setBatch(diskCards_[size_t(n)]);
+        mine.post();
+        ++changed;
+    }
+    if (changed > 0) {
+        table_.takeRowsFrom(mine);
+        unsaved_ = true;
+    }
+    return changed;
+}
+
 void ValidatedFile::start() {
     defineFields(table_);
     table_.createDataSet();
@@ -448,7 +507,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                         if (!fromReturn) {
                             if ((bound = keptAsideCount(path) >= kMaxKeptAside))
                                 copyProblem = keptAsideBoundText(path);
-                            else if (keptAs = keepAside(path, now.bytes, &copyProblem, fs_); keptAs.isEmpty())
+                            else if (keptAs = keepAside(path, now.bytes, fs_, &copyProblem); keptAs.isEmpty())
                                 copyProblem = QString(
                                                   "Não foi possível guardar uma cópia do arquivo original: "
                                                   "%1. Ele fica como está.")

@@ -81,7 +81,7 @@ public:
     static constexpr int kAttempts = 3;
     static constexpr int kLastCard = 99999;
 
-    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs = realFileSystem());
+    ValidatedFile(Table& table, DialogService* dialogs, Notices& notices, FileSystem& fs);
 
     // Numero, Lote, Lan and Regional, all integers.
     static void defineFields(Table& t);
@@ -108,6 +108,12 @@ public:
     // The working folder was made again: what the file holds at the next synchronisation is merged
     // over no card, so that nothing is removed for lacking from it, and the operator is told so.
     void folderMadeAgain();
+    // Another version of the file, found beside it at start-up (a write that did not end left it):
+    // its cards are added to those in memory, and its batch numbers where a card has none, so that
+    // nothing is removed or given other batch numbers for it; the next synchronisation writes them.
+    // Returns how many cards it added or gave batch numbers to; -1 when it is no table of validated
+    // cards as it is (not read, or with rows that cannot stand), and nothing is taken from it.
+    int addCardsOf(const QString& file);
     // True while a synchronisation runs (it may be waiting for the file to settle, the windows
     // answering meanwhile). A synchronisation asked for then does not start: it returns at once
     // with the cards as they stand, and nothing told.

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "FileSystem.h"
+#include "desktop/WindowsFileSystem.h"
 #include "Services.h"
 
 namespace qvtest {
@@ -131,14 +131,16 @@ public:
 };
 
 // The machine, with the moments a test plays another program at, steps a disk fails, calls a file
-// system refuses, and a pause that lets its time pass at once. Left as made, it is the real one.
-class FakeFileSystem : public qv::FileSystem {
+// system refuses, and a pause that lets its time pass at once. Left as made, it is the windows' real one.
+class FakeFileSystem : public qv::WindowsFileSystem {
 public:
     // Once the new content of `path` is on disk, before it is checked for the last time.
     std::function<void(const QString& path)> afterSync;
     // After the last check, just before the new file of `path` is named to take its place: the gap
     // a slow disk stretches.
     std::function<void(const QString& path)> beforeNaming;
+    // Just after the new file took its name `name` beside its file, before it takes the file's place.
+    std::function<void(const QByteArray& name)> afterNaming;
     // Just after a new file took the place of the file at `path`.
     std::function<void(const QString& path)> afterReplace;
     // A nonzero error number makes that step fail as a failing disk would: "write" and "sync" (of
@@ -153,20 +155,22 @@ public:
     std::function<void()> onPause;
     int pauses = 0;
 
-    ssize_t write(const QString& path, int fd, const char* data, size_t size) override {
-        if (failed("write", path)) return -1;
+    ssize_t write(const QByteArray& path, int fd, const char* data, size_t size) override {
+        if (failed("write", QString::fromLocal8Bit(path))) return -1;
         return qv::FileSystem::write(path, fd, data, size);
     }
-    int sync(const QString& path, int fd) override {
-        if (failed("sync", path)) return -1;
+    int sync(const QByteArray& path, int fd) override {
+        if (failed("sync", QString::fromLocal8Bit(path))) return -1;
         const int r = qv::FileSystem::sync(path, fd);
-        if (r == 0 && afterSync) afterSync(path);
+        if (r == 0 && afterSync) afterSync(QString::fromLocal8Bit(path));
         return r;
     }
     bool namelessFiles() override { return !noLinks && qv::FileSystem::namelessFiles(); }
     int nameFile(int fd, const QByteArray& to) override {
         if (beforeNaming) beforeNaming(ownerOf(to));
-        return qv::FileSystem::nameFile(fd, to);
+        const int r = qv::FileSystem::nameFile(fd, to);
+        if (r == 0 && afterNaming) afterNaming(to);
+        return r;
     }
     int exchange(const QByteArray& a, const QByteArray& b) override {
         if (noExchange) return refuse(EINVAL);
@@ -193,7 +197,7 @@ public:
         if (instantPause)
             skippedNs_ += qint64(ms) * 1000000;
         else
-            qv::FileSystem::pause(ms);
+            qv::WindowsFileSystem::pause(ms);
     }
 
 private:

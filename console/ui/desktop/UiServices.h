@@ -1,5 +1,5 @@
 #pragma once
-// The real services: message boxes, pickers, sound, clock, random source and browser.
+// The real services: message boxes, pickers, sound, clock, random source, browser and the machine's files.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Services.h"
+#include "WindowsFileSystem.h"
 #include "sound/SoundPlayer.h"
 
 namespace qv {
@@ -59,7 +60,8 @@ struct RealServices {
     SystemClock clock;
     MtRandom random;
     DesktopBrowser browser;
-    Services services() { return {&dialogs, &sound, &clock, &random, &browser}; }
+    WindowsFileSystem files;
+    Services services() { return {&dialogs, &sound, &clock, &random, &browser, &files}; }
 };
 
 }  // namespace qv
