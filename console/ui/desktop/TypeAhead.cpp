@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
@@ -42,7 +43,7 @@ public:
     // same.
     ~WindowKeys() override {
         for (const Kept& k : std::as_const(kept_))
-            if (k.event.release) heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
+            if (k.event.release && !k.event.button) heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
     }
     WindowKeys(const WindowKeys&) = delete;
     WindowKeys& operator=(const WindowKeys&) = delete;
@@ -76,6 +77,7 @@ public:
             return false;
         }
         if (blocked_ && boxInView_ && !handedBack) {
+            if (event.button) return false;  // clicked with the box in view: refused
             // Pressed with the box in view, before it had the focus.
             if (!event.release) heldkeys::wentDownSeen(event.scanCode);
             return of(boxInView_, true)->keep(event, false, std::move(handBack));
@@ -89,7 +91,7 @@ public:
         // Behind a box the key is let go of now, though the window hears of it only once the box
         // is gone; a key kept only to keep its turn is judged when it comes back (the release of a
         // repeat comes back before the press of the same instant).
-        if (event.release && blocked_) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+        if (event.release && blocked_ && !event.button) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
         handBackNext();
         return true;
     }
@@ -162,11 +164,30 @@ void focusCame(QWindow* window) {
     if (WindowKeys* keys = window ? WindowKeys::of(window, false) : nullptr) keys->focusCame();
 }
 
-void handedOn(const QKeyEvent* event) {
-    const KeyEvent what{event->type() == QEvent::KeyRelease, event->nativeScanCode(), event->timestamp()};
+namespace {
+
+void handedOn(const KeyEvent& what) {
     // Qt hands a key to the window with the focus, which may not be the one it went down in.
     for (QWindow* window : QGuiApplication::allWindows())
         if (WindowKeys* keys = WindowKeys::of(window, false); keys && keys->handedOn(what)) return;
+}
+
+}  // namespace
+
+void handedOn(const QKeyEvent* event) {
+    handedOn(KeyEvent{event->type() == QEvent::KeyRelease, event->nativeScanCode(), event->timestamp()});
+}
+
+void handedOn(const QMouseEvent* event) {
+    // The window system's numbers of the three buttons kept (X's: 1 left, 2 middle, 3 right).
+    quint32 number = 0;
+    switch (event->button()) {
+        case Qt::LeftButton: number = 1; break;
+        case Qt::MiddleButton: number = 2; break;
+        case Qt::RightButton: number = 3; break;
+        default: return;
+    }
+    handedOn(KeyEvent{event->type() == QEvent::MouseButtonRelease, number, event->timestamp(), true});
 }
 
 }  // namespace qv::typeahead

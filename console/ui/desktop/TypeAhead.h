@@ -12,6 +12,10 @@
 //    no box blocks it, one by one and in the order typed, before any key typed later;
 //  - keys pressed once the box is on the screen are the box's, even those that reach the window
 //    before the box has the focus.
+// Clicks go the same way, in one order with the keys: Qt drops a click for a window that a box
+// blocks by the time it is handed on, so a click made before the box came (while the program was
+// busy) would be lost while the keys typed after it reach the window, and another control than the
+// one the click chose. A click made once the box is on the screen is Qt's to refuse, as always.
 // What waits is the window's own (a child object of the window): it goes with the window, and a
 // window keeps at most kMostKeysKept of them.
 
@@ -19,6 +23,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QMouseEvent;
 class QWindow;
 
 namespace qv::typeahead {
@@ -27,11 +32,12 @@ namespace qv::typeahead {
 constexpr int kMostKeysKept = 512;
 
 // A key event as the window system gave it: a press or a release, its key's native scan code and
-// its time stamp.
+// its time stamp. Or a mouse button's (`button`): the button's number in place of the scan code.
 struct KeyEvent {
     bool release = false;
     quint32 scanCode = 0;
     quint64 timestamp = 0;
+    bool button = false;
     bool operator==(const KeyEvent&) const = default;
 };
 
@@ -59,5 +65,7 @@ void focusCame(QWindow* window);
 // Qt hands a key event to a window (seen at the window, before its controls): the key let through
 // has been taken, and the next may follow.
 void handedOn(const QKeyEvent* event);
+// The same for a press or release of a mouse button.
+void handedOn(const QMouseEvent* event);
 
 }  // namespace qv::typeahead

@@ -12,6 +12,10 @@ namespace qv {
 // The keys the X server holds down now; no answer on another platform.
 std::optional<KeysDown> xServerKeysDown();
 
+// How long the X server waits, in milliseconds, before a held key repeats; no answer on another
+// platform.
+std::optional<int> xServerRepeatDelayMs();
+
 // Under X, follows the window system's own focus and key events (calling it again, or on another
 // platform, does nothing):
 //  - a window of the program getting the focus asks which keys are down (HeldKeys.h), and takes
