@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVector>
 #include <QWindow>
+#include <bitset>
 #include <optional>
 
 #include "desktop/HeldKeys.h"
@@ -54,7 +55,12 @@ public:
         return keys;
     }
 
+    // The modifiers down now went with a key that another program took (a window manager's
+    // Alt+F4) or that showed a box: their releases are not the window's.
+    void modifiersSpent() { modifiersSpent_ |= modifiersDown_; }
+
     void setBlocked(bool blocked) {
+        if (blocked) modifiersSpent();
         blocked_ = blocked;
         if (!blocked) boxInView_ = nullptr;
         if (blocked && letThrough_) {
@@ -68,6 +74,15 @@ public:
     }
 
     bool keep(const KeyEvent& event, bool handedBack, HandBack handBack) {
+        if (event.modifier && !event.button && !handedBack && event.scanCode < modifiersDown_.size()) {
+            const bool spent = modifiersSpent_[event.scanCode];
+            modifiersDown_[event.scanCode] = !event.release;
+            modifiersSpent_[event.scanCode] = false;
+            if (event.release && spent) {
+                heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+                return true;
+            }
+        }
         if (handedBack && !kept_.isEmpty() && kept_.first().handedBack && kept_.first().event == event) {
             if (blocked_) {
                 kept_.first().handedBack = false;  // a box came meanwhile: after it, again
@@ -105,7 +120,11 @@ public:
         return true;
     }
 
-    void boxMapped(QWindow* box) {
+    void closeAsked(QWindow* window) {
+    if (window) WindowKeys::of(window, true)->modifiersSpent();
+}
+
+void boxMapped(QWindow* box) {
         if (box == window_) {
             waitsForFocus_ = QGuiApplication::focusWindow() != box;
         } else if (blocked_) {
@@ -139,6 +158,9 @@ private:
     std::optional<Kept> letThrough_;
     QVector<Kept> kept_;
     QTimer handedOnLate_;
+    // Modifier keys down in this window as the window system gave their events, and those of them
+    // whose release the window is not to hear.
+    std::bitset<256> modifiersDown_, modifiersSpent_;
 };
 
 }  // namespace
@@ -151,6 +173,10 @@ void windowBlocked(QWindow* window, bool blocked) {
 bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack handBack) {
     if (!window) return false;
     return WindowKeys::of(window, true)->keep(event, handedBack, std::move(handBack));
+}
+
+void closeAsked(QWindow* window) {
+    if (window) WindowKeys::of(window, true)->modifiersSpent();
 }
 
 void boxMapped(QWindow* box) {

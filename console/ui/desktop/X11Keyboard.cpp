@@ -121,9 +121,31 @@ std::optional<Click> clickOf(const xcb_generic_event_t* e, uint8_t xinput) {
     return click;
 }
 
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The key codes that X maps to modifiers (Shift, Lock, Control, Mod1 to Mod5).
+KeysDown modifierKeys(xcb_connection_t* c) {
+    KeysDown keys;
+    const std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> r(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
+    if (!r) return keys;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(r.get());
+    for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(r.get()); ++i)
+        if (codes[i] != 0) keys[codes[i]] = true;
+    return keys;
+}
+
 class X11KeyboardEvents : public QAbstractNativeEventFilter {
 public:
-    explicit X11KeyboardEvents(xcb_connection_t* c) : xinput_(xInputOpcode(c)) {}
+    explicit X11KeyboardEvents(xcb_connection_t* c)
+        : xinput_(xInputOpcode(c)),
+          modifiers_(modifierKeys(c)),
+          wmProtocols_(atom(c, "WM_PROTOCOLS")),
+          wmDeleteWindow_(atom(c, "WM_DELETE_WINDOW")) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -152,6 +174,15 @@ public:
                 }
                 return false;
             }
+            case XCB_CLIENT_MESSAGE: {
+                const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+                if (m->format == 32 && m->type == wmProtocols_ && m->data.data32[0] == wmDeleteWindow_)
+                    typeahead::closeAsked(ownWindow(m->window));
+                return false;
+            }
+            case XCB_MAPPING_NOTIFY:
+                if (xcb_connection_t* c = xConnection()) modifiers_ = modifierKeys(c);
+                return false;
             case XCB_MAP_NOTIFY: {
                 const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
                 QWindow* window = ownWindow(map->window);
@@ -165,7 +196,7 @@ public:
                 if (!window) return false;
                 const xcb_key_press_event_t kept = *key;
                 const typeahead::KeyEvent what{(event->response_type & 0x7f) == XCB_KEY_RELEASE, key->detail,
-                                               key->time};
+                                               key->time, false, modifiers_[key->detail]};
                 // Sent by a client, not typed: one of the keys handed back (TypeAhead.h).
                 const bool sent = (event->response_type & 0x80) != 0;
                 return typeahead::keep(window, what, sent, [kept](QWindow* to) {
@@ -203,6 +234,8 @@ public:
 
 private:
     uint8_t xinput_;
+    KeysDown modifiers_;
+    xcb_atom_t wmProtocols_, wmDeleteWindow_;
     bool focusJustCame_ = false;
 };
 
