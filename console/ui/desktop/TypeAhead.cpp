@@ -44,7 +44,8 @@ public:
     // same.
     ~WindowKeys() override {
         for (const Kept& k : std::as_const(kept_))
-            if (k.event.release && !k.event.button) heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
+            if (k.event.release && !k.event.button)
+                heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
     }
     WindowKeys(const WindowKeys&) = delete;
     WindowKeys& operator=(const WindowKeys&) = delete;
@@ -106,7 +107,8 @@ public:
         // Behind a box the key is let go of now, though the window hears of it only once the box
         // is gone; a key kept only to keep its turn is judged when it comes back (the release of a
         // repeat comes back before the press of the same instant).
-        if (event.release && blocked_ && !event.button) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+        if (event.release && blocked_ && !event.button)
+            heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
         handBackNext();
         return true;
     }
@@ -120,11 +122,7 @@ public:
         return true;
     }
 
-    void closeAsked(QWindow* window) {
-    if (window) WindowKeys::of(window, true)->modifiersSpent();
-}
-
-void boxMapped(QWindow* box) {
+    void boxMapped(QWindow* box) {
         if (box == window_) {
             waitsForFocus_ = QGuiApplication::focusWindow() != box;
         } else if (blocked_) {

@@ -78,26 +78,21 @@ uint8_t xInputOpcode(xcb_connection_t* c) {
     return r && r->present ? r->major_opcode : 0;
 }
 
-// A click on a window of the program, as a core event of X: handed back (TypeAhead.h), it comes
-// to Qt as a core event, which Qt takes as it takes XInput's.
-struct Click {
-    xcb_button_press_event_t event;
-};
-
-std::optional<Click> clickOf(const xcb_generic_event_t* e, uint8_t xinput) {
+// A press or release of one of the three buttons, as a core event of X (one handed back by
+// TypeAhead.h is one: Qt takes it as it takes XInput's).
+std::optional<xcb_button_press_event_t> clickOf(const xcb_generic_event_t* e, uint8_t xinput) {
     const uint8_t type = e->response_type & 0x7f;
     if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
         if (b->detail < 1 || b->detail > 3) return std::nullopt;
-        return Click{*b};
+        return *b;
     }
     if (type != XCB_GE_GENERIC || xinput == 0) return std::nullopt;
     const auto* x = reinterpret_cast<const XIButtonEvent*>(e);
     if (x->extension != xinput || (x->event_type != kXIButtonPress && x->event_type != kXIButtonRelease) ||
         x->detail < 1 || x->detail > 3 || (x->flags & kXIPointerEmulated))
         return std::nullopt;
-    Click click{};
-    xcb_button_press_event_t& b = click.event;
+    xcb_button_press_event_t b{};
     b.response_type = x->event_type == kXIButtonPress ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
     b.detail = uint8_t(x->detail);
     b.time = x->time;
@@ -118,7 +113,7 @@ std::optional<Click> clickOf(const xcb_generic_event_t* e, uint8_t xinput) {
     }
     b.state = state;
     b.same_screen = 1;
-    return click;
+    return b;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -212,13 +207,13 @@ public:
                 });
             }
             default: {
-                const std::optional<Click> click = clickOf(event, xinput_);
-                QWindow* window = click ? ownWindow(click->event.event) : nullptr;
+                const std::optional<xcb_button_press_event_t> click = clickOf(event, xinput_);
+                QWindow* window = click ? ownWindow(click->event) : nullptr;
                 if (!window) return false;
-                const typeahead::KeyEvent what{(click->event.response_type & 0x7f) == XCB_BUTTON_RELEASE,
-                                               click->event.detail, click->event.time, true};
+                const typeahead::KeyEvent what{(click->response_type & 0x7f) == XCB_BUTTON_RELEASE,
+                                               click->detail, click->time, true};
                 const bool sent = (event->response_type & 0x80) != 0;
-                const xcb_button_press_event_t kept = click->event;
+                const xcb_button_press_event_t kept = *click;
                 return typeahead::keep(window, what, sent, [kept](QWindow* to) {
                     xcb_connection_t* c = xConnection();
                     if (!c || !to || !to->handle()) return;

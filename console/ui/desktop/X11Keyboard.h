@@ -21,8 +21,10 @@ std::optional<int> xServerRepeatDelayMs();
 //  - a window of the program getting the focus asks which keys are down (HeldKeys.h), and takes
 //    the exact answer that X sends with the focus to the windows that asked for it
 //    (followKeysWithFocus);
-//  - every key event of a window goes through TypeAhead.h: one kept is handed back through the X
-//    server, to the same window, once its turn comes.
+//  - every key event of a window, and every press and release of its three mouse buttons, goes
+//    through TypeAhead.h: one kept is handed back through the X server, to the same window, once
+//    its turn comes; a close request from the window manager tells it which modifiers went with
+//    it.
 void followX11Keyboard();
 
 // Asks X to tell, with every focus `window` gets, which keys were down at that moment (KeymapNotify).
