@@ -144,7 +144,8 @@ public:
                 // Qt flags the first press after a release that went to another window as a
                 // repeat: the flag counts only for a key not known to have gone up since.
                 j.repeat = e->isAutoRepeat() && !k.letGo;
-            if (!j.repeat) k.heldSince = at;
+            // A key pressed before the focus came went down at a time the program never saw.
+            if (!j.repeat) k.heldSince = j.downBeforeFocus ? 0 : at;
             k.down = true;
             k.letGo = false;
             k.letGoUnseen = false;
