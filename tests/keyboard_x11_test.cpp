@@ -62,7 +62,8 @@ public:
         typing_ = std::thread([this, keys, gap, pause] { typeNow(keys, gap, pause); });
     }
     // The same, on the calling thread.
-    void typeNow(const std::string& keys, std::chrono::milliseconds gap, std::chrono::milliseconds pause = 0ms) {
+    void typeNow(const std::string& keys, std::chrono::milliseconds gap,
+                 std::chrono::milliseconds pause = 0ms) {
         for (char k : keys) {
             if (k == '|') {
                 std::this_thread::sleep_for(pause);
@@ -104,7 +105,8 @@ public:
     // A click of the first button at `at`, on the screen.
     void click(QPoint at) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()), int16_t(at.y()), 0);
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
+                            int16_t(at.y()), 0);
         fake(XCB_BUTTON_PRESS, 1);
         fake(XCB_BUTTON_RELEASE, 1);
     }
@@ -495,8 +497,9 @@ TEST_P(ClosingWhileBusy, KeysTypedAfterAltF4ReachTheFieldOnceTheQuestionIsAnswer
     EXPECT_TRUE(MainForm->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(TypingAhead, ClosingWhileBusy, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "UnderOpenbox" : "WithoutAWindowManager"; });
+INSTANTIATE_TEST_SUITE_P(TypingAhead, ClosingWhileBusy, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+});
 
 // Esc pressed the moment "Exclusão de cartela" is mapped, before the program gave it the focus:
 // the key reached the window behind it, was held back as typed ahead, and the question waited.

@@ -1337,4 +1337,3 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0)
         << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }
-

@@ -206,10 +206,17 @@ void handedOn(const QMouseEvent* event) {
     // The window system's numbers of the three buttons kept (X's: 1 left, 2 middle, 3 right).
     quint32 number = 0;
     switch (event->button()) {
-        case Qt::LeftButton: number = 1; break;
-        case Qt::MiddleButton: number = 2; break;
-        case Qt::RightButton: number = 3; break;
-        default: return;
+        case Qt::LeftButton:
+            number = 1;
+            break;
+        case Qt::MiddleButton:
+            number = 2;
+            break;
+        case Qt::RightButton:
+            number = 3;
+            break;
+        default:
+            return;
     }
     handedOn(KeyEvent{event->type() == QEvent::MouseButtonRelease, number, event->timestamp(), true});
 }

@@ -45,7 +45,8 @@ struct KeyEvent {
     bool button = false;
     bool modifier = false;
     bool operator==(const KeyEvent& o) const {
-        return release == o.release && scanCode == o.scanCode && timestamp == o.timestamp && button == o.button;
+        return release == o.release && scanCode == o.scanCode && timestamp == o.timestamp &&
+               button == o.button;
     }
 };
 

@@ -118,7 +118,8 @@ std::optional<xcb_button_press_event_t> clickOf(const xcb_generic_event_t* e, ui
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
