@@ -664,15 +664,17 @@ busy_input() {  # alt-f4|click, where
     sleep 0.1
     xdotool key --delay 25 2 3 1 Return
     wait "$writer"
-    # Every question "Inicia validação" that comes is answered No.
-    for _ in $(seq 8); do
-      if b="$(xdotool search --onlyvisible --name '^Inicia validação$' 2>/dev/null | head -n1)" && [ -n "$b" ]; then
-        asked=$((asked + 1))
-        xdo windowactivate --sync "$b" key Escape >/dev/null 2>&1
-        sleep 0.5
-      else
-        sleep 0.5
-      fi
+    # Every question "Inicia validação" that comes is answered No (each box counted once).
+    local seen=""
+    for _ in $(seq 10); do
+      sleep 0.5
+      b="$(xdotool search --onlyvisible --name '^Inicia validação$' 2>/dev/null | head -n1)"
+      [ -n "$b" ] || continue
+      case " $seen " in *" $b "*) continue ;; esac
+      seen="$seen $b"
+      asked=$((asked + 1))
+      sleep 0.3
+      xdotool key Escape  # the box has the focus, with or without a window manager
     done
   fi
   for _ in $(seq 20); do

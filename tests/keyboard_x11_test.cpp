@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "SystemFixture.h"
 #include "TestLocale.h"
@@ -317,6 +318,47 @@ TEST_F(TypingAhead, KeysSentInOneBurstAreTheKeysTyped) {
         << "the field holds \"" << MainForm->PanelValidacao->EditVal->text().toStdString() << "\"";
 }
 
+// A window manager of the test's own (Debian's openbox), gone with the test.
+class OwnWindowManager {
+public:
+    OwnWindowManager() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Running once it has marked the screen as managed.
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char* name = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr);
+        for (int i = 0; a && i < 100 && !running_; ++i) {
+            xcb_get_property_reply_t* p = xcb_get_property_reply(
+                c, xcb_get_property(c, false, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            running_ = p && xcb_get_property_value_length(p) > 0;
+            std::free(p);
+            if (!running_) std::this_thread::sleep_for(50ms);
+        }
+        std::free(a);
+        xcb_disconnect(c);
+        std::this_thread::sleep_for(300ms);
+    }
+    ~OwnWindowManager() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    OwnWindowManager(const OwnWindowManager&) = delete;
+    OwnWindowManager& operator=(const OwnWindowManager&) = delete;
+    bool running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
 // Another program rewriting "Validadas.cds": it writes half of it every 100 ms for `time`, then (when
 // `whole`) all of it, card 11 alone.
 class AnotherProgram {
@@ -353,10 +395,24 @@ private:
 // pressed "Zera" again (a second question) and 24 was never validated. When the wait ends with a
 // notice (the file left half-written, kept aside), the click on "Zera" was dropped behind the
 // notice as well.
-class InputDuringAWait : public TypingAhead, public ::testing::WithParamInterface<bool> {};
+class InputDuringAWait : public TypingAhead, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam())) {
+            wm_ = std::make_unique<OwnWindowManager>();
+            ASSERT_TRUE(wm_->running()) << "openbox não iniciou (scripts/install-deps.sh instala o pacote)";
+        }
+        TypingAhead::SetUp();
+    }
+    void TearDown() override {
+        TypingAhead::TearDown();
+        wm_.reset();
+    }
+    std::unique_ptr<OwnWindowManager> wm_;
+};
 
 TEST_P(InputDuringAWait, ActsOnceTheWaitIsOverInTheOrderMade) {
-    const bool endsWithANotice = GetParam();
+    const bool endsWithANotice = std::get<0>(GetParam());
     g_syncMs = 0;
     ValidationPanel* panel = MainForm->PanelValidacao;
     const QPoint zera = panel->ButtonInival->mapToGlobal(panel->ButtonInival->rect().center());
@@ -400,49 +456,12 @@ TEST_P(InputDuringAWait, ActsOnceTheWaitIsOverInTheOrderMade) {
     EXPECT_EQ(QApplication::focusWidget(), panel->EditVal);
 }
 
-INSTANTIATE_TEST_SUITE_P(TypingAhead, InputDuringAWait, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "EndingWithANotice" : "EndingQuietly"; });
-
-// A window manager of the test's own (Debian's openbox), gone with the test.
-class OwnWindowManager {
-public:
-    OwnWindowManager() {
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Running once it has marked the screen as managed.
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* a =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr);
-        for (int i = 0; a && i < 100 && !running_; ++i) {
-            xcb_get_property_reply_t* p = xcb_get_property_reply(
-                c, xcb_get_property(c, false, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-            running_ = p && xcb_get_property_value_length(p) > 0;
-            std::free(p);
-            if (!running_) std::this_thread::sleep_for(50ms);
-        }
-        std::free(a);
-        xcb_disconnect(c);
-        std::this_thread::sleep_for(300ms);
-    }
-    ~OwnWindowManager() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    OwnWindowManager(const OwnWindowManager&) = delete;
-    OwnWindowManager& operator=(const OwnWindowManager&) = delete;
-    bool running() const { return running_; }
-
-private:
-    pid_t pid_ = -1;
-    bool running_ = false;
-};
+INSTANTIATE_TEST_SUITE_P(TypingAhead, InputDuringAWait,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "EndingWithANotice"
+                                                                        : "EndingQuietly") +
+                                    (std::get<1>(info.param) ? "UnderOpenbox" : "WithoutAWindowManager");
+                         });
 
 // Alt+F4 while "22⏎" is written, then "33⏎", all typed 30 ms apart; "Sair do sistema" answered No,
 // and "44⏎" typed later: 22, 33 and 44 are validated, and the field keeps taking keys. Under openbox

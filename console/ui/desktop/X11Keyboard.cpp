@@ -89,8 +89,10 @@ std::optional<xcb_button_press_event_t> clickOf(const xcb_generic_event_t* e, ui
     }
     if (type != XCB_GE_GENERIC || xinput == 0) return std::nullopt;
     const auto* x = reinterpret_cast<const XIButtonEvent*>(e);
+    // Qt takes the mouse from the master pointer's events; those of the physical devices behind it
+    // (the device itself as their source), which it may ask for too, it leaves.
     if (x->extension != xinput || (x->event_type != kXIButtonPress && x->event_type != kXIButtonRelease) ||
-        x->detail < 1 || x->detail > 3 || (x->flags & kXIPointerEmulated))
+        x->detail < 1 || x->detail > 3 || (x->flags & kXIPointerEmulated) || x->deviceid == x->sourceid)
         return std::nullopt;
     xcb_button_press_event_t b{};
     b.response_type = x->event_type == kXIButtonPress ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
