@@ -633,7 +633,15 @@ busy_input() {  # alt-f4|click, where
   sleep 0.3
   if [ "$1" = alt-f4 ]; then
     want="11 22 33 44"
-    xdotool key --delay 30 2 2 Return alt+F4 3 3 Return
+    # Alt held a moment around F4, as a hand types it: the close request comes between its press
+    # and its release.
+    xdotool key --delay 30 2 2 Return
+    xdotool keydown alt
+    sleep 0.03
+    xdotool key F4
+    sleep 0.03
+    xdotool keyup alt
+    xdotool key --delay 30 3 3 Return
     if b="$(window 'Sair do sistema')"; then
       sleep 0.5
       xdotool key Escape
@@ -685,7 +693,7 @@ busy_input() {  # alt-f4|click, where
   if [ "$got" = "$want" ] && [ "$asked" = 1 ]; then
     ok "entrada com o programa ocupado ($1, $2): validadas as cartelas esperadas, uma pergunta"
   else
-    fail "entrada com o programa ocupado ($1, $2): validadas ${got: -40}, não ${want: -40}; perguntas: $asked (1 esperada)"
+    fail "entrada com o programa ocupado ($1, $2): validadas ${got#1 2 3 4 5 6 7 8 9 10 * 90 }, não ${want#1 2 3 4 5 6 7 8 9 10 * 90 }; perguntas: $asked (1 esperada)"
   fi
   kill "$busy_pid" 2>/dev/null
   wait "$busy_pid" 2>/dev/null
