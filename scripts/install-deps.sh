@@ -7,13 +7,13 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libxcb1-dev
   qt6-translations-l10n
-  libxcb-xtest0-dev
+  libxcb-xtest0-dev libx11-dev
   libpulse-dev pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus-daemon
   libxxhash-dev
   libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils openbox
   cups-daemon cups-client
   clang libclang-rt-14-dev
   locales

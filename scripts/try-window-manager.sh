@@ -27,7 +27,10 @@
 #    ball each time, its picture up; Esc closes the picture;
 #  - keys typed ahead of a question with a slow disk reach "Validar:" once it is answered, in order
 #    and before keys typed after it, under openbox and without a window manager (TYPED times each,
-#    3 by default; a C compiler builds the library that slows the disk).
+#    3 by default; a C compiler builds the library that slows the disk);
+#  - Alt+F4 while the program writes (under openbox), and clicks made while the cards wait for a
+#    file another program is writing (with and without a window manager): the keys and clicks
+#    after them reach what they were aimed at (TYPED times each).
 #
 # Needs: Xvfb, openbox, xdotool, xwininfo and xprop (x11-utils), import and convert (imagemagick,
 # which tells the drawn balls by their red numbers); not needed by ./test:
@@ -587,14 +590,126 @@ typed_ahead() {  # esc|enter, where
   kill "$p" 2>/dev/null
   wait "$p" 2>/dev/null
 }
+# ---- what the operator does while the program is busy, each in a fresh program (as above):
+# alt-f4: with a slow disk, "22⏎", Alt+F4 and "33⏎" typed 30 ms apart; "Sair do sistema" answered
+#   with Esc (No), "44⏎" 1.5 s later: 11 22 33 44 validated, the field still taking keys (the Alt
+#   of Alt+F4, handed on after the question, gave the keyboard to the menu bar). Under openbox,
+#   whose Alt+F4 asks the window to close.
+# click: another program rewrites "Validadas.cds" (cards 1-100) for 3 s, half of it every 100 ms,
+#   then whole; "230⏎" is typed (the cards wait for their file), and 1 s later "Zera as cartelas
+#   validadas" is clicked, then the field, and "231⏎" typed: after the wait "Zera" asks once,
+#   answered No, and 230 and 231 are validated (the click on the field was lost behind the
+#   question and the Enter pressed "Zera" again).
+busy_program() {  # folder
+  (cd "$1/folder" && XDG_RUNTIME_DIR="$1/runtime" TMPDIR="$1/tmp" LD_PRELOAD="${2:-}" exec "$program") \
+    >"$1/program.log" 2>&1 &
+  busy_pid=$!
+  pids+=($busy_pid)
+}
+busy_input() {  # alt-f4|click, where
+  local run="$work/busy-$1-$RANDOM" w want got cards zera field writer asked=0 b
+  mkdir -p "$run/folder" "$run/runtime" "$run/tmp"
+  chmod 700 "$run/runtime"
+  if [ "$1" = alt-f4 ]; then cards="11"; else cards="$(seq 1 100)"; fi
+  {
+    printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<DATAPACKET Version="2.0"><METADATA><FIELDS>' \
+      '<FIELD attrname="Numero" fieldtype="i4"/><FIELD attrname="Lote" fieldtype="i4"/>' \
+      '<FIELD attrname="Lan" fieldtype="i4"/><FIELD attrname="Regional" fieldtype="i4"/>' \
+      '</FIELDS><PARAMS/></METADATA><ROWDATA>'
+    for n in $cards; do printf '<ROW Numero="%d" Lote="0" Lan="0" Regional="0"/>\n' "$n"; done
+    printf '%s\n' '</ROWDATA>' '</DATAPACKET>'
+  } >"$run/whole.cds"
+  cp "$run/whole.cds" "$run/folder/Validadas.cds"
+  if [ "$1" = alt-f4 ]; then busy_program "$run" "$work/slowsync.so"; else busy_program "$run"; fi
+  if ! w="$(window 'Quorvena - Vers.*1\.02')"; then
+    fail "a janela principal não apareceu ($1, $2)"
+    return
+  fi
+  sleep 1.5
+  give_focus "$w"
+  xdotool mousemove --window "$w" "${menu_validacao[@]}" click 1
+  sleep 1
+  xdotool mousemove --window "$w" 500 300
+  sleep 0.3
+  if [ "$1" = alt-f4 ]; then
+    want="11 22 33 44"
+    # Alt held a moment around F4, as a hand types it: the close request comes between its press
+    # and its release.
+    xdotool key --delay 30 2 2 Return
+    xdotool keydown alt
+    sleep 0.03
+    xdotool key F4
+    sleep 0.03
+    xdotool keyup alt
+    xdotool key --delay 30 3 3 Return
+    if b="$(window 'Sair do sistema')"; then
+      sleep 0.5
+      xdotool key Escape
+      asked=1
+    fi
+    sleep 1.5
+    xdotool key --delay 30 4 4 Return
+  else
+    want="$(seq 1 100 | tr '\n' ' ')230 231"
+    zera=($((131 + 16 + 100)) $((menu_h + 48 + 330 + 16)))
+    field=($((131 + 80 + 125)) $((menu_h + 48 + 134 + 13)))
+    half=$(($(stat -c %s "$run/whole.cds") / 2))
+    (
+      end=$((SECONDS + 3))
+      while ((SECONDS < end)); do
+        head -c "$half" "$run/whole.cds" >"$run/folder/Validadas.cds"
+        sleep 0.1
+      done
+      cat "$run/whole.cds" >"$run/folder/Validadas.cds"
+    ) &
+    writer=$!
+    sleep 0.3
+    xdotool key --delay 25 2 3 0 Return
+    sleep 1
+    xdotool mousemove --window "$w" "${zera[@]}" click 1
+    sleep 0.1
+    xdotool mousemove --window "$w" "${field[@]}" click 1
+    sleep 0.1
+    xdotool key --delay 25 2 3 1 Return
+    wait "$writer"
+    # Every question "Inicia validação" that comes is answered No (each box counted once).
+    local seen=""
+    for _ in $(seq 10); do
+      sleep 0.5
+      b="$(xdotool search --onlyvisible --name '^Inicia validação$' 2>/dev/null | head -n1)"
+      [ -n "$b" ] || continue
+      case " $seen " in *" $b "*) continue ;; esac
+      seen="$seen $b"
+      asked=$((asked + 1))
+      sleep 0.3
+      xdotool key Escape  # the box has the focus, with or without a window manager
+    done
+  fi
+  for _ in $(seq 20); do
+    [ "$(validated_numbers "$run/folder")" = "$want" ] && break
+    sleep 0.5
+  done
+  got="$(validated_numbers "$run/folder")"
+  if [ "$got" = "$want" ] && [ "$asked" = 1 ]; then
+    ok "entrada com o programa ocupado ($1, $2): validadas as cartelas esperadas, uma pergunta"
+  else
+    fail "entrada com o programa ocupado ($1, $2): validadas ${got#1 2 3 4 5 6 7 8 9 10 * 90 }, não ${want#1 2 3 4 5 6 7 8 9 10 * 90 }; perguntas: $asked (1 esperada)"
+  fi
+  kill "$busy_pid" 2>/dev/null
+  wait "$busy_pid" 2>/dev/null
+}
+
 for _ in $(seq "${TYPED:-3}"); do
   typed_ahead esc "com openbox"
   typed_ahead enter "com openbox"
+  busy_input alt-f4 "com openbox"
+  busy_input click "com openbox"
 done
 stop_openbox
 for _ in $(seq "${TYPED:-3}"); do
   typed_ahead esc "sem gerenciador de janelas"
   typed_ahead enter "sem gerenciador de janelas"
+  busy_input click "sem gerenciador de janelas"
 done
 
 if [ -s "$work/program.log" ] && grep -qv -e XDG_RUNTIME_DIR -e 'does not support' "$work/program.log"; then

@@ -5,13 +5,14 @@
 // here they come as X sends them: many at once, taken by Qt before any of them reaches a window.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,10 +22,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "SystemFixture.h"
 #include "TestLocale.h"
@@ -35,24 +39,10 @@
 
 namespace {
 
-std::atomic<int> g_syncMs{0};
-
-}  // namespace
-
-// A slow disk: every sync of the program's files takes g_syncMs (the program's own files are
-// written by code linked into this test, whose calls come here).
-extern "C" int fsync(int fd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_syncMs.load()));
-    return int(syscall(SYS_fsync, fd));
-}
-extern "C" int fdatasync(int fd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_syncMs.load()));
-    return int(syscall(SYS_fdatasync, fd));
-}
-
-namespace {
-
 using namespace std::chrono_literals;
+
+// A slow disk: every sync of the program's validated cards takes this long.
+std::atomic<int> g_syncMs{0};
 
 // A keyboard: key presses and releases made by the X server itself, as if typed.
 class Keyboard {
@@ -70,17 +60,20 @@ public:
     // from a thread of its own, while the program runs.
     void type(std::string keys, std::chrono::milliseconds gap, std::chrono::milliseconds pause = 0ms) {
         if (typing_.joinable()) typing_.join();
-        typing_ = std::thread([this, keys, gap, pause] {
-            for (char k : keys) {
-                if (k == '|') {
-                    std::this_thread::sleep_for(pause);
-                    continue;
-                }
-                fake(XCB_KEY_PRESS, code(k));
-                fake(XCB_KEY_RELEASE, code(k));
-                std::this_thread::sleep_for(gap);
+        typing_ = std::thread([this, keys, gap, pause] { typeNow(keys, gap, pause); });
+    }
+    // The same, on the calling thread.
+    void typeNow(const std::string& keys, std::chrono::milliseconds gap,
+                 std::chrono::milliseconds pause = 0ms) {
+        for (char k : keys) {
+            if (k == '|') {
+                std::this_thread::sleep_for(pause);
+                continue;
             }
-        });
+            fake(XCB_KEY_PRESS, code(k));
+            fake(XCB_KEY_RELEASE, code(k));
+            std::this_thread::sleep_for(gap);
+        }
     }
     // Holds `key` down for `time`, as an operator leaning on it: the X server repeats it.
     void hold(char key, std::chrono::milliseconds time) {
@@ -93,6 +86,42 @@ public:
     }
     void waitTyped() {
         if (typing_.joinable()) typing_.join();
+    }
+
+    // Plays `steps` from a thread of its own, while the program runs.
+    void play(std::function<void(Keyboard&)> steps) {
+        if (typing_.joinable()) typing_.join();
+        typing_ = std::thread([this, steps] { steps(*this); });
+    }
+    // Types `keys` as one burst: every press and release sent at once, as a bar-code reader, a
+    // typing tool or a remote desktop catching up sends them (most share the X server's millisecond).
+    void burst(const std::string& keys) {
+        for (char k : keys)
+            for (uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+                xcb_test_fake_input(c_, type, code(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+    // A key by its key code, pressed or let go of (Alt is 64 and F4 70 on Xvfb's keyboard).
+    void key(xcb_keycode_t keycode, bool down) { fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode); }
+    // A click of the first button at `at`, on the screen.
+    void click(QPoint at) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x()),
+                            int16_t(at.y()), 0);
+        fake(XCB_BUTTON_PRESS, 1);
+        fake(XCB_BUTTON_RELEASE, 1);
+    }
+    // Asks `window` to close, as a window manager does for Alt+F4.
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = window;
+        m.type = atom("WM_PROTOCOLS");
+        m.data.data32[0] = atom("WM_DELETE_WINDOW");
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c_);
     }
 
     // Types `key` the moment the X server maps a window (the question), before the program has
@@ -146,6 +175,13 @@ private:
         xcb_test_fake_input(c_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c_);
     }
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, false, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_NONE;
+        std::free(r);
+        return a;
+    }
 
     xcb_connection_t* c_;
     std::thread typing_;
@@ -167,6 +203,9 @@ struct TypingAhead : ::testing::Test {
     qv::Table* vali = nullptr;
 
     void SetUp() override {
+        fakes.files.afterSync = [](const QString&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(g_syncMs.load()));
+        };
         qv::Services services = fakes.services();
         services.dialogs = &boxes;
         qv::createWindows(services);
@@ -199,6 +238,23 @@ struct TypingAhead : ::testing::Test {
         });
         poll->start();
     }
+    // Answers every box that comes up, once it has the focus, with Esc (No, or the notice closed);
+    // counts them in `boxesAnswered`.
+    void answerEveryBoxWithEsc() {
+        auto* poll = new QTimer(MainForm);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isActiveWindow() || box == answered_) return;
+            answered_ = box;
+            ++boxesAnswered;
+            keyboard.typeNow("\x1b", 0ms);
+        });
+        poll->start();
+    }
+    int boxesAnswered = 0;
+    QPointer<QWidget> answered_;
+
     bool settlesAt(const std::set<int>& wanted) {
         return QTest::qWaitFor([&] { return validated(*vali) == wanted; }, 15000);
     }
@@ -249,6 +305,220 @@ TEST_F(TypingAhead, KeysTypedBeforeAQuestionComeBeforeKeysTypedAfterIt) {
     keyboard.type("\n", 0ms);
     EXPECT_TRUE(settlesAt({4, 22, 33})) << "validated: " << numbers(validated(*vali));
 }
+
+// "12⏎34⏎22⏎56⏎33⏎78⏎" sent at once, as a bar-code reader or a remote desktop catching up sends keys:
+// the X server stamps most of them in the same millisecond. A release and the next press of the same
+// key at one instant were taken for a key repeat: "22" lost a 2, an Enter was dropped and entries
+// joined (12 and 3456 validated, "78" left in the field).
+TEST_F(TypingAhead, KeysSentInOneBurstAreTheKeysTyped) {
+    g_syncMs = 0;
+    keyboard.burst("12\n34\n22\n56\n33\n78\n");
+    EXPECT_TRUE(settlesAt({11, 12, 22, 33, 34, 56, 78})) << "validated: " << numbers(validated(*vali));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MainForm->PanelValidacao->EditVal->text().isEmpty(); }))
+        << "the field holds \"" << MainForm->PanelValidacao->EditVal->text().toStdString() << "\"";
+}
+
+// A window manager of the test's own (Debian's openbox), gone with the test.
+class OwnWindowManager {
+public:
+    OwnWindowManager() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Running once it has marked the screen as managed.
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char* name = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr);
+        for (int i = 0; a && i < 100 && !running_; ++i) {
+            xcb_get_property_reply_t* p = xcb_get_property_reply(
+                c, xcb_get_property(c, false, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            running_ = p && xcb_get_property_value_length(p) > 0;
+            std::free(p);
+            if (!running_) std::this_thread::sleep_for(50ms);
+        }
+        std::free(a);
+        xcb_disconnect(c);
+        std::this_thread::sleep_for(300ms);
+    }
+    ~OwnWindowManager() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    OwnWindowManager(const OwnWindowManager&) = delete;
+    OwnWindowManager& operator=(const OwnWindowManager&) = delete;
+    bool running() const { return running_; }
+
+private:
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+// Another program rewriting "Validadas.cds": it writes half of it every 100 ms for `time`, then (when
+// `whole`) all of it, card 11 alone.
+class AnotherProgram {
+public:
+    AnotherProgram(const QString& path, std::chrono::milliseconds time, bool whole)
+        : writer_([path = path.toStdString(), time, whole] {
+              const QByteArray packet = qvtest::validatedPacket({{11, 0, 0, 0}});
+              auto write = [&](qsizetype size) {
+                  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                      std::fwrite(packet.constData(), 1, size_t(size), f);
+                      std::fclose(f);
+                  }
+              };
+              for (const auto until = std::chrono::steady_clock::now() + time;
+                   std::chrono::steady_clock::now() < until;) {
+                  write(packet.size() / 2);
+                  std::this_thread::sleep_for(100ms);
+              }
+              if (whole) write(packet.size());
+          }) {}
+    ~AnotherProgram() { writer_.join(); }
+    AnotherProgram(const AnotherProgram&) = delete;
+    AnotherProgram& operator=(const AnotherProgram&) = delete;
+
+private:
+    std::thread writer_;
+};
+
+// "23⏎" typed while another program rewrites "Validadas.cds": the cards wait for their file. Meanwhile
+// "Zera as cartelas validadas" is clicked, then the field, then "24⏎" typed. None of it acts before
+// the wait is over; then "Zera" asks its question (answered No), the click puts the focus back in
+// the field, and 24 is validated. The click on the field, made before the question came, was
+// dropped as one on a window the question blocked, while the keys after it were kept: their Enter
+// pressed "Zera" again (a second question) and 24 was never validated. When the wait ends with a
+// notice (the file left half-written, kept aside), the click on "Zera" was dropped behind the
+// notice as well.
+class InputDuringAWait : public TypingAhead, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam())) {
+            wm_ = std::make_unique<OwnWindowManager>();
+            ASSERT_TRUE(wm_->running()) << "openbox não iniciou (scripts/install-deps.sh instala o pacote)";
+        }
+        TypingAhead::SetUp();
+    }
+    void TearDown() override {
+        TypingAhead::TearDown();
+        wm_.reset();
+    }
+    std::unique_ptr<OwnWindowManager> wm_;
+};
+
+TEST_P(InputDuringAWait, ActsOnceTheWaitIsOverInTheOrderMade) {
+    const bool endsWithANotice = std::get<0>(GetParam());
+    g_syncMs = 0;
+    ValidationPanel* panel = MainForm->PanelValidacao;
+    const QPoint zera = panel->ButtonInival->mapToGlobal(panel->ButtonInival->rect().center());
+    const QPoint field = panel->EditVal->mapToGlobal(panel->EditVal->rect().center());
+    // Through the first wait the field keeps "23" (cleared once the entry is done) and nothing else
+    // happens.
+    bool actedDuringTheWait = false;
+    bool waited = false;
+    bool waitOver = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (waitOver) return;
+        if (!MainForm->state.tables.synchronising()) {
+            waitOver = waited;
+            return;
+        }
+        waited = true;
+        actedDuringTheWait = actedDuringTheWait || panel->EditVal->text() != "23" ||
+                             QApplication::activeModalWidget() || validated(*vali).count(24) ||
+                             QApplication::focusWidget() != panel->EditVal;
+    });
+    watch.start(5);
+    answerEveryBoxWithEsc();
+    {
+        AnotherProgram other(folder.file("Validadas.cds"), 1500ms, !endsWithANotice);
+        keyboard.play([&](Keyboard& k) {
+            k.typeNow("23\n", 25ms);
+            std::this_thread::sleep_for(500ms);
+            k.click(zera);
+            std::this_thread::sleep_for(50ms);
+            k.click(field);
+            std::this_thread::sleep_for(50ms);
+            k.typeNow("24\n", 25ms);
+        });
+        EXPECT_TRUE(settlesAt({11, 23, 24})) << "validated: " << numbers(validated(*vali));
+    }
+    EXPECT_TRUE(waited) << "the cards did not wait for their file";
+    EXPECT_FALSE(actedDuringTheWait);
+    QTest::qWait(500);
+    EXPECT_EQ(boxesAnswered, endsWithANotice ? 2 : 1) << "boxes: the notice, then the question of \"Zera\"";
+    EXPECT_EQ(QApplication::focusWidget(), panel->EditVal);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypingAhead, InputDuringAWait,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "EndingWithANotice"
+                                                                        : "EndingQuietly") +
+                                    (std::get<1>(info.param) ? "UnderOpenbox" : "WithoutAWindowManager");
+                         });
+
+// Alt+F4 while "22⏎" is written, then "33⏎", all typed 30 ms apart; "Sair do sistema" answered No,
+// and "44⏎" typed later: 22, 33 and 44 are validated, and the field keeps taking keys. Under openbox
+// (the parameter) the window manager takes F4 and asks the window to close; without one, the test
+// asks as a window manager does. The release of Alt, held back behind the question, reached the
+// window once it was answered, alone: the menu bar took the keyboard, and 33 and 44 went to it.
+class ClosingWhileBusy : public TypingAhead, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            wm_ = std::make_unique<OwnWindowManager>();
+            ASSERT_TRUE(wm_->running()) << "openbox não iniciou (scripts/install-deps.sh instala o pacote)";
+        }
+        TypingAhead::SetUp();
+    }
+    void TearDown() override {
+        TypingAhead::TearDown();
+        wm_.reset();
+    }
+    std::unique_ptr<OwnWindowManager> wm_;
+};
+
+TEST_P(ClosingWhileBusy, KeysTypedAfterAltF4ReachTheFieldOnceTheQuestionIsAnswered) {
+    g_syncMs = 500;
+    constexpr xcb_keycode_t kAlt = 64, kF4 = 70;
+    const xcb_window_t window = xcb_window_t(MainForm->winId());
+    const bool wm = GetParam();
+    answerEveryBoxWithEsc();
+    keyboard.play([=](Keyboard& k) {
+        k.typeNow("22\n", 30ms);
+        k.key(kAlt, true);
+        std::this_thread::sleep_for(30ms);
+        if (wm) {
+            k.key(kF4, true);
+            std::this_thread::sleep_for(30ms);
+            k.key(kF4, false);
+        } else {
+            k.askToClose(window);
+        }
+        std::this_thread::sleep_for(30ms);
+        k.key(kAlt, false);
+        std::this_thread::sleep_for(30ms);
+        k.typeNow("33\n", 30ms);
+    });
+    EXPECT_TRUE(settlesAt({11, 22, 33})) << "validated: " << numbers(validated(*vali));
+    keyboard.waitTyped();
+    QTest::qWait(1500);
+    keyboard.type("44\n", 30ms);
+    EXPECT_TRUE(settlesAt({11, 22, 33, 44})) << "validated: " << numbers(validated(*vali));
+    EXPECT_EQ(boxesAnswered, 1) << "\"Sair do sistema\" asked once";
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->PanelValidacao->EditVal);
+    EXPECT_TRUE(MainForm->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(TypingAhead, ClosingWhileBusy, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+});
 
 // Esc pressed the moment "Exclusão de cartela" is mapped, before the program gave it the focus:
 // the key reached the window behind it, was held back as typed ahead, and the question waited.

@@ -1500,9 +1500,9 @@ TEST(LocalTables, TheLastCardSurvivesAWriteAndARestartThroughTheRepair) {
 }
 
 // An entry waits for the file another program is rewriting to settle, the windows answering
-// meanwhile. What reaches the program then (an entry delivered to the field, a switch back to the
-// main window, a request to leave) starts no synchronisation inside that one: each is taken once it
-// is over, in the order it came, and nothing is lost.
+// meanwhile. What reaches the program then (a switch back to the main window, a request to leave)
+// starts no synchronisation inside that one: each is taken once it is over, in the order it came,
+// and nothing is lost. (Keys and clicks wait until it is over: keyboard_x11_test.)
 TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSynchronised) {
     qvtest::System sys([](const QString& folder) {
         writeFile(folder + "/Validadas.cds", qvtest::validatedPacket({{1, 0, 0, 0}}));
@@ -1531,9 +1531,6 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
     int questionsDuringTheWait = -1;
     QTimer::singleShot(300, sys.main(), [&] {
         arrivedWhileWaiting = sys.tables().synchronising();
-        auto* edit = sys.main()->PanelValidacao->EditVal;
-        edit->setText("6");
-        sys.main()->PanelValidacao->SaiEnter(u'\r');  // keys held back by a box, delivered now
         sys.main()->FormActivate();
         sys.main()->close();
         questionsDuringTheWait = sys.fakes.dialogs.count(qvtest::DialogCall::Question);
@@ -1546,9 +1543,9 @@ TEST(LocalTables, WhatArrivesWhileTheCardsWaitForTheirFileIsTakenOnceTheyAreSync
     EXPECT_EQ(questionsDuringTheWait, 0) << "leaving waits for the synchronisation";
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1) << "asked once, afterwards";
     EXPECT_TRUE(sys.main()->isVisible()) << "the operator chose to stay";
-    const QMap<int, int> all = {{1, 0}, {5, 0}, {6, 0}, {77, 2}};
+    const QMap<int, int> all = {{1, 0}, {5, 0}, {77, 2}};
     EXPECT_EQ(cardsOnDisk(), all);
-    EXPECT_EQ(sys.tables().TableVali.recordCount(), 4);
+    EXPECT_EQ(sys.tables().TableVali.recordCount(), 3);
     EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Information), 0)
         << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 }
@@ -1565,38 +1562,8 @@ static void handsBackAHalfWrittenFile(qvtest::System& sys, bool& renamed) {
     };
 }
 
-// What arrives while the write itself waits is taken the same way: the file it replaced, handed back
-// by the swap, is another program's and still being written. An entry delivered then is entered once the write is over,
-// never counted as written with cards taken before it.
-TEST(LocalTables, AnEntryArrivingWhileAWriteWaitsForTheFileItReplacedIsWrittenToo) {
-    qvtest::System sys;
-    sys.main()->show();
-    sys.main()->MenuValidacao->trigger();
-    QCoreApplication::processEvents();
-    typeEntry("4");
-    bool renamed = false, entered = false, inside = false;
-    handsBackAHalfWrittenFile(sys, renamed);
-    sys.fakes.files.onPause = [&] {
-        if (entered) return;
-        entered = true;
-        inside = sys.tables().synchronising();
-        sys.main()->PanelValidacao->EditVal->setText("6");
-        sys.main()->PanelValidacao->SaiEnter(u'\r');
-    };
-    typeEntry("5");
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    sys.fakes.files = qvtest::FakeFileSystem();
-    ASSERT_TRUE(renamed);
-    ASSERT_TRUE(entered);
-    EXPECT_TRUE(inside);
-    EXPECT_EQ(asideOf(sys.folder.path()).size(), 1) << "the other program's file kept aside";
-    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}, {6, 0}}));
-    EXPECT_TRUE(sys.tables().leaving()) << "nothing unsaved is left to ask about";
-    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 0);
-}
-
-// What arrives during one wait is taken afterwards in the order it came: an entry, "Zera", another
-// entry leave the second entry's card alone; taken the other way round they would leave the first.
+// What arrives during one wait is taken afterwards in the order it came: "Zera" and then a close
+// request ask their questions in that order, both answered no.
 TEST(LocalTables, StepsArrivingDuringOneWaitAreTakenInTheOrderTheyCame) {
     qvtest::System sys;
     sys.main()->show();
@@ -1604,24 +1571,28 @@ TEST(LocalTables, StepsArrivingDuringOneWaitAreTakenInTheOrderTheyCame) {
     QCoreApplication::processEvents();
     typeEntry("4");
     bool renamed = false, entered = false;
+    int questionsDuringTheWait = -1;
     handsBackAHalfWrittenFile(sys, renamed);
-    auto* panel = sys.main()->PanelValidacao;
     sys.fakes.files.onPause = [&] {
         if (entered) return;
         entered = true;
-        panel->EditVal->setText("6");
-        panel->SaiEnter(u'\r');
-        panel->ButtonInivalClick();  // "Zera", answered yes
-        panel->EditVal->setText("7");
-        panel->SaiEnter(u'\r');
+        sys.main()->PanelValidacao->ButtonInivalClick();  // "Zera"
+        sys.main()->close();
+        questionsDuringTheWait = sys.fakes.dialogs.count(qvtest::DialogCall::Question);
     };
-    sys.fakes.dialogs.setNextAnswer(true);
+    sys.fakes.dialogs.setNextAnswer(false);
+    sys.fakes.dialogs.setNextAnswer(false);
     typeEntry("5");
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     sys.fakes.files = qvtest::FakeFileSystem();
     ASSERT_TRUE(renamed);
     ASSERT_TRUE(entered);
-    EXPECT_EQ(sys.fakes.dialogs.count(qvtest::DialogCall::Question), 1);
-    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{7, 0}}));
-    EXPECT_EQ(sys.tables().TableVali.recordCount(), 1);
+    EXPECT_EQ(questionsDuringTheWait, 0);
+    QStringList asked;
+    for (const auto& c : sys.fakes.dialogs.calls)
+        if (c.kind == qvtest::DialogCall::Question) asked << c.text;
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].startsWith("Quer mesmo cancelar")) << asked.join('|').toStdString();
+    EXPECT_EQ(asked[1], "Quer mesmo sair do sistema?");
+    EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}}));
 }

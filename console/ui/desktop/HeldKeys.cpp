@@ -23,6 +23,9 @@ constexpr int kQuietMs = 150;
 // Repeats come at most this far apart; a press closer than this to the key's previous event was
 // on its way while the key was held, even if the keyboard says the key is up by now.
 constexpr quint64 kRepeatGapMs = 200;
+// A first repeat may be stamped this much sooner than the repeat delay after its press (the
+// server's timer and its stamps each round to the millisecond).
+constexpr quint64 kStampSlackMs = 10;
 
 KeyboardQuery g_query;
 
@@ -108,6 +111,16 @@ public:
         if (downBeforeFocus_.any()) quiet_.start();
     }
 
+    // Whether a key down since `heldSince` can have repeated by `at`. Keys sent with no pause
+    // (a typing tool, a bar-code reader, a remote desktop catching up) get the X server's
+    // millisecond stamps, so a release and the next press of one instant are not always a repeat;
+    // but a key repeats only once held for the keyboard's repeat delay. Unknown: it may.
+    static bool heldLongEnoughToRepeat(quint64 heldSince, quint64 at) {
+        if (at == 0 || heldSince == 0) return true;
+        const std::optional<int> delay = xServerRepeatDelayMs();
+        return !delay || !earlier(at + kStampSlackMs, heldSince + quint64(*delay));
+    }
+
     heldkeys::Judgement judge(const QKeyEvent* e) {
         Key& k = keys_[e->key()];
         const quint64 at = e->timestamp();
@@ -123,7 +136,7 @@ public:
             if (e->type() == QEvent::KeyRelease && !e->isAutoRepeat()) downBeforeFocus_[code] = false;
         }
         if (e->type() == QEvent::KeyPress) {
-            if (k.down || (at != 0 && at == k.releasedAt))
+            if (k.down || (at != 0 && at == k.releasedAt && heldLongEnoughToRepeat(k.heldSince, at)))
                 j.repeat = true;
             else if (k.letGoUnseen && at != 0 && k.at != 0)
                 j.repeat = !earlier(k.at + kRepeatGapMs, at);
@@ -131,13 +144,16 @@ public:
                 // Qt flags the first press after a release that went to another window as a
                 // repeat: the flag counts only for a key not known to have gone up since.
                 j.repeat = e->isAutoRepeat() && !k.letGo;
+            // A key pressed before the focus came went down at a time the program never saw.
+            if (!j.repeat) k.heldSince = j.downBeforeFocus ? 0 : at;
             k.down = true;
             k.letGo = false;
             k.letGoUnseen = false;
         } else {
             // A release flagged as auto-repeated leaves the key down; any other may be the first
-            // half of a repeat, which the press of the same instant then shows.
-            j.repeat = e->isAutoRepeat();
+            // half of a repeat, which the press of the same instant then shows. Qt flags a release
+            // followed by a press of the same instant, which a burst of keys also gives.
+            j.repeat = e->isAutoRepeat() && heldLongEnoughToRepeat(k.heldSince, at);
             if (!j.repeat) {
                 k.down = false;
                 k.letGo = true;
@@ -156,6 +172,7 @@ public:
 
 private:
     struct Key {
+        quint64 heldSince = 0;  // the press that put the key down
         bool down = false;
         bool letGo = false;        // known to have gone up since its last press
         bool letGoUnseen = false;  // and only because the keyboard said so

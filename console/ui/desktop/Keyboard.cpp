@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlatformSurfaceEvent>
 #include <QPushButton>
 #include <QWindow>
@@ -122,6 +123,10 @@ protected:
             case QEvent::KeyRelease:
                 if (watched->isWindowType()) typeahead::handedOn(static_cast<QKeyEvent*>(event));
                 return keyEvent(watched, static_cast<QKeyEvent*>(event));
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+                if (watched->isWindowType()) typeahead::handedOn(static_cast<QMouseEvent*>(event));
+                return false;
             default:
                 return false;
         }

@@ -2,10 +2,12 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVector>
 #include <QWindow>
+#include <bitset>
 #include <optional>
 
 #include "desktop/HeldKeys.h"
@@ -42,7 +44,8 @@ public:
     // same.
     ~WindowKeys() override {
         for (const Kept& k : std::as_const(kept_))
-            if (k.event.release) heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
+            if (k.event.release && !k.event.button)
+                heldkeys::wentUpUnheard(k.event.scanCode, k.event.timestamp);
     }
     WindowKeys(const WindowKeys&) = delete;
     WindowKeys& operator=(const WindowKeys&) = delete;
@@ -53,7 +56,12 @@ public:
         return keys;
     }
 
+    // The modifiers down now went with a key that another program took (a window manager's
+    // Alt+F4) or that showed a box: their releases are not the window's.
+    void modifiersSpent() { modifiersSpent_ |= modifiersDown_; }
+
     void setBlocked(bool blocked) {
+        if (blocked) modifiersSpent();
         blocked_ = blocked;
         if (!blocked) boxInView_ = nullptr;
         if (blocked && letThrough_) {
@@ -67,6 +75,15 @@ public:
     }
 
     bool keep(const KeyEvent& event, bool handedBack, HandBack handBack) {
+        if (event.modifier && !event.button && !handedBack && event.scanCode < modifiersDown_.size()) {
+            const bool spent = modifiersSpent_[event.scanCode];
+            modifiersDown_[event.scanCode] = !event.release;
+            modifiersSpent_[event.scanCode] = false;
+            if (event.release && spent) {
+                heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+                return true;
+            }
+        }
         if (handedBack && !kept_.isEmpty() && kept_.first().handedBack && kept_.first().event == event) {
             if (blocked_) {
                 kept_.first().handedBack = false;  // a box came meanwhile: after it, again
@@ -76,6 +93,7 @@ public:
             return false;
         }
         if (blocked_ && boxInView_ && !handedBack) {
+            if (event.button) return false;  // clicked with the box in view: refused
             // Pressed with the box in view, before it had the focus.
             if (!event.release) heldkeys::wentDownSeen(event.scanCode);
             return of(boxInView_, true)->keep(event, false, std::move(handBack));
@@ -89,7 +107,8 @@ public:
         // Behind a box the key is let go of now, though the window hears of it only once the box
         // is gone; a key kept only to keep its turn is judged when it comes back (the release of a
         // repeat comes back before the press of the same instant).
-        if (event.release && blocked_) heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
+        if (event.release && blocked_ && !event.button)
+            heldkeys::wentUpUnheard(event.scanCode, event.timestamp);
         handBackNext();
         return true;
     }
@@ -137,6 +156,9 @@ private:
     std::optional<Kept> letThrough_;
     QVector<Kept> kept_;
     QTimer handedOnLate_;
+    // Modifier keys down in this window as the window system gave their events, and those of them
+    // whose release the window is not to hear.
+    std::bitset<256> modifiersDown_, modifiersSpent_;
 };
 
 }  // namespace
@@ -151,6 +173,10 @@ bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack hand
     return WindowKeys::of(window, true)->keep(event, handedBack, std::move(handBack));
 }
 
+void closeAsked(QWindow* window) {
+    if (window) WindowKeys::of(window, true)->modifiersSpent();
+}
+
 void boxMapped(QWindow* box) {
     if (!box) return;
     WindowKeys::of(box, true)->boxMapped(box);
@@ -162,11 +188,37 @@ void focusCame(QWindow* window) {
     if (WindowKeys* keys = window ? WindowKeys::of(window, false) : nullptr) keys->focusCame();
 }
 
-void handedOn(const QKeyEvent* event) {
-    const KeyEvent what{event->type() == QEvent::KeyRelease, event->nativeScanCode(), event->timestamp()};
+namespace {
+
+void handedOn(const KeyEvent& what) {
     // Qt hands a key to the window with the focus, which may not be the one it went down in.
     for (QWindow* window : QGuiApplication::allWindows())
         if (WindowKeys* keys = WindowKeys::of(window, false); keys && keys->handedOn(what)) return;
+}
+
+}  // namespace
+
+void handedOn(const QKeyEvent* event) {
+    handedOn(KeyEvent{event->type() == QEvent::KeyRelease, event->nativeScanCode(), event->timestamp()});
+}
+
+void handedOn(const QMouseEvent* event) {
+    // The window system's numbers of the three buttons kept (X's: 1 left, 2 middle, 3 right).
+    quint32 number = 0;
+    switch (event->button()) {
+        case Qt::LeftButton:
+            number = 1;
+            break;
+        case Qt::MiddleButton:
+            number = 2;
+            break;
+        case Qt::RightButton:
+            number = 3;
+            break;
+        default:
+            return;
+    }
+    handedOn(KeyEvent{event->type() == QEvent::MouseButtonRelease, number, event->timestamp(), true});
 }
 
 }  // namespace qv::typeahead

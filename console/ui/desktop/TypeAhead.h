@@ -12,6 +12,14 @@
 //    no box blocks it, one by one and in the order typed, before any key typed later;
 //  - keys pressed once the box is on the screen are the box's, even those that reach the window
 //    before the box has the focus.
+// Clicks go the same way, in one order with the keys: Qt drops a click for a window that a box
+// blocks by the time it is handed on, so a click made before the box came (while the program was
+// busy) would be lost while the keys typed after it reach the window, and another control than the
+// one the click chose. A click made once the box is on the screen is Qt's to refuse, as always.
+// A modifier down when the window system asks the window to close (the window manager's Alt+F4),
+// or when a box comes to block it, went with that request: its release is not the window's. Handed
+// on after the box, alone, it would read as the modifier tapped by itself, and Alt tapped alone
+// gives the keyboard to the menu bar. (The modifiers held come with every key event anyway.)
 // What waits is the window's own (a child object of the window): it goes with the window, and a
 // window keeps at most kMostKeysKept of them.
 
@@ -19,6 +27,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QMouseEvent;
 class QWindow;
 
 namespace qv::typeahead {
@@ -27,12 +36,18 @@ namespace qv::typeahead {
 constexpr int kMostKeysKept = 512;
 
 // A key event as the window system gave it: a press or a release, its key's native scan code and
-// its time stamp.
+// its time stamp. Or a mouse button's (`button`): the button's number in place of the scan code.
+// `modifier`: the key is Shift, Ctrl, Alt or another modifier (what the event is, not which one).
 struct KeyEvent {
     bool release = false;
     quint32 scanCode = 0;
     quint64 timestamp = 0;
-    bool operator==(const KeyEvent&) const = default;
+    bool button = false;
+    bool modifier = false;
+    bool operator==(const KeyEvent& o) const {
+        return release == o.release && scanCode == o.scanCode && timestamp == o.timestamp &&
+               button == o.button;
+    }
 };
 
 // Hands a kept key event to the window system again, for `window`; it comes back through
@@ -53,11 +68,15 @@ bool keep(QWindow* window, const KeyEvent& event, bool handedBack, HandBack hand
 // the focus a moment after showing it; keys pressed meanwhile go to the window that had the focus,
 // and wait for the box to get it.
 void boxMapped(QWindow* box);
+// The window system asks `window` to close (after the keys it gave before, before those after).
+void closeAsked(QWindow* window);
 // The window system gave `window` the focus.
 void focusCame(QWindow* window);
 
 // Qt hands a key event to a window (seen at the window, before its controls): the key let through
 // has been taken, and the next may follow.
 void handedOn(const QKeyEvent* event);
+// The same for a press or release of a mouse button.
+void handedOn(const QMouseEvent* event);
 
 }  // namespace qv::typeahead

@@ -4,11 +4,13 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "desktop/TypeAhead.h"
 
 #if QT_CONFIG(xcb)
+#include <X11/XKBlib.h>
 #include <xcb/xcb.h>
 #endif
 
@@ -39,8 +41,110 @@ QWindow* ownWindow(xcb_window_t id) {
     return nullptr;
 }
 
+// A press or release of a pointer button as XInput 2 sends it (Qt takes the mouse through it), laid
+// out as xcb gives it: the protocol's event with xcb's full sequence number after the first 32 bytes.
+struct XIButtonEvent {
+    uint8_t response_type;
+    uint8_t extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t event_type;
+    uint16_t deviceid;
+    uint32_t time;
+    uint32_t detail;
+    uint32_t root;
+    uint32_t event;
+    uint32_t child;
+    uint32_t full_sequence;
+    int32_t root_x, root_y, event_x, event_y;  // 16.16 fixed point
+    uint16_t buttons_len;
+    uint16_t valuators_len;
+    uint16_t sourceid;
+    uint16_t pad;
+    uint32_t flags;
+    uint32_t mods_base, mods_latched, mods_locked, mods_effective;
+    uint8_t group[4];
+    // then buttons_len words: the buttons down before the event
+};
+static_assert(sizeof(XIButtonEvent) == 84);
+constexpr uint16_t kXIButtonPress = 4;
+constexpr uint16_t kXIButtonRelease = 5;
+constexpr uint32_t kXIPointerEmulated = 1u << 16;  // made from a touch, which Qt takes as a touch
+
+uint8_t xInputOpcode(xcb_connection_t* c) {
+    const char name[] = "XInputExtension";
+    const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> r(
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof(name) - 1, name), nullptr), &std::free);
+    return r && r->present ? r->major_opcode : 0;
+}
+
+// A press or release of one of the three buttons, as a core event of X (one handed back by
+// TypeAhead.h is one: Qt takes it as it takes XInput's).
+std::optional<xcb_button_press_event_t> clickOf(const xcb_generic_event_t* e, uint8_t xinput) {
+    const uint8_t type = e->response_type & 0x7f;
+    if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
+        if (b->detail < 1 || b->detail > 3) return std::nullopt;
+        return *b;
+    }
+    if (type != XCB_GE_GENERIC || xinput == 0) return std::nullopt;
+    const auto* x = reinterpret_cast<const XIButtonEvent*>(e);
+    // Qt takes the mouse from the master pointer's events; those of the physical devices behind it
+    // (the device itself as their source), which it may ask for too, it leaves.
+    if (x->extension != xinput || (x->event_type != kXIButtonPress && x->event_type != kXIButtonRelease) ||
+        x->detail < 1 || x->detail > 3 || (x->flags & kXIPointerEmulated) || x->deviceid == x->sourceid)
+        return std::nullopt;
+    xcb_button_press_event_t b{};
+    b.response_type = x->event_type == kXIButtonPress ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    b.detail = uint8_t(x->detail);
+    b.time = x->time;
+    b.root = x->root;
+    b.event = x->event;
+    b.child = x->child;
+    b.root_x = int16_t(x->root_x >> 16);
+    b.root_y = int16_t(x->root_y >> 16);
+    b.event_x = int16_t(x->event_x >> 16);
+    b.event_y = int16_t(x->event_y >> 16);
+    // The modifiers, and the buttons down before the event (core state: button n is bit 7 + n).
+    uint16_t state = uint16_t(x->mods_effective & 0xff);
+    if (x->buttons_len > 0) {
+        uint32_t down = 0;
+        std::memcpy(&down, reinterpret_cast<const char*>(x) + sizeof(XIButtonEvent), sizeof(down));
+        for (int n = 1; n <= 5; ++n)
+            if (down & (1u << n)) state |= uint16_t(1u << (7 + n));
+    }
+    b.state = state;
+    b.same_screen = 1;
+    return b;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The key codes that X maps to modifiers (Shift, Lock, Control, Mod1 to Mod5).
+KeysDown modifierKeys(xcb_connection_t* c) {
+    KeysDown keys;
+    const std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> r(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
+    if (!r) return keys;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(r.get());
+    for (int i = 0; i < xcb_get_modifier_mapping_keycodes_length(r.get()); ++i)
+        if (codes[i] != 0) keys[codes[i]] = true;
+    return keys;
+}
+
 class X11KeyboardEvents : public QAbstractNativeEventFilter {
 public:
+    explicit X11KeyboardEvents(xcb_connection_t* c)
+        : xinput_(xInputOpcode(c)),
+          modifiers_(modifierKeys(c)),
+          wmProtocols_(atom(c, "WM_PROTOCOLS")),
+          wmDeleteWindow_(atom(c, "WM_DELETE_WINDOW")) {}
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -68,6 +172,15 @@ public:
                 }
                 return false;
             }
+            case XCB_CLIENT_MESSAGE: {
+                const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+                if (m->format == 32 && m->type == wmProtocols_ && m->data.data32[0] == wmDeleteWindow_)
+                    typeahead::closeAsked(ownWindow(m->window));
+                return false;
+            }
+            case XCB_MAPPING_NOTIFY:
+                if (xcb_connection_t* c = xConnection()) modifiers_ = modifierKeys(c);
+                return false;
             case XCB_MAP_NOTIFY: {
                 const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
                 QWindow* window = ownWindow(map->window);
@@ -81,7 +194,7 @@ public:
                 if (!window) return false;
                 const xcb_key_press_event_t kept = *key;
                 const typeahead::KeyEvent what{(event->response_type & 0x7f) == XCB_KEY_RELEASE, key->detail,
-                                               key->time};
+                                               key->time, false, modifiers_[key->detail]};
                 // Sent by a client, not typed: one of the keys handed back (TypeAhead.h).
                 const bool sent = (event->response_type & 0x80) != 0;
                 return typeahead::keep(window, what, sent, [kept](QWindow* to) {
@@ -96,12 +209,31 @@ public:
                     xcb_flush(c);
                 });
             }
-            default:
-                return false;
+            default: {
+                const std::optional<xcb_button_press_event_t> click = clickOf(event, xinput_);
+                QWindow* window = click ? ownWindow(click->event) : nullptr;
+                if (!window) return false;
+                const typeahead::KeyEvent what{(click->response_type & 0x7f) == XCB_BUTTON_RELEASE,
+                                               click->detail, click->time, true};
+                const bool sent = (event->response_type & 0x80) != 0;
+                const xcb_button_press_event_t kept = *click;
+                return typeahead::keep(window, what, sent, [kept](QWindow* to) {
+                    xcb_connection_t* c = xConnection();
+                    if (!c || !to || !to->handle()) return;
+                    xcb_button_press_event_t again = kept;
+                    again.event = xcb_window_t(to->winId());
+                    xcb_send_event(c, false, again.event, XCB_EVENT_MASK_NO_EVENT,
+                                   reinterpret_cast<const char*>(&again));
+                    xcb_flush(c);
+                });
+            }
         }
     }
 
 private:
+    uint8_t xinput_;
+    KeysDown modifiers_;
+    xcb_atom_t wmProtocols_, wmDeleteWindow_;
     bool focusJustCame_ = false;
 };
 
@@ -114,6 +246,14 @@ std::optional<KeysDown> xServerKeysDown() {
         xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr), &std::free);
     if (!keymap) return std::nullopt;
     return keysDown(keymap->keys, 0);
+}
+
+std::optional<int> xServerRepeatDelayMs() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    unsigned int delay = 0, interval = 0;
+    if (!display || !XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval)) return std::nullopt;
+    return int(delay);
 }
 
 void followKeysWithFocus(QWindow* window) {
@@ -130,13 +270,14 @@ void followKeysWithFocus(QWindow* window) {
 void followX11Keyboard() {
     static X11KeyboardEvents* filter = nullptr;
     if (filter || !xConnection()) return;
-    filter = new X11KeyboardEvents;
+    filter = new X11KeyboardEvents(xConnection());
     qApp->installNativeEventFilter(filter);
 }
 
 #else
 
 std::optional<KeysDown> xServerKeysDown() { return std::nullopt; }
+std::optional<int> xServerRepeatDelayMs() { return std::nullopt; }
 void followX11Keyboard() {}
 void followKeysWithFocus(QWindow*) {}
 

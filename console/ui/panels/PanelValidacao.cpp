@@ -122,16 +122,8 @@ void ValidationPanel::MenuDiretaClick() {
 }
 
 void ValidationPanel::SaiEnter(char16_t key) {
-    if (key != u'\r') return;
-    const QString text = EditVal->text();
-    if (state_.tables.synchronising()) {
-        // Reached while the cards are being synchronised (keys held back by a box, delivered while
-        // the file settles): entered once that is over, as typed, the keys after it going on.
-        EditVal->clear();
-        state_.tables.whenSettled(this, [this, text] { enter(text); });
-        return;
-    }
-    enter(text);
+    // Keys never come while the cards wait for their file: the wait holds them back until it is over.
+    if (key == u'\r') enter(EditVal->text());
 }
 
 void ValidationPanel::enter(const QString& text) {
@@ -157,7 +149,7 @@ void ValidationPanel::enter(const QString& text) {
     LabelUltval->setText(QString::number(out.lastAdded));
     vali.last();
     showCount();
-    if (EditVal->text() == text) EditVal->clear();  // keys typed after a deferred entry stay
+    EditVal->clear();
 }
 
 void ValidationPanel::ButtonInivalClick() {
