@@ -1,5 +1,7 @@
 #include "Table.h"
 
+#include <sys/stat.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -96,6 +98,7 @@ private:
 }  // namespace
 
 struct Table::Impl {
+    explicit Impl(FileSystem& fs) : files(fs) {}
     enum class State { Browse, Insert, Edit };
     struct UniqueIndex {
         QString name;
@@ -126,7 +129,7 @@ struct Table::Impl {
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
-    FileSystem* files = nullptr;
+    FileSystem& files;
     qint64 fileSizeCap = kMaxTableFileBytes;
     qint64 reservedRows = 0;
 
@@ -565,7 +568,7 @@ struct Table::Impl {
     void saved(const QString& path) {
         modified = false;
         unsaved = false;
-        diskSig = seen = stampOf(path);
+        diskSig = seen = stampOf(path, files);
     }
 
     // Writes when rows changed since open/create or when the file is missing (anything but a
@@ -573,10 +576,10 @@ struct Table::Impl {
     FileResult writeIfNeeded() {
         if (readOnly) return {};
         const QString path = resolvePath(fileName);
-        if (!modified && stampOf(path).regular) return {};
+        if (!modified && stampOf(path, files).regular) return {};
         QString problem;
         const QByteArray bytes = writeDataPacket(store, order, &problem);
-        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files ? *files : realFileSystem())
+        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files)
                                          : FileResult{false, cannotWriteText(path, problem), problem};
         if (r.ok)
             saved(path);
@@ -646,7 +649,8 @@ struct Table::Impl {
     }
 };
 
-Table::Table(const QString& fileName, QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+Table::Table(const QString& fileName, FileSystem& files, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(files)) {
     d->q = this;
     d->fileName = fileName;
 }
@@ -715,14 +719,14 @@ void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNa
 void Table::setRowRule(std::shared_ptr<RowRule> rule) { d->rowRule = std::move(rule); }
 
 bool Table::fileIsAsLastSeen() const {
-    const FileStamp stamp = stampOf(resolvePath(d->fileName));
+    const FileStamp stamp = stampOf(resolvePath(d->fileName), d->files);
     return stamp.regular && stamp == d->seen;
 }
 
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
 
 void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
-void Table::setFileSystem(FileSystem& files) { d->files = &files; }
+FileSystem& Table::fileSystem() const { return d->files; }
 
 QVector<Table::BadValue> Table::badValues() const {
     QVector<BadValue> out;
@@ -759,9 +763,9 @@ FileResult Table::open() {
     const QString path = resolvePath(d->fileName);
     const bool keepUnsaved = d->unsaved && d->haveRows;
     if (!keepUnsaved) {
-        const FileStamp stamp = stampOf(path);
+        const FileStamp stamp = stampOf(path, d->files);
         if (!(d->haveRows && stamp.regular && stamp == d->diskSig)) {
-            const FileContent content = readWholeFile(path, d->fileSizeCap);
+            const FileContent content = readWholeFile(path, d->files, d->fileSizeCap);
             if (content.status != FileContent::Read) {
                 d->dropData();
                 if (content.status == FileContent::Missing)
@@ -789,7 +793,7 @@ FileResult Table::openSharingRowsOf(const Table& other) {
     if (d->isOpen) return {};
     const QString path = resolvePath(d->fileName);
     const Impl& o = *other.d;
-    const FileStamp stamp = stampOf(path);
+    const FileStamp stamp = stampOf(path, d->files);
     const bool asOnDisk = o.isOpen && o.haveRows && o.state == Impl::State::Browse && !o.modified &&
                           !o.unsaved && stamp.regular && stamp == o.diskSig &&
                           resolvePath(o.fileName) == path;
@@ -1296,8 +1300,13 @@ bool Table::findKey(const QVariantList& values) {
 
 QString workingFilePath(const QString& fileName) { return resolvePath(fileName); }
 
-void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileName)); }
+void deleteTableFile(const QString& fileName, FileSystem& fs) {
+    fs.unlink(QFile::encodeName(resolvePath(fileName)));
+}
 
-bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }
+bool tableFileExists(const QString& fileName, FileSystem& fs) {
+    struct stat st;
+    return fs.stat(QFile::encodeName(resolvePath(fileName)), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 }  // namespace qv
