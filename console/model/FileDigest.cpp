@@ -32,7 +32,7 @@ std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem&
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
     XXH3_state_t* state = XXH3_createState();
     if (!state) return std::nullopt;
     struct Freer {

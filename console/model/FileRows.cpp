@@ -58,7 +58,7 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
 
     constexpr size_t kBlock = size_t(1) << 20;
     constexpr size_t kCarry = 4;  // a row start cut by the end of a block is looked at with the next

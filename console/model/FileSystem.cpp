@@ -41,6 +41,8 @@ int FileSystem::lstat(const QByteArray& path, struct stat* st) { return ::lstat(
 
 int FileSystem::stat(const QByteArray& path, struct stat* st) { return ::stat(path.constData(), st); }
 
+int FileSystem::fstat(const QByteArray&, int fd, struct stat* st) { return ::fstat(fd, st); }
+
 int FileSystem::access(const QByteArray& path, int mode) { return ::access(path.constData(), mode); }
 
 int FileSystem::statvfs(const QByteArray& path, struct statvfs* vfs) {

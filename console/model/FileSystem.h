@@ -26,9 +26,10 @@ public:
     virtual int open(const QByteArray& path, int flags, mode_t mode);
     // read(2) from `fd`, open on `path`.
     virtual ssize_t read(const QByteArray& path, int fd, char* data, size_t size);
-    // lstat(2) and stat(2).
+    // lstat(2) and stat(2), and fstat(2) of `fd`, open on `path`.
     virtual int lstat(const QByteArray& path, struct stat* st);
     virtual int stat(const QByteArray& path, struct stat* st);
+    virtual int fstat(const QByteArray& path, int fd, struct stat* st);
     // access(2), and statvfs(3) of the file system holding `path`.
     virtual int access(const QByteArray& path, int mode);
     virtual int statvfs(const QByteArray& path, struct statvfs* vfs);

@@ -25,7 +25,8 @@ namespace qv {
 
 namespace {
 
-// The working folder's path as the system recorded it, even once the folder was removed.
+// The working folder's path as the system recorded it, even once the folder was removed. Asked of the
+// system itself: it names the folder in every message, where no file system is at hand.
 QString recordedWorkingFolder(bool* removed = nullptr) {
     char link[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
@@ -72,6 +73,7 @@ void syncFolderOf(FileSystem& fs, const QString& path) {
     const int dir =
         fs.open(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir < 0) return;
+    // The folder's entry, not the content: FileSystem::sync stands for the new content's sync alone.
     ::fsync(dir);
     ::close(dir);
 }
@@ -185,7 +187,7 @@ void HandedBackFile::release() {
     if (!name_.isEmpty()) {
         // Only the file it was handed back as: a name taken meanwhile by another file stays.
         struct stat mine, there;
-        if (fd_ < 0 || (::fstat(fd_, &mine) == 0 && fs_->lstat(name_, &there) == 0 &&
+        if (fd_ < 0 || (fs_->fstat(name_, fd_, &mine) == 0 && fs_->lstat(name_, &there) == 0 &&
                         mine.st_dev == there.st_dev && mine.st_ino == there.st_ino))
             fs_->unlink(name_);
         name_.clear();
@@ -246,7 +248,7 @@ FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0) return refuse(FileContent::Unreadable, readCause(errno));
+    if (fs.fstat(native, fd, &st) != 0) return refuse(FileContent::Unreadable, readCause(errno));
     if (!S_ISREG(st.st_mode)) return refuse(FileContent::NotRegular, notRegularCause(st.st_mode));
     if (st.st_size > cap) return tooBig();
     // Read to the end whatever the size says (files of /proc say 0, and some take only whole
@@ -284,7 +286,7 @@ bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
     char chunk[64 * 1024];
     qint64 at = 0;
     for (;;) {
@@ -318,9 +320,9 @@ FileStamp stampFrom(const struct stat& st) {
     return s;
 }
 
-FileStamp stampOfOpen(int fd) {
+FileStamp stampOfOpen(FileSystem& fs, const QByteArray& path, int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 ? stampFrom(st) : FileStamp{};
+    return fs.fstat(path, fd, &st) == 0 ? stampFrom(st) : FileStamp{};
 }
 
 }  // namespace
@@ -424,7 +426,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     errno = 0;
     if (fs.sync(native, fd) != 0) return cause(errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
+    if (fs.fstat(native, fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     return {};
@@ -505,7 +507,7 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
     const int swapped = fs.exchange(fresh.name, target);
     const int swapError = errno;
     if (swapped == 0) {
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
@@ -564,7 +566,7 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
             if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         fresh.name.clear();
     } else if (swapError == EINVAL || swapError == ENOSYS || swapError == EOPNOTSUPP) {
         // This file system cannot swap two names: a plain rename, the last check just made.
@@ -589,7 +591,7 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
             if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         fresh.name.clear();
     } else {
         return replaceFailure(path, writeCause(swapError));
@@ -704,7 +706,7 @@ namespace {
 // proves it is nobody's: where the file system refuses locks, no one can tell, and it stays.
 bool leftoverMayGo(FileSystem& fs, const QByteArray& name, int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fs.flock(name, fd, LOCK_EX | LOCK_NB) == 0;
+    return fs.fstat(name, fd, &st) == 0 && S_ISREG(st.st_mode) && fs.flock(name, fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // True when the regular files `a` and `b` hold the same bytes (read a block at a time).
@@ -721,7 +723,7 @@ bool sameContent(FileSystem& fs, const QString& a, const QString& b) {
         }
     } closer{fa, fb};
     struct stat sa, sb;
-    if (fb < 0 || ::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
+    if (fb < 0 || fs.fstat(na, fa, &sa) != 0 || fs.fstat(nb, fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
         !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
         return false;
     std::vector<char> ba(64 * 1024), bb(64 * 1024);
@@ -802,6 +804,7 @@ QString folderWriteProblem(const QString& folder, FileSystem& fs) {
     errno = 0;
     if (!probe.open())
         return writeCause(errno ? errno : probeWriteError(probe.fileTemplate(), fs), probe.errorString());
+    // A probe, no table file: a fault played on a table's write or sync is not meant for it.
     errno = 0;
     if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0) return writeCause(errno);
     return {};
