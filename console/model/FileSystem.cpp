@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 
 namespace qv {
@@ -50,6 +51,10 @@ int FileSystem::statvfs(const QByteArray& path, struct statvfs* vfs) {
 }
 
 int FileSystem::flock(const QByteArray&, int fd, int operation) { return ::flock(fd, operation); }
+
+QStringList FileSystem::list(const QByteArray& folder, const QStringList& patterns, QDir::Filters filters) {
+    return QDir(QFile::decodeName(folder)).entryList(patterns, filters);
+}
 
 int FileSystem::unlink(const QByteArray& path) { return ::unlink(path.constData()); }
 

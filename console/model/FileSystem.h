@@ -13,6 +13,7 @@ struct stat;
 struct statvfs;
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,6 +36,8 @@ public:
     virtual int statvfs(const QByteArray& path, struct statvfs* vfs);
     // flock(2) of `fd`, open on `path`.
     virtual int flock(const QByteArray& path, int fd, int operation);
+    // The names in `folder` that match one of `patterns` (all when none), of the kinds `filters` keep.
+    virtual QStringList list(const QByteArray& folder, const QStringList& patterns, QDir::Filters filters);
     // unlink(2).
     virtual int unlink(const QByteArray& path);
     // mkostemp(3) with O_CLOEXEC: a new file named after `nameTemplate`, whose "XXXXXX" it fills in.

@@ -191,8 +191,9 @@ void LocalTables::takeInLeftovers() {
     for (const QString& left : leftoversLeft_) {
         const QString owner = leftoverOwner(left);
         // Past the bound of copies, the cause; else a move the folder refused.
-        const QString why =
-            keptAsideCount(owner) >= kMaxKeptAside ? QString(" (%1)").arg(keptAsideBoundCause(owner)) : QString();
+        const QString why = keptAsideCount(owner, files_) >= kMaxKeptAside
+                                ? QString(" (%1)").arg(keptAsideBoundCause(owner))
+                                : QString();
         const auto m = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == left; });
         // Everything it holds is on file now: kept, it would only be added again at every start.
         if (m != merged.end() && saved && stampOf(left, files_) == m->second &&

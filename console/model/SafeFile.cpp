@@ -499,7 +499,8 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
         return replaceFailure(
             path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)").arg(why));
     };
-    if (check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return noCopy(keptAsideBoundCause(path));
+    if (check.keepReplaced && keptAsideCount(path, fs) >= kMaxKeptAside)
+        return noCopy(keptAsideBoundCause(path));
     if (const int err = nameNewFile(fs, path, fresh)) return replaceFailure(path, writeCause(err));
 
     const QByteArray target = QFile::encodeName(path);
@@ -540,7 +541,8 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
         if (check.keepReplaced || (result.replacedOther && mustKeep(result.replaced))) {
             // Another program's file that is no table was not expected: kept as an unreadable file
             // is, within the same bound, else put back for the next round to see.
-            if (!check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return undo(changedBefore());
+            if (!check.keepReplaced && keptAsideCount(path, fs) >= kMaxKeptAside)
+                return undo(changedBefore());
             const QString kept = asideName(path, fs);
             if (fs.rename(fresh.name, QFile::encodeName(kept)) != 0) {
                 const int err = errno;
@@ -626,7 +628,7 @@ QString keptAsideBoundText(const QString& path) {
 }
 
 QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem) {
-    if (keptAsideCount(path) >= kMaxKeptAside) {
+    if (keptAsideCount(path, fs) >= kMaxKeptAside) {
         if (problem) *problem = keptAsideBoundCause(path);
         return {};
     }
@@ -656,11 +658,11 @@ QString copyAside(const QString& path, FileSystem& fs, QString* problem) {
     return keepAside(path, in.bytes, fs, problem);
 }
 
-int keptAsideCount(const QString& path) {
+int keptAsideCount(const QString& path, FileSystem& fs) {
     const QFileInfo info(path);
-    return QDir(info.absolutePath())
-        .entryList({info.fileName() + QStringLiteral(".ilegivel-*")},
-                   QDir::Files | QDir::System | QDir::Hidden)
+    return fs
+        .list(QFile::encodeName(info.absolutePath()), {info.fileName() + QStringLiteral(".ilegivel-*")},
+              QDir::Files | QDir::System | QDir::Hidden)
         .size();
 }
 
@@ -752,7 +754,7 @@ LeftoverFate leftoverFate(const QString& leftover, FileSystem& fs) {
     if (st.st_size == 0) return LeftoverFate::Remove;  // it holds nothing to lose
     const QString owner = leftoverOwner(leftover);
     if (sameContent(fs, leftover, owner)) return LeftoverFate::Remove;
-    return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
+    return keptAsideCount(owner, fs) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
 }
 
 bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs) {
@@ -776,8 +778,8 @@ int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* k
                            QStringList* leftBehind) {
     const QDir dir(folder);
     int removed = 0;
-    for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
-                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    for (const QString& e : fs.list(QFile::encodeName(folder), {QStringLiteral("*.novo-??????")},
+                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QStringView suffix = QStringView(e).right(6);
         if (!std::all_of(suffix.begin(), suffix.end(),
                          [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))

@@ -149,7 +149,7 @@ QString copyAside(const QString& path, FileSystem& fs, QString* problem = nullpt
 // The same, of `bytes` already read from the file.
 QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem = nullptr);
 // How many copies of the file at `path` are kept aside in its folder.
-int keptAsideCount(const QString& path);
+int keptAsideCount(const QString& path, FileSystem& fs);
 
 // A file another program is writing (truncated, then written again) may be read in between, empty
 // or cut short. Reads the file at `path`; while `isWhole` says no and the file was written within

@@ -39,13 +39,15 @@ QString stripDrive(const QString& name) {
 // Absolute path of a table file: "c:" means the working folder; an existing file whose name
 // differs only in case is the one meant. Only looks: any thread may ask, and none moves the program
 // to another folder by asking.
-QString resolvePath(const QString& name) {
+QString resolvePath(const QString& name, FileSystem& fs) {
     QFileInfo fi(QDir::current(), stripDrive(name));
-    if (fi.exists()) return fi.absoluteFilePath();
+    struct stat st;
+    if (fs.stat(QFile::encodeName(fi.absoluteFilePath()), &st) == 0) return fi.absoluteFilePath();
     QDir parent = fi.absoluteDir();
+    const QByteArray folder = QFile::encodeName(parent.absolutePath());
     const QString wanted = fi.fileName();
-    if (!wanted.isEmpty() && parent.exists()) {
-        const QStringList entries = parent.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (!wanted.isEmpty() && fs.stat(folder, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const QStringList entries = fs.list(folder, {}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& e : entries)
             if (e.compare(wanted, Qt::CaseInsensitive) == 0) return parent.absoluteFilePath(e);
     }
@@ -575,7 +577,7 @@ struct Table::Impl {
     // regular file at its path counts as missing, and the write is refused).
     FileResult writeIfNeeded() {
         if (readOnly) return {};
-        const QString path = resolvePath(fileName);
+        const QString path = resolvePath(fileName, files);
         if (!modified && stampOf(path, files).regular) return {};
         QString problem;
         const QByteArray bytes = writeDataPacket(store, order, &problem);
@@ -659,7 +661,7 @@ Table::~Table() = default;
 
 QString Table::fileName() const { return d->fileName; }
 void Table::setFileName(const QString& fileName) { d->fileName = fileName; }
-QString Table::resolvedPath() const { return resolvePath(d->fileName); }
+QString Table::resolvedPath() const { return resolvePath(d->fileName, d->files); }
 
 void Table::clearFields() { d->defs.clear(); }
 void Table::addField(const QString& name, FieldType type, int size) {
@@ -719,7 +721,7 @@ void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNa
 void Table::setRowRule(std::shared_ptr<RowRule> rule) { d->rowRule = std::move(rule); }
 
 bool Table::fileIsAsLastSeen() const {
-    const FileStamp stamp = stampOf(resolvePath(d->fileName), d->files);
+    const FileStamp stamp = stampOf(resolvePath(d->fileName, d->files), d->files);
     return stamp.regular && stamp == d->seen;
 }
 
@@ -760,7 +762,7 @@ void Table::createDataSet() {
 
 FileResult Table::open() {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const bool keepUnsaved = d->unsaved && d->haveRows;
     if (!keepUnsaved) {
         const FileStamp stamp = stampOf(path, d->files);
@@ -783,7 +785,7 @@ FileResult Table::open() {
 
 FileResult Table::openFrom(const QByteArray& content) {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const QString problem = d->load(content);
     if (!problem.isEmpty()) return FileResult{false, cannotReadText(path, problem), problem};
     return d->openLoaded(path);
@@ -791,12 +793,12 @@ FileResult Table::openFrom(const QByteArray& content) {
 
 FileResult Table::openSharingRowsOf(const Table& other) {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const Impl& o = *other.d;
     const FileStamp stamp = stampOf(path, d->files);
     const bool asOnDisk = o.isOpen && o.haveRows && o.state == Impl::State::Browse && !o.modified &&
                           !o.unsaved && stamp.regular && stamp == o.diskSig &&
-                          resolvePath(o.fileName) == path;
+                          resolvePath(o.fileName, d->files) == path;
     if (!asOnDisk) return open();
     return d->shareRowsOf(o, stamp, path);
 }
@@ -804,7 +806,7 @@ FileResult Table::openSharingRowsOf(const Table& other) {
 FileResult Table::openOnRowsOf(const Table& other) {
     if (d->isOpen) return {};
     const Impl& o = *other.d;
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     if (!o.isOpen || o.state != Impl::State::Browse)
         return failure(QStringLiteral("A tabela \"%1\" não está aberta.").arg(o.fileName));
     return d->shareRowsOf(o, o.seen, path);
@@ -813,7 +815,7 @@ FileResult Table::openOnRowsOf(const Table& other) {
 FileResult Table::reopenOnHeldRows() {
     closeWithoutWriting();
     if (!d->haveRows) return failure(QStringLiteral("A tabela \"%1\" não tem linhas.").arg(d->fileName));
-    return d->openLoaded(resolvePath(d->fileName));
+    return d->openLoaded(resolvePath(d->fileName, d->files));
 }
 
 FileResult Table::close() {
@@ -843,7 +845,7 @@ FileResult Table::save() {
 
 QByteArray Table::fileBytes(QString* problem) const { return writeDataPacket(d->store, d->order, problem); }
 
-void Table::markSaved() { d->saved(resolvePath(d->fileName)); }
+void Table::markSaved() { d->saved(resolvePath(d->fileName, d->files)); }
 
 void Table::takeRowsFrom(Table& other) {
     if (other.d->state != Impl::State::Browse) other.cancel();
@@ -1298,15 +1300,17 @@ bool Table::findKey(const QVariantList& values) {
     return locate(d->indexNames.mid(0, values.size()), values);
 }
 
-QString workingFilePath(const QString& fileName) { return resolvePath(fileName); }
+// The pictures and sounds are no table files, and the windows and the sound player that ask for them
+// hold no file system: their names are resolved on the machine itself.
+QString workingFilePath(const QString& fileName) { return resolvePath(fileName, realFileSystem()); }
 
 void deleteTableFile(const QString& fileName, FileSystem& fs) {
-    fs.unlink(QFile::encodeName(resolvePath(fileName)));
+    fs.unlink(QFile::encodeName(resolvePath(fileName, fs)));
 }
 
 bool tableFileExists(const QString& fileName, FileSystem& fs) {
     struct stat st;
-    return fs.stat(QFile::encodeName(resolvePath(fileName)), &st) == 0 && S_ISREG(st.st_mode);
+    return fs.stat(QFile::encodeName(resolvePath(fileName, fs)), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace qv

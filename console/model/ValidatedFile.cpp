@@ -409,7 +409,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
     Report report;
     const QString path = table_.resolvedPath();
     // The bound is told again only once copies were removed and it was reached again.
-    if (boundTold_ && keptAsideCount(path) < kMaxKeptAside) boundTold_ = false;
+    if (boundTold_ && keptAsideCount(path, fs_) < kMaxKeptAside) boundTold_ = false;
     bool clearing = mode == Mode::Clear;
     // The file the last replacement gave back when it was another program's, written meanwhile:
     // merged in the next round, the file at the path holding what was written last. Where it was
@@ -505,7 +505,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                     if (!bad.recNos.isEmpty()) {
                         if (spent && !fromReturn) break;
                         if (!fromReturn) {
-                            if ((bound = keptAsideCount(path) >= kMaxKeptAside))
+                            if ((bound = keptAsideCount(path, fs_) >= kMaxKeptAside))
                                 copyProblem = keptAsideBoundText(path);
                             else if (keptAs = keepAside(path, now.bytes, fs_, &copyProblem); keptAs.isEmpty())
                                 copyProblem = QString(
@@ -576,7 +576,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                 return report.done(true);
             }
             // Rule 4: the file replaced is kept aside, as long as copies aside do not pile up.
-            if (keptAsideCount(path) >= kMaxKeptAside) {
+            if (keptAsideCount(path, fs_) >= kMaxKeptAside) {
                 // One cause while the copies stay, whatever breaks the file meanwhile.
                 unsaved_ = true;
                 keptNameOwed_ = true;
