@@ -618,9 +618,9 @@ TEST(Tables, ResolvingAPathNeverMovesTheProgramToAFolderMadeAgain) {
     Table t("Validadas.cds", qv::realFileSystem());
     t.resolvedPath();
     EXPECT_TRUE(stillInTheRemovedFolder());
-    EXPECT_TRUE(qv::rejoinWorkingFolder()) << "the step of its own joins it";
+    EXPECT_TRUE(qv::rejoinWorkingFolder(qv::realFileSystem())) << "the step of its own joins it";
     EXPECT_FALSE(stillInTheRemovedFolder());
-    EXPECT_FALSE(qv::rejoinWorkingFolder()) << "once joined, nothing more to do";
+    EXPECT_FALSE(qv::rejoinWorkingFolder(qv::realFileSystem())) << "once joined, nothing more to do";
 }
 
 TEST(Tables, FilterHidesRowsButEveryRowIsKept) {

@@ -515,7 +515,7 @@ void LocalTables::closeAll() {
 }
 
 bool LocalTables::rejoinWorkingFolder() {
-    if (!qv::rejoinWorkingFolder()) return false;
+    if (!qv::rejoinWorkingFolder(files_)) return false;
     // The file there, if any, is no successor of the last one the program saw.
     if (TableVali.isOpen()) {
         validated_.folderMadeAgain();

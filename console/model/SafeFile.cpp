@@ -196,15 +196,15 @@ void HandedBackFile::release() {
     fd_ = -1;
 }
 
-bool rejoinWorkingFolder() {
+bool rejoinWorkingFolder(FileSystem& fs) {
     struct stat here;
-    if (::stat(".", &here) != 0 || here.st_nlink > 0) return false;
+    if (fs.stat(".", &here) != 0 || here.st_nlink > 0) return false;
     bool removed = false;
     const QString folder = recordedWorkingFolder(&removed);
     struct stat there;
     const QByteArray native = QFile::encodeName(folder);
-    return removed && !folder.isEmpty() && ::stat(native.constData(), &there) == 0 &&
-           S_ISDIR(there.st_mode) && ::chdir(native.constData()) == 0;
+    return removed && !folder.isEmpty() && fs.stat(native, &there) == 0 && S_ISDIR(there.st_mode) &&
+           ::chdir(native.constData()) == 0;
 }
 
 QString cannotReadText(const QString& path, const QString& cause) {

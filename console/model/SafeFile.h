@@ -191,7 +191,7 @@ QString folderWriteProblem(const QString& folder, FileSystem& fs);
 // When the working folder was removed and a folder stands at its path again (made anew), moves the
 // whole program into it, so that every table is read and written there again; true when it did.
 // Only the windows' thread calls it, at the moments the tables are brought in step with the disk.
-bool rejoinWorkingFolder();
+bool rejoinWorkingFolder(FileSystem& fs);
 
 // The whole path of a file, as the operator is shown it (the working folder named even once removed).
 QString shownPath(const QString& path);
