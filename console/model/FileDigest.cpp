@@ -28,9 +28,10 @@ std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem&
     const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
     struct stat st;
     if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
     XXH3_state_t* state = XXH3_createState();

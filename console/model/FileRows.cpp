@@ -55,9 +55,10 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
     const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return look;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
     if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
 
     constexpr size_t kBlock = size_t(1) << 20;

@@ -50,6 +50,10 @@ int FileSystem::statvfs(const QByteArray& path, struct statvfs* vfs) {
     return ::statvfs(path.constData(), vfs);
 }
 
+int FileSystem::close(int fd) { return ::close(fd); }
+
+int FileSystem::setMode(const QByteArray&, int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
 int FileSystem::flock(const QByteArray&, int fd, int operation) { return ::flock(fd, operation); }
 
 QStringList FileSystem::list(const QByteArray& folder, const QStringList& patterns, QDir::Filters filters) {

@@ -34,6 +34,10 @@ public:
     // access(2), and statvfs(3) of the file system holding `path`.
     virtual int access(const QByteArray& path, int mode);
     virtual int statvfs(const QByteArray& path, struct statvfs* vfs);
+    // close(2) of a file this file system opened.
+    virtual int close(int fd);
+    // fchmod(2) of the new file of `path`, open as `fd`.
+    virtual int setMode(const QByteArray& path, int fd, mode_t mode);
     // flock(2) of `fd`, open on `path`.
     virtual int flock(const QByteArray& path, int fd, int operation);
     // The names in `folder` that match one of `patterns` (all when none), of the kinds `filters` keep.

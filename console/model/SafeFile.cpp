@@ -75,7 +75,7 @@ void syncFolderOf(FileSystem& fs, const QString& path) {
     if (dir < 0) return;
     // The folder's entry, not the content: FileSystem::sync stands for the new content's sync alone.
     ::fsync(dir);
-    ::close(dir);
+    fs.close(dir);
 }
 
 // The whole path, so the operator can find the file whatever folder the message is read in.
@@ -167,7 +167,7 @@ QString shownPath(const QString& path) { return shownName(path); }
 
 HandedBackFile& HandedBackFile::operator=(HandedBackFile&& o) noexcept {
     if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) fs_->close(fd_);
         fs_ = o.fs_;
         fd_ = o.fd_;
         name_ = std::move(o.name_);
@@ -178,7 +178,7 @@ HandedBackFile& HandedBackFile::operator=(HandedBackFile&& o) noexcept {
 }
 
 HandedBackFile::~HandedBackFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fs_->close(fd_);
 }
 
 QString HandedBackFile::name() const { return QFile::decodeName(name_); }
@@ -192,7 +192,7 @@ void HandedBackFile::release() {
             fs_->unlink(name_);
         name_.clear();
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fs_->close(fd_);
     fd_ = -1;
 }
 
@@ -245,9 +245,10 @@ FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap) {
         return refuse(FileContent::Unreadable, readCause(errno));
     }
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
     if (fs.fstat(native, fd, &st) != 0) return refuse(FileContent::Unreadable, readCause(errno));
     if (!S_ISREG(st.st_mode)) return refuse(FileContent::NotRegular, notRegularCause(st.st_mode));
     if (st.st_size > cap) return tooBig();
@@ -283,9 +284,10 @@ bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
     const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
     if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
     char chunk[64 * 1024];
     qint64 at = 0;
@@ -348,7 +350,7 @@ struct NewFile {
     ino_t ino = 0;
     ~NewFile() {
         if (!name.isEmpty()) fs.unlink(name);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) fs.close(fd);
     }
     // True when `name` is this new file itself (and not the file an exchange gave back).
     bool namesItself() const {
@@ -410,7 +412,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
+    fs.setMode(native, fd, mode);
     qint64 at = 0;
     while (at < bytes.size()) {
         const ssize_t n = fs.write(native, fd, bytes.constData() + at, size_t(bytes.size() - at));
@@ -718,12 +720,13 @@ bool sameContent(FileSystem& fs, const QString& a, const QString& b) {
     if (fa < 0) return false;
     const int fb = fs.open(nb, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     struct Closer {
+        FileSystem& fs;
         int a, b;
         ~Closer() {
-            ::close(a);
-            if (b >= 0) ::close(b);
+            fs.close(a);
+            if (b >= 0) fs.close(b);
         }
-    } closer{fa, fb};
+    } closer{fs, fa, fb};
     struct stat sa, sb;
     if (fb < 0 || fs.fstat(na, fa, &sa) != 0 || fs.fstat(nb, fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
         !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
@@ -796,7 +799,7 @@ int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* k
                 *leftBehind << QDir::current().relativeFilePath(dir.filePath(e));
             }
         }
-        ::close(fd);
+        fs.close(fd);
     }
     return removed;
 }
