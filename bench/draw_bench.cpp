@@ -80,7 +80,7 @@ BENCHMARK(BM_BuildDrawRecords)->Unit(benchmark::kMicrosecond);
 void BM_OpeningFromTable(benchmark::State& state) {
     selectBase();
     qvtest::WorkFolder folder;
-    qv::Table vali("Validadas.cds");
+    qv::Table vali("Validadas.cds", qv::realFileSystem());
     qv::LocalTables::defineVali(vali);
     vali.setIndexFieldNames("Numero");
     vali.createDataSet();

@@ -165,7 +165,7 @@ void BM_DrawReportOfTheUsualDraw_Floor(benchmark::State& state) { reportOfADraw(
 
 // The start of a winners file as the program writes it, up to its first row.
 QByteArray winnersHead() {
-    qv::Table t("head.cds");
+    qv::Table t("head.cds", qv::realFileSystem());
     qv::LocalTables::defineGanha(t);
     t.createDataSet();
     QString problem;

@@ -26,7 +26,7 @@ constexpr int kRows = 99999;
 struct Folder {
     Folder() : previous(QDir::currentPath()) {
         QDir::setCurrent(dir.path());
-        qv::Table t("Validadas.cds");
+        qv::Table t("Validadas.cds", qv::realFileSystem());
         for (const char* f : {"Numero", "Lote", "Lan", "Regional"}) t.addField(f, qv::FieldType::Integer);
         t.setIndexFieldNames("Numero");
         t.createDataSet();
@@ -56,7 +56,7 @@ Folder& folder() {
 
 void BM_WriteValidadas(benchmark::State& state) {
     Folder& f = folder();
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     t.setIndexFieldNames("Numero");
     t.open();
     for (auto _ : state) {
@@ -99,7 +99,7 @@ BENCHMARK(BM_WriteValidadasFloorRaw)->Unit(benchmark::kMillisecond);
 void BM_ReadValidadas(benchmark::State& state) {
     Folder& f = folder();
     for (auto _ : state) {
-        qv::Table t("Validadas.cds");  // a fresh table: no rows kept from before
+        qv::Table t("Validadas.cds", qv::realFileSystem());  // a fresh table: no rows kept from before
         t.setIndexFieldNames("Numero");
         if (!t.open().ok || t.recordCount() != kRows) state.SkipWithError("read failed");
     }
@@ -133,7 +133,7 @@ BENCHMARK(BM_ValidadasFloorMemcpy)->Unit(benchmark::kMillisecond);
 // Every activation: close (unchanged), filter on Lote > 0, open, count, close, no filter, open.
 void BM_ActivationSequence(benchmark::State& state) {
     folder();
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     t.setIndexFieldNames("Numero");
     t.open();
     t.addUniqueIndex("c:Validadas", "Numero");
@@ -190,7 +190,7 @@ BENCHMARK(BM_ActivationMergingAnotherProgramsEdit)->Unit(benchmark::kMillisecond
 // Emptying the table the way the system does it: from the first row, one by one.
 void BM_DeleteAll(benchmark::State& state) {
     folder();
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     t.setIndexFieldNames("Numero");
     for (auto _ : state) {
         state.PauseTiming();

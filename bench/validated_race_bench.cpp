@@ -269,7 +269,7 @@ void race(benchmark::State& state, const Race& how) {
         sys.fakes.files.beforeNaming = {};
         sys.main()->FormActivate();  // the last edit merged and the cards written
 
-        qv::Table onFile("Validadas.cds");
+        qv::Table onFile("Validadas.cds", qv::realFileSystem());
         onFile.setIndexFieldNames("Numero");
         if (!onFile.open().ok) state.SkipWithError("the file cannot be read at the end");
         const std::vector<int> disk = batches(onFile);

@@ -122,7 +122,7 @@ namespace {
 // chance B 26..50 (two-character texts), so N1..N25 read back as their own position.
 struct CardTable {
     qvtest::WorkFolder folder;
-    qv::Table table{"cartelas.cds"};
+    qv::Table table{"cartelas.cds", qv::realFileSystem()};
     CardTable(int count, int first = 7) {
         table.addField("Numero", qv::FieldType::Integer);
         for (int i = 1; i <= 25; ++i) table.addField("N" + QString::number(i), qv::FieldType::Text, 2);

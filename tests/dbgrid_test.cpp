@@ -34,7 +34,7 @@ struct GridFixture : ::testing::Test {
         return rows.size() == 1 ? rows[0].row() : -1;
     }
     qvtest::WorkFolder wf;
-    qv::Table table{"Validadas.cds"};
+    qv::Table table{"Validadas.cds", qv::realFileSystem()};
     DBGrid grid;
 };
 
@@ -116,7 +116,7 @@ TEST_F(GridFixture, AHiddenGridCatchesUpWhenShown) {
 
 TEST(Grid, WithoutColumnsShowsEveryFieldOfTheTable) {
     qvtest::WorkFolder wf;
-    qv::Table t("x.cds");
+    qv::Table t("x.cds", qv::realFileSystem());
     DBGrid grid(&t);
     EXPECT_EQ(grid.model()->columnCount(), 0);
     t.addField("Hora", qv::FieldType::Text, 10);

@@ -70,7 +70,7 @@ QStringList asideOf(const QString& folder, const QString& file = "Validadas.cds"
 // Card number -> Lote, as the file on disk holds them.
 QMap<int, int> cardsOnDisk() {
     QMap<int, int> cards;
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     if (!t.open().ok) return cards;
     for (t.first(); !t.eof(); t.next()) cards.insert(t.asInteger("Numero"), t.asInteger("Lote"));
     return cards;
@@ -100,7 +100,7 @@ TEST(LocalTables, FirstStartInAnEmptyFolderWritesTheFourFiles) {
     for (const char* f : {"Validadas.cds", "premios.cds", "RodaSorte.cds", "DezRes.cds"})
         EXPECT_TRUE(files.contains(f)) << f << " missing from " << files.join(",").toStdString();
 
-    qv::Table pre("premios.cds");
+    qv::Table pre("premios.cds", qv::realFileSystem());
     ASSERT_TRUE(pre.open().ok);
     ASSERT_EQ(pre.recordCount(), 1);
     pre.first();
@@ -176,7 +176,7 @@ TEST(LocalTables, SettingsFileWithoutCFundoOrWithoutItsRowIsReplacedByTheDefault
         EXPECT_EQ(pre.asInteger("ChanceALeft"), 13);
         EXPECT_EQ(pre.asInteger("ChanceBTop"), 16);
         // The file itself now holds the default row.
-        qv::Table onDisk("premios.cds");
+        qv::Table onDisk("premios.cds", qv::realFileSystem());
         ASSERT_TRUE(onDisk.open().ok);
         ASSERT_EQ(onDisk.recordCount(), 1);
         EXPECT_EQ(onDisk.asString("CFundo"), "Nenhum");
@@ -283,7 +283,7 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     qvtest::WorkFolder folder;
     {
         // A file written elsewhere: no unique index, card numbers outside the base.
-        qv::Table t("Validadas.cds");
+        qv::Table t("Validadas.cds", qv::realFileSystem());
         qv::LocalTables::defineVali(t);
         t.createDataSet();
         for (int n : {5, 5, 0, 100000, 9, 12}) qvtest::validateCard(t, n);
@@ -311,7 +311,7 @@ TEST(LocalTables, BadRowsOfTheValidatedFileAreLeftOutAndTheGoodCardsKept) {
     const QStringList aside = asideOf(folder.path());
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(folder.file(aside.first())), original);
-    qv::Table now("Validadas.cds");
+    qv::Table now("Validadas.cds", qv::realFileSystem());
     ASSERT_TRUE(now.open().ok);
     EXPECT_EQ(now.recordCount(), 3);
     qv::destroyWindows();
@@ -364,7 +364,7 @@ void expectRefusedWhenRead(const std::function<void(const QString& path)>& put, 
     qvtest::FakeDialogs dialogs;
     qv::LocalTables t{&dialogs, qv::realFileSystem()};
     const QString path = folder.file("ganhadoras.cds");
-    qv::Table own("ganhadoras.cds");
+    qv::Table own("ganhadoras.cds", qv::realFileSystem());
     qv::LocalTables::defineGanha(own);
     own.createDataSet();
     own.insert();
@@ -501,7 +501,7 @@ void addWinners(qv::Table& g, int from, int count, int pedras) {
 // How many rows the winners file holds at each number of balls drawn (empty when it is no table).
 QMap<int, int> winnersOnDisk() {
     QMap<int, int> atBall;
-    qv::Table t("ganhadoras.cds");
+    qv::Table t("ganhadoras.cds", qv::realFileSystem());
     t.setFileSizeCap(qint64(1) << 30);
     if (!t.open().ok) return atBall;
     for (t.first(); !t.eof(); t.next()) ++atBall[t.asInteger("Pedras")];
@@ -510,7 +510,7 @@ QMap<int, int> winnersOnDisk() {
 
 // The start of a winners file as the program writes it, up to its first row.
 QByteArray winnersHead() {
-    qv::Table t("x.cds");
+    qv::Table t("x.cds", qv::realFileSystem());
     qv::LocalTables::defineGanha(t);
     t.createDataSet();
     QString problem;
@@ -712,7 +712,8 @@ TEST(LocalTables, AWinnersFileThatIsNoRegularFileStopsTheReportAndKeepsTheWinner
                                              "\nO relatório não foi mostrado. As 3 cartelas premiadas do "
                                              "sorteio continuam na memória.");
         EXPECT_EQ(t.TableGanha.recordCount(), 3);
-        EXPECT_TRUE(qv::stampOf(path).exists && !qv::stampOf(path).regular);
+        EXPECT_TRUE(qv::stampOf(path, qv::realFileSystem()).exists &&
+                    !qv::stampOf(path, qv::realFileSystem()).regular);
         EXPECT_TRUE(asideOf(folder.path(), "ganhadoras.cds").isEmpty());
 
         QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
@@ -827,7 +828,7 @@ TEST(LocalTables, ACardListedTwiceInAFileEditedDuringTheRunIsLeftOutAtActivation
     sys.main()->FormActivate();
     {
         // The operator edits the file while the program runs (batch numbers come this way).
-        qv::Table t("other.cds");
+        qv::Table t("other.cds", qv::realFileSystem());
         qv::LocalTables::defineVali(t);
         t.createDataSet();
         for (int n : {5, 5, 9}) qvtest::validateCard(t, n, 2);
@@ -869,7 +870,7 @@ TEST(LocalTables, AValidatedFileWhoseCardNumbersAreTextIsKeptAsideAndReported) {
 TEST(LocalTables, ARepairCutShortLeavesTheOriginalFileInPlace) {
     qvtest::WorkFolder folder;
     {
-        qv::Table t("Validadas.cds");
+        qv::Table t("Validadas.cds", qv::realFileSystem());
         qv::LocalTables::defineVali(t);
         t.createDataSet();
         for (int n : {3, 3, 8, 21}) qvtest::validateCard(t, n);
@@ -1092,7 +1093,7 @@ TEST(LocalTables, AWorkingFolderMadeAgainAtItsPathIsWrittenAgain) {
     ASSERT_EQ(noticesOf(sys.fakes.dialogs).size(), 1) << "a pasta não existe, once";
     ASSERT_TRUE(QDir().mkpath(sys.folder.path()));
     typeEntry("8");
-    qv::Table onFile(sys.folder.file("Validadas.cds"));
+    qv::Table onFile(sys.folder.file("Validadas.cds"), qv::realFileSystem());
     ASSERT_TRUE(onFile.open().ok);
     EXPECT_EQ(onFile.recordCount(), 4);
     EXPECT_TRUE(sys.tables().leaving());
@@ -1391,7 +1392,7 @@ TEST(LocalTables, ClearingOverAnUnreadableFileKeepsACopyOfItFirst) {
     const QStringList aside = asideOf(sys.folder.path());
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(sys.folder.file(aside.first())), "<DATAPACKET garbage");
-    qv::Table now("Validadas.cds");
+    qv::Table now("Validadas.cds", qv::realFileSystem());
     ASSERT_TRUE(now.open().ok) << "an empty table in its place";
     EXPECT_EQ(now.recordCount(), 0);
     EXPECT_EQ(noticesOf(sys.fakes.dialogs).size(), 1);

@@ -266,7 +266,7 @@ TEST(Leaving, ValidatedCardsThatCannotBeWrittenKeepTheProgramOpenUnlessTheOperat
     ASSERT_TRUE(QDir(sys.folder.path()).rmdir("Validadas.cds"));
     sys.fakes.dialogs.setNextAnswer(true);
     EXPECT_TRUE(m->FormClose());
-    qv::Table written("Validadas.cds");
+    qv::Table written("Validadas.cds", qv::realFileSystem());
     ASSERT_TRUE(written.open().ok);
     EXPECT_EQ(written.recordCount(), 1);
     EXPECT_EQ(written.asInteger("Numero"), 42);

@@ -104,7 +104,7 @@ TEST(Tables, RoundTripKeepsTypesWidthsNullsAndAwkwardTexts) {
     qvtest::WorkFolder wf;
     const QString awkward = QString::fromUtf8("<a & b> \"cotação\" 'ç' \tfim\nlinha");
     {
-        Table t("Dados.cds");
+        Table t("Dados.cds", qv::realFileSystem());
         t.addField("Numero", FieldType::Integer);
         t.addField("Nome", FieldType::Text, 40);
         t.addField("Extra", FieldType::Integer);
@@ -125,7 +125,7 @@ TEST(Tables, RoundTripKeepsTypesWidthsNullsAndAwkwardTexts) {
     EXPECT_TRUE(bytes.contains("<FIELD attrname=\"Nome\" fieldtype=\"string\" WIDTH=\"40\"/>"));
     EXPECT_TRUE(bytes.contains("<FIELD attrname=\"Numero\" fieldtype=\"i4\"/>"));
 
-    Table r("Dados.cds");
+    Table r("Dados.cds", qv::realFileSystem());
     ASSERT_TRUE(r.open().ok);
     ASSERT_EQ(r.fields().size(), 3);
     EXPECT_EQ(r.fields()[1].type, FieldType::Text);
@@ -146,7 +146,7 @@ TEST(Tables, RoundTripKeepsTypesWidthsNullsAndAwkwardTexts) {
 
 TEST(Tables, TextsAreCutToTheirWidthAndIntegersRefuseNonNumbers) {
     qvtest::WorkFolder wf;
-    Table t("x.cds");
+    Table t("x.cds", qv::realFileSystem());
     t.addField("Chance", FieldType::Text, 1);
     t.addField("Pedras", FieldType::Integer);
     t.createDataSet();
@@ -164,7 +164,7 @@ TEST(Tables, TextsAreCutToTheirWidthAndIntegersRefuseNonNumbers) {
 
 TEST(Tables, WinnersIndexOrdersPrizesInThePortugueseCollationThenCardNumber) {
     qvtest::WorkFolder wf;
-    Table t("ganhadoras.cds");
+    Table t("ganhadoras.cds", qv::realFileSystem());
     defineGanha(t);
     t.setIndexFieldNames("Pedras;Tipo;Numero");
     t.createDataSet();
@@ -181,7 +181,7 @@ TEST(Tables, WinnersIndexOrdersPrizesInThePortugueseCollationThenCardNumber) {
 
 TEST(Tables, RowsWithEqualKeysKeepInsertionOrderAndNullsAndIntegersSortAsValues) {
     qvtest::WorkFolder wf;
-    Table t("ord.cds");
+    Table t("ord.cds", qv::realFileSystem());
     t.addField("Hora", FieldType::Text, 10);
     t.addField("Dezena", FieldType::Text, 2);
     t.setIndexFieldNames("Hora");
@@ -201,7 +201,7 @@ TEST(Tables, RowsWithEqualKeysKeepInsertionOrderAndNullsAndIntegersSortAsValues)
     EXPECT_EQ(walk(t, {"Hora", "Dezena"}),
               QStringList({"|00", "14:03:20|01", "14:03:25|07", "14:03:25|50", "14:03:25|33"}));
 
-    Table n("n.cds");
+    Table n("n.cds", qv::realFileSystem());
     n.addField("V", FieldType::Integer);
     n.setIndexFieldNames("V");
     n.createDataSet();
@@ -224,7 +224,7 @@ TEST(Tables, ReadingBackSortsStablyByTheIndex) {
                "<ROW Numero=\"8\" Chance=\"A\" Tipo=\"Coluna 1\" Pedras=\"12\" Desconhecido=\"x\"/>"
                "<ROW Numero=\"5\" Chance=\"A\" Tipo=\"Cheia\" Pedras=\"30\"/>"
                "<ROW Numero=\"3\" Chance=\"A\" Tipo=\"2 colunas\" Pedras=\"12\"/>"));
-    Table t("ganhadoras.cds");
+    Table t("ganhadoras.cds", qv::realFileSystem());
     t.setIndexFieldNames("Pedras;Tipo;Numero");
     ASSERT_TRUE(t.open().ok);
     EXPECT_EQ(walk(t, {"Pedras", "Tipo", "Numero", "Chance"}),
@@ -233,7 +233,7 @@ TEST(Tables, ReadingBackSortsStablyByTheIndex) {
 
 TEST(Tables, EventsFireWhereThePlatformFiredThem) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     EventLog log(t);
@@ -293,7 +293,7 @@ TEST(Tables, EventsFireWhereThePlatformFiredThem) {
 
 TEST(Tables, DeleteAllRemovesFromTheFirstWithAScrollPerDeletion) {
     qvtest::WorkFolder wf;
-    Table t("RodaSorte.cds");
+    Table t("RodaSorte.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -310,7 +310,7 @@ TEST(Tables, DeleteAllRemovesFromTheFirstWithAScrollPerDeletion) {
 
 TEST(Tables, DeletingFromAnEmptyTableFailsWithAMessage) {
     qvtest::WorkFolder wf;
-    Table t("x.cds");
+    Table t("x.cds", qv::realFileSystem());
     defineVali(t);
     t.createDataSet();
     qv::FileResult r = t.deleteCurrent();
@@ -321,7 +321,7 @@ TEST(Tables, DeletingFromAnEmptyTableFailsWithAMessage) {
 
 TEST(Tables, UniqueIndexRefusesASecondRowWithTheSameKey) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -362,7 +362,7 @@ TEST(Tables, UniqueIndexRefusesASecondRowWithTheSameKey) {
 
 TEST(Tables, EditingAKeyMovesTheRowToItsPlace) {
     qvtest::WorkFolder wf;
-    Table t("x.cds");
+    Table t("x.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -377,7 +377,7 @@ TEST(Tables, EditingAKeyMovesTheRowToItsPlace) {
 
 TEST(Tables, LocateAndFindKeyMatchExactly) {
     qvtest::WorkFolder wf;
-    Table t("ganhadoras.cds");
+    Table t("ganhadoras.cds", qv::realFileSystem());
     defineGanha(t);
     t.setIndexFieldNames("Pedras;Tipo;Numero");
     t.createDataSet();
@@ -401,7 +401,7 @@ TEST(Tables, LocateAndFindKeyMatchExactly) {
 TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
     qvtest::WorkFolder wf;
     const QString path = wf.file("Validadas.cds");
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -441,7 +441,7 @@ TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
     EXPECT_EQ(readAll(path), written);
 
     // A read-only view of the same file never brings it back, changed or not.
-    Table view("Validadas.cds");
+    Table view("Validadas.cds", qv::realFileSystem());
     view.setReadOnly(true);
     ASSERT_TRUE(t.open().ok);
     ASSERT_TRUE(view.open().ok);
@@ -457,7 +457,7 @@ TEST(Tables, CloseWritesOnlyWhenChangedOrMissing) {
 
 TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -477,7 +477,7 @@ TEST(Tables, ReopeningSeesAFileChangedOnDisk) {
 // changed, or the first table did, it reads the file as open() does.
 TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     ASSERT_NO_FATAL_FAILURE(saveValidatedCards(t));
     auto numbers = [](Table& table) {
         QList<int> out;
@@ -485,7 +485,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
         return out;
     };
 
-    Table copy("validadas.cds");
+    Table copy("validadas.cds", qv::realFileSystem());
     copy.setIndexFieldNames("Numero");
     ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     EXPECT_EQ(numbers(copy), QList<int>({10, 20, 30}));
@@ -495,7 +495,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
     QByteArray bytes = readAll(wf.file("Validadas.cds"));
     bytes.replace("Numero=\"20\"", "Numero=\"25\"");
     writeFile(wf.file("Validadas.cds"), bytes);
-    Table other("Validadas.cds");
+    Table other("Validadas.cds", qv::realFileSystem());
     other.setIndexFieldNames("Numero");
     ASSERT_TRUE(other.openSharingRowsOf(t).ok);
     EXPECT_EQ(numbers(other), QList<int>({10, 25, 30}));
@@ -503,7 +503,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
 
     // The first table changed since it wrote the file: the file it is.
     qvtest::validateCard(t, 40);
-    Table later("Validadas.cds");
+    Table later("Validadas.cds", qv::realFileSystem());
     ASSERT_TRUE(later.openSharingRowsOf(t).ok);
     EXPECT_EQ(later.recordCount(), 3);
 }
@@ -512,7 +512,7 @@ TEST(Tables, OpeningAsACopyTakesTheRowsAsWrittenAndReadsAFileChangedSince) {
 // edit, an insertion or a deletion on one side never shows on the other.
 TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     ASSERT_NO_FATAL_FAILURE(saveValidatedCards(t));
     const QStringList fields = {"Numero", "Lote"};
     const QStringList written = {"10|0", "20|0", "30|0"};
@@ -523,7 +523,7 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
         ASSERT_TRUE(table.post().ok);
     };
 
-    Table copy("Validadas.cds");
+    Table copy("Validadas.cds", qv::realFileSystem());
     copy.setIndexFieldNames("Numero");
     ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     // The deletion first, so that the insertion reuses the freed slot without growing the rows.
@@ -534,7 +534,7 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
     EXPECT_EQ(walk(copy, fields), written);
     EXPECT_EQ(walk(t, fields), QStringList({"10|7", "30|0", "40|0"}));
 
-    Table second("Validadas.cds");
+    Table second("Validadas.cds", qv::realFileSystem());
     second.setIndexFieldNames("Numero");
     ASSERT_TRUE(second.openSharingRowsOf(copy).ok);
     setLote(second, 30, 9);
@@ -546,14 +546,14 @@ TEST(Tables, ACopyAndItsOriginalNeverSeeEachOthersLaterChanges) {
 // its row lies, leaves every row of the other as it was.
 TEST(Tables, ACopyOfManyRowsNeverSeesTheOriginalsChangesInAnyOfThem) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
     constexpr int kRows = 40000;
     for (int n = 1; n <= kRows; ++n) ASSERT_NO_FATAL_FAILURE(qvtest::validateCard(t, n));
     ASSERT_TRUE(t.save().ok);
-    Table copy("Validadas.cds");
+    Table copy("Validadas.cds", qv::realFileSystem());
     copy.setIndexFieldNames("Numero");
     ASSERT_TRUE(copy.openSharingRowsOf(t).ok);
     const QStringList written = walk(copy, {"Numero", "Lote"});
@@ -580,15 +580,15 @@ TEST(Tables, ACopyOfManyRowsNeverSeesTheOriginalsChangesInAnyOfThem) {
 
 TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     qvtest::WorkFolder wf;
-    Table w("ganhadoras.cds");
+    Table w("ganhadoras.cds", qv::realFileSystem());
     defineGanha(w);
     w.createDataSet();
     addGanha(w, 1, "A", "Cheia", 30);
     ASSERT_TRUE(w.close().ok);
 
-    EXPECT_TRUE(qv::tableFileExists("Ganhadoras.cds"));
-    EXPECT_TRUE(qv::tableFileExists("c:GANHADORAS.CDS"));
-    Table r("c:Ganhadoras.cds");
+    EXPECT_TRUE(qv::tableFileExists("Ganhadoras.cds", qv::realFileSystem()));
+    EXPECT_TRUE(qv::tableFileExists("c:GANHADORAS.CDS", qv::realFileSystem()));
+    Table r("c:Ganhadoras.cds", qv::realFileSystem());
     ASSERT_TRUE(r.open().ok);
     EXPECT_EQ(r.recordCount(), 1);
     addGanha(r, 2, "A", "Cheia", 30);
@@ -596,9 +596,9 @@ TEST(Tables, NamesIgnoreCaseAndTheDriveLetter) {
     EXPECT_EQ(QDir(wf.path()).entryList(QDir::Files), QStringList({"ganhadoras.cds"}))
         << "writing under another case rewrites the same file";
 
-    qv::deleteTableFile("Ganhadoras.cds");
+    qv::deleteTableFile("Ganhadoras.cds", qv::realFileSystem());
     EXPECT_FALSE(QFileInfo::exists(wf.file("ganhadoras.cds")));
-    qv::deleteTableFile("Ganhadoras.cds");  // absent: ignored
+    qv::deleteTableFile("Ganhadoras.cds", qv::realFileSystem());  // absent: ignored
 }
 
 // Finding a file's path only looks: a working folder removed and made again is joined by the
@@ -614,18 +614,18 @@ TEST(Tables, ResolvingAPathNeverMovesTheProgramToAFolderMadeAgain) {
     ASSERT_TRUE(stillInTheRemovedFolder());
     qv::workingFilePath("sp07.wav");
     EXPECT_TRUE(stillInTheRemovedFolder());
-    qv::tableFileExists("premios.cds");
-    Table t("Validadas.cds");
+    qv::tableFileExists("premios.cds", qv::realFileSystem());
+    Table t("Validadas.cds", qv::realFileSystem());
     t.resolvedPath();
     EXPECT_TRUE(stillInTheRemovedFolder());
-    EXPECT_TRUE(qv::rejoinWorkingFolder()) << "the step of its own joins it";
+    EXPECT_TRUE(qv::rejoinWorkingFolder(qv::realFileSystem())) << "the step of its own joins it";
     EXPECT_FALSE(stillInTheRemovedFolder());
-    EXPECT_FALSE(qv::rejoinWorkingFolder()) << "once joined, nothing more to do";
+    EXPECT_FALSE(qv::rejoinWorkingFolder(qv::realFileSystem())) << "once joined, nothing more to do";
 }
 
 TEST(Tables, FilterHidesRowsButEveryRowIsKept) {
     qvtest::WorkFolder wf;
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -650,7 +650,7 @@ TEST(Tables, AFailedWriteKeepsTheOldFileAndTheRows) {
     qvtest::WorkFolder wf;
     // A folder where the file should be: the write cannot replace it.
     ASSERT_TRUE(QDir(wf.path()).mkdir("Bloqueado.cds"));
-    Table t("Bloqueado.cds");
+    Table t("Bloqueado.cds", qv::realFileSystem());
     defineVali(t);
     t.setIndexFieldNames("Numero");
     t.createDataSet();
@@ -672,7 +672,7 @@ TEST(Tables, AWriteThatFailsAtItsEndKeepsTheOldFileWholeAndTheRowsUnsaved) {
         SCOPED_TRACE(rows);
         qvtest::WorkFolder wf;
         const QString path = wf.file("Validadas.cds");
-        Table t("Validadas.cds");
+        Table t("Validadas.cds", qv::realFileSystem());
         defineVali(t);
         t.setIndexFieldNames("Numero");
         t.createDataSet();
@@ -702,7 +702,7 @@ TEST(Tables, AWriteThatFailsAtItsEndKeepsTheOldFileWholeAndTheRowsUnsaved) {
         ASSERT_TRUE(t.open().ok);
         EXPECT_EQ(t.recordCount(), rows + 1);
         ASSERT_TRUE(t.close().ok);
-        Table back("Validadas.cds");
+        Table back("Validadas.cds", qv::realFileSystem());
         ASSERT_TRUE(back.open().ok);
         EXPECT_EQ(back.recordCount(), rows + 1);
     }
@@ -736,7 +736,7 @@ TEST(Tables, BrokenFilesAreRefusedWithTheirNameAndNeverOverwritten) {
         SCOPED_TRACE(c.what);
         qvtest::WorkFolder wf;
         writeFile(wf.file("validadas.cds"), c.bytes);
-        Table t("Validadas.cds");
+        Table t("Validadas.cds", qv::realFileSystem());
         t.setRequiredFields("Numero;Lote");
         t.setIndexFieldNames("Numero");
         qv::FileResult r = t.open();
@@ -779,7 +779,7 @@ TEST(Tables, FilesNoTableHoldsAreRefusedBeforeTheyCostMuchTime) {
         SCOPED_TRACE(c.what);
         qvtest::WorkFolder wf;
         writeFile(wf.file("Validadas.cds"), c.bytes);
-        Table t("Validadas.cds");
+        Table t("Validadas.cds", qv::realFileSystem());
         qv::FileResult r = t.open();
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mentions))) << r.error.toStdString();
@@ -788,7 +788,7 @@ TEST(Tables, FilesNoTableHoldsAreRefusedBeforeTheyCostMuchTime) {
 
 TEST(Tables, OpeningAMissingFileFails) {
     qvtest::WorkFolder wf;
-    Table t("Nada.cds");
+    Table t("Nada.cds", qv::realFileSystem());
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("Nada.cds"));
@@ -845,12 +845,12 @@ TEST(Tables, OnlyARegularFileIsReadOrWrittenOver) {
         }
         const QString kind = kindOf(path);
 
-        Table r("Validadas.cds");
+        Table r("Validadas.cds", qv::realFileSystem());
         qv::FileResult read = r.open();
         EXPECT_FALSE(read.ok);
         EXPECT_TRUE(read.error.contains("Validadas.cds")) << read.error.toStdString();
 
-        Table t("Validadas.cds");
+        Table t("Validadas.cds", qv::realFileSystem());
         defineVali(t);
         t.createDataSet();
         qvtest::validateCard(t, 5);
@@ -873,7 +873,7 @@ TEST(Tables, AFileFarBiggerThanAnyTableIsRefusedWithoutReadingItAll) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(qv::kMaxTableFileBytes + 1));  // sparse: costs no disk
     }
-    Table t("Validadas.cds");
+    Table t("Validadas.cds", qv::realFileSystem());
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("64 MB")) << r.error.toStdString();
@@ -882,7 +882,7 @@ TEST(Tables, AFileFarBiggerThanAnyTableIsRefusedWithoutReadingItAll) {
 // A file of /proc says it is empty and reads for ever.
 TEST(Tables, AFileThatReadsForEverIsRefusedAtTheSizeCap) {
     qvtest::WorkFolder wf;
-    Table t("/proc/self/pagemap");
+    Table t("/proc/self/pagemap", qv::realFileSystem());
     qv::FileResult r = t.open();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("64 MB")) << r.error.toStdString();
@@ -907,7 +907,7 @@ bool walkFinds(Table& t, int numero, char chance, qv::Prize prize) {
 // An empty winners table in a fresh working folder, in the draw's order, with its winners' view.
 struct EmptyWinners {
     qvtest::WorkFolder folder;
-    Table t{"ganhadoras.cds"};
+    Table t{"ganhadoras.cds", qv::realFileSystem()};
     qv::WinnersTable winners{t};
     EmptyWinners() {
         defineGanha(t);

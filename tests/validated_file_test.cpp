@@ -56,7 +56,7 @@ Cards cardsOf(qv::Table& t) {
 
 // What the file holds now; empty when it is no table.
 Cards cardsOnDisk() {
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     if (!t.open().ok) return {};
     return cardsOf(t);
 }
@@ -83,7 +83,7 @@ struct Fixture {
     int boxes() const { return dialogs.count(qvtest::DialogCall::Information); }
 
     qvtest::WorkFolder folder;
-    qv::Table vali{"Validadas.cds"};
+    qv::Table vali{"Validadas.cds", qv::realFileSystem()};
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
     qvtest::FakeFileSystem fs;
@@ -346,7 +346,7 @@ TEST(ValidatedFile, AnUnreadableFileNeverReplacesTheLastFileSeenAsTheBase) {
 TEST(ValidatedFile, AfterAnUnreadableFileAtStartTheNextTableFoundThereAddsToTheCardsInMemory) {
     qvtest::WorkFolder folder;
     otherProgramWrites("<DATAPACKET quebrado");
-    qv::Table vali("Validadas.cds");
+    qv::Table vali("Validadas.cds", qv::realFileSystem());
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;
     qv::ValidatedFile file(vali, &dialogs, notices, qv::realFileSystem());
@@ -508,7 +508,7 @@ TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
         } else {
             otherProgramWrites("<DATAPACKET quebrado");
         }
-        const qv::FileStamp before = qv::stampOf("Validadas.cds");
+        const qv::FileStamp before = qv::stampOf("Validadas.cds", qv::realFileSystem());
         f.fs.noExchange = c.noExchange;
         f.fs.noLinks = c.noLinks;
         const qv::ValidatedFile::Outcome out = f.file.synchronise();
@@ -523,7 +523,7 @@ TEST(ValidatedFile, AFileWhoseCopyCannotBeMadeIsNeverWrittenOver) {
             otherProgramWrites("<outro>");
             EXPECT_EQ(QFileInfo(kept).size(), c.bigSize ? c.bigSize : qint64(20));
         } else {
-            EXPECT_TRUE(qv::stampOf("Validadas.cds") == before) << "left untouched";
+            EXPECT_TRUE(qv::stampOf("Validadas.cds", qv::realFileSystem()) == before) << "left untouched";
             EXPECT_TRUE(out.text.contains(QString::fromUtf8("cópia"))) << out.text.toStdString();
         }
     }
@@ -777,7 +777,7 @@ QString snapshotFolder(const QString& into) {
 
 // Whether card `n` stands, with batch number `lote`, in the validated-cards file at `path`.
 bool holdsCard(const QString& path, int n, int lote) {
-    qv::Table t(path);
+    qv::Table t(path, qv::realFileSystem());
     if (!t.open().ok) return false;
     return t.locate("Numero", n) && t.asInteger("Lote") == lote;
 }
@@ -857,7 +857,7 @@ TEST(ValidatedFile, ALeftoverNewFileGoesOnlyWhenTheFileHoldsItAlready) {
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         }
         leftover(c.bytes);
-        EXPECT_EQ(qv::leftoverFate("Validadas.cds.novo-Ab12Cd"), c.fate);
+        EXPECT_EQ(qv::leftoverFate("Validadas.cds.novo-Ab12Cd", qv::realFileSystem()), c.fate);
         QStringList kept;
         EXPECT_EQ(qv::removeLeftoverNewFiles(QDir::currentPath(), qv::realFileSystem(), &kept),
                   c.fate == qv::LeftoverFate::Leave ? 0 : 1);
@@ -946,7 +946,7 @@ TEST(ValidatedFile, TheBoundOfCopiesIsToldOnceUntilCopiesAreRemoved) {
 TEST(ValidatedFile, WaitingForAFileToSettleLeavesTheWindowsAnswering) {
     qvtest::WorkFolder folder;
     otherProgramWrites(packet({{1, 0, 0, 0}}));
-    qv::Table vali("Validadas.cds");
+    qv::Table vali("Validadas.cds", qv::realFileSystem());
     vali.setIndexFieldNames("Numero");
     qvtest::FakeDialogs dialogs;
     qv::Notices notices;

@@ -36,7 +36,7 @@ Cards cardsOf(qv::Table& t) {
 
 // What a later run (or another tool) would read from "Validadas.cds" right now.
 Cards cardsOnDisk() {
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     t.setIndexFieldNames("Numero");
     if (!t.open()) return {};
     Cards cards;
@@ -52,7 +52,7 @@ Cards range(int from, int to, Cards plus = {}) {
 
 // Writes "Validadas.cds" before start-up, as another tool would leave it.
 void writeValidated(const std::vector<std::array<int, 4>>& rows) {
-    qv::Table t("Validadas.cds");
+    qv::Table t("Validadas.cds", qv::realFileSystem());
     qv::LocalTables::defineVali(t);
     t.createDataSet();
     for (const auto& r : rows) {

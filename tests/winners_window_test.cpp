@@ -522,7 +522,7 @@ TEST_F(Winners, ReportWritesTheWinnersFileFirstAndASecondRequestOpensNoSecondPre
     Presenter presenter;
     int nestedCalls = -1;
     presenter.during = [&] {
-        EXPECT_TRUE(qv::tableFileExists("ganhadoras.cds"));
+        EXPECT_TRUE(qv::tableFileExists("ganhadoras.cds", qv::realFileSystem()));
         FormVenc->ButtonRelClick();  // the preview is still open
         nestedCalls = presenter.calls;
     };
@@ -652,7 +652,8 @@ TEST(WinnersReport, ClosingAnOldPreviewNeverBringsBackTheEarlierDrawsWinners) {
     qvtest::click(FormVenc, "ButtonRel");
     ASSERT_TRUE(previewSeen);
 
-    EXPECT_FALSE(qv::tableFileExists("ganhadoras.cds")) << "the old winners were written into the new draw";
+    EXPECT_FALSE(qv::tableFileExists("ganhadoras.cds", qv::realFileSystem()))
+        << "the old winners were written into the new draw";
     EXPECT_EQ(d.ganha().recordCount(), 0);
 
     // The next report lists nothing of the earlier draw, and the new draw's winners are recorded.

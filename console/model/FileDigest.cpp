@@ -23,16 +23,17 @@ Digest digestOf(const QByteArray& bytes) {
     return digestFrom(XXH3_128bits(bytes.constData(), size_t(bytes.size())));
 }
 
-std::optional<Digest> digestOfFile(const QString& path, qint64 size) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem& fs) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return std::nullopt;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
     XXH3_state_t* state = XXH3_createState();
     if (!state) return std::nullopt;
     struct Freer {
@@ -43,7 +44,7 @@ std::optional<Digest> digestOfFile(const QString& path, qint64 size) {
     std::vector<char> block(size_t(1) << 20);
     qint64 at = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
+        const ssize_t n = fs.read(native, fd, block.data(), block.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -63,28 +64,28 @@ void WrittenFile::wrote(const FileStamp& stamp, const QByteArray& bytes) {
     digest_ = digestOf(bytes);
 }
 
-bool WrittenFile::holds(const QString& path) {
-    const FileStamp now = stampOf(path);
+bool WrittenFile::holds(const QString& path, FileSystem& fs) {
+    const FileStamp now = stampOf(path, fs);
     if (!any_ || !now.regular) return false;
-    return now == stamp_ || sameBytes(path, now);
+    return now == stamp_ || sameBytes(path, now, fs);
 }
 
-bool WrittenFile::heldAsMoved(const QString& path) {
-    const FileStamp now = stampOf(path);
+bool WrittenFile::heldAsMoved(const QString& path, FileSystem& fs) {
+    const FileStamp now = stampOf(path, fs);
     if (!any_ || !now.regular) return false;
     // A rename changes only the status time; any write changes the time of writing as well.
     const bool sameFile = now.dev == stamp_.dev && now.ino == stamp_.ino && now.size == stamp_.size &&
                           now.mtimeNs == stamp_.mtimeNs;
-    return sameFile || sameBytes(path, now);
+    return sameFile || sameBytes(path, now, fs);
 }
 
-bool WrittenFile::sameBytes(const QString& path, const FileStamp& now) {
+bool WrittenFile::sameBytes(const QString& path, const FileStamp& now, FileSystem& fs) {
     if (now.size != stamp_.size) return false;
-    const std::optional<Digest> d = digestOfFile(path, now.size);
+    const std::optional<Digest> d = digestOfFile(path, now.size, fs);
     if (!d || !(*d == digest_)) return false;
     // Still the same bytes: the next look takes the file by its stamp alone, unless it changed
     // while it was read.
-    if (stampOf(path) == now) stamp_ = now;
+    if (stampOf(path, fs) == now) stamp_ = now;
     return true;
 }
 

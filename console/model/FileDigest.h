@@ -20,7 +20,7 @@ struct Digest {
 Digest digestOf(const QByteArray& bytes);
 // The digest of the regular file at `path`, read whole in blocks (no link followed, no wait on a
 // FIFO put there); nothing when it cannot be read or does not hold exactly `size` bytes.
-std::optional<Digest> digestOfFile(const QString& path, qint64 size);
+std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem& fs);
 
 class WrittenFile {
 public:
@@ -30,12 +30,12 @@ public:
     void forget() { *this = WrittenFile(); }
     // True when the file at `path` is what was last written there: the same file untouched since,
     // or the same bytes.
-    bool holds(const QString& path);
+    bool holds(const QString& path, FileSystem& fs);
     // The same of a file that a rename of the program's own moved since (its status time changed).
-    bool heldAsMoved(const QString& path);
+    bool heldAsMoved(const QString& path, FileSystem& fs);
 
 private:
-    bool sameBytes(const QString& path, const FileStamp& now);
+    bool sameBytes(const QString& path, const FileStamp& now, FileSystem& fs);
 
     bool any_ = false;
     FileStamp stamp_;

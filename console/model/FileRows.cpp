@@ -45,19 +45,21 @@ constexpr qint64 kHeadBytes = 64 * 1024;
 
 }  // namespace
 
-FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longestStretch, RowRule* rule) {
+FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longestStretch, FileSystem& fs,
+                              RowRule* rule) {
     FileLook look;
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     // As the reader does: no link followed, no wait on a FIFO, nothing but a regular file.
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return look;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fs.lstat(native, &st) != 0 || !S_ISREG(st.st_mode)) return look;
+    const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return look;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode)) return look;
 
     constexpr size_t kBlock = size_t(1) << 20;
     constexpr size_t kCarry = 4;  // a row start cut by the end of a block is looked at with the next
@@ -67,7 +69,7 @@ FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longe
     qint64 lastMarkup = 0;  // where the last '<' was (the file's start counts as one)
     bool bytesChecked = true;
     for (bool first = true;; first = false) {
-        const ssize_t n = ::read(fd, buffer.data() + kept, kBlock);
+        const ssize_t n = fs.read(native, fd, buffer.data() + kept, kBlock);
         if (n < 0) {
             if (errno == EINTR) continue;
             return look;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "FileSystem.h"
+
 namespace qv {
 
 class RowRule;
@@ -20,7 +22,7 @@ struct FileLook {
 // bytes read as a table and found to be none (their rows asked of `rule`); a byte no text holds (a
 // control character other than tab, line feed and carriage return); `longestStretch` bytes with no
 // markup in them, which no element or text of the table can take.
-FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longestStretch,
+FileLook lookThroughTableFile(const QString& path, qint64 rowLimit, qint64 longestStretch, FileSystem& fs,
                               RowRule* rule = nullptr);
 
 }  // namespace qv

@@ -2,9 +2,14 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 
 namespace qv {
@@ -24,6 +29,40 @@ void sleepMs(qint64 ms) {
 }
 
 }  // namespace
+
+int FileSystem::open(const QByteArray& path, int flags, mode_t mode) {
+    return ::open(path.constData(), flags, mode);
+}
+
+ssize_t FileSystem::read(const QByteArray&, int fd, char* data, size_t size) {
+    return ::read(fd, data, size);
+}
+
+int FileSystem::lstat(const QByteArray& path, struct stat* st) { return ::lstat(path.constData(), st); }
+
+int FileSystem::stat(const QByteArray& path, struct stat* st) { return ::stat(path.constData(), st); }
+
+int FileSystem::fstat(const QByteArray&, int fd, struct stat* st) { return ::fstat(fd, st); }
+
+int FileSystem::access(const QByteArray& path, int mode) { return ::access(path.constData(), mode); }
+
+int FileSystem::statvfs(const QByteArray& path, struct statvfs* vfs) {
+    return ::statvfs(path.constData(), vfs);
+}
+
+int FileSystem::close(int fd) { return ::close(fd); }
+
+int FileSystem::setMode(const QByteArray&, int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int FileSystem::flock(const QByteArray&, int fd, int operation) { return ::flock(fd, operation); }
+
+QStringList FileSystem::list(const QByteArray& folder, const QStringList& patterns, QDir::Filters filters) {
+    return QDir(QFile::decodeName(folder)).entryList(patterns, filters);
+}
+
+int FileSystem::unlink(const QByteArray& path) { return ::unlink(path.constData()); }
+
+int FileSystem::makeNamedFile(QByteArray& nameTemplate) { return ::mkostemp(nameTemplate.data(), O_CLOEXEC); }
 
 ssize_t FileSystem::write(const QByteArray&, int fd, const char* data, size_t size) {
     return ::write(fd, data, size);

@@ -45,11 +45,7 @@ QString notWrittenByTheProgramText(const QString& path) {
 }  // namespace
 
 LocalTables::LocalTables(DialogService* dialogs, FileSystem& files)
-    : dialogs_(dialogs), files_(files), validated_(TableVali, dialogs, notices_, files) {
-    // Every table's file is written through the machine the tables are given.
-    for (Table* t : {&TableVali, &TableOrd, &TableGanha, &TableGanhaRel, &TableRod, &TablePre, &TableSor,
-                     &TableDezRes, &TableCart})
-        t->setFileSystem(files);
+    : files_(files), dialogs_(dialogs), validated_(TableVali, dialogs, notices_, files) {
     TableVali.setIndexFieldNames("Numero");
     // The balls drawn stay in the order they were marked (a draw may run past midnight,
     // when ordering by the time of day would put the later balls first).
@@ -165,7 +161,7 @@ void LocalTables::takeInLeftovers() {
     }
     for (const QString& left : leftoversLeft_) {
         if (!isVali(left, ".novo-")) continue;
-        const FileStamp stamp = stampOf(left);
+        const FileStamp stamp = stampOf(left, files_);
         const int n = validated_.addCardsOf(left);
         if (n < 0) continue;
         added += n;
@@ -195,11 +191,13 @@ void LocalTables::takeInLeftovers() {
     for (const QString& left : leftoversLeft_) {
         const QString owner = leftoverOwner(left);
         // Past the bound of copies, the cause; else a move the folder refused.
-        const QString why =
-            keptAsideCount(owner) >= kMaxKeptAside ? QString(" (%1)").arg(keptAsideBoundCause(owner)) : QString();
+        const QString why = keptAsideCount(owner, files_) >= kMaxKeptAside
+                                ? QString(" (%1)").arg(keptAsideBoundCause(owner))
+                                : QString();
         const auto m = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == left; });
         // Everything it holds is on file now: kept, it would only be added again at every start.
-        if (m != merged.end() && saved && stampOf(left) == m->second && QFile::remove(left)) {
+        if (m != merged.end() && saved && stampOf(left, files_) == m->second &&
+            files_.unlink(QFile::encodeName(left)) == 0) {
             lines << QString("A versão \"%1\" não pôde ser guardada à parte%2; tudo o que ela tinha está agora "
                              "no arquivo \"%3\", e ela foi apagada.")
                          .arg(shownPath(left), why, shownPath(TableVali.resolvedPath()));
@@ -218,7 +216,7 @@ void LocalTables::takeInLeftovers() {
 }
 
 void LocalTables::prepareDezRes() {
-    deleteTableFile(TableDezRes.fileName());
+    deleteTableFile(TableDezRes.fileName(), files_);
     TableDezRes.clearFields();
     TableDezRes.addField("Ordem", FieldType::Integer);
     TableDezRes.addField("Numero", FieldType::Integer);
@@ -226,7 +224,7 @@ void LocalTables::prepareDezRes() {
     // Nothing reads this file: its failure matters only as the first sign of a folder that cannot
     // be written, said once here instead of once per file.
     if (!TableDezRes.close()) {
-        const QString cause = folderWriteProblem(QDir::currentPath());
+        const QString cause = folderWriteProblem(QDir::currentPath(), files_);
         if (!cause.isEmpty()) {
             // Told for the files it is about: the same cause is not told again for them.
             notices_.tell(ValidatedFile::writeSubject(), cause);
@@ -244,23 +242,23 @@ void LocalTables::prepareDezRes() {
 
 void LocalTables::preparePre() {
     // A settings file that cannot be read, or lacks CFundo, is replaced by the defaults.
-    if (tableFileExists(TablePre.fileName())) {
+    if (tableFileExists(TablePre.fileName(), files_)) {
         if (!TablePre.open()) {
-            deleteTableFile(TablePre.fileName());
+            deleteTableFile(TablePre.fileName(), files_);
         } else {
             TablePre.close();
         }
     }
-    if (tableFileExists(TablePre.fileName())) {
+    if (tableFileExists(TablePre.fileName(), files_)) {
         bool ok = false;
         if (TablePre.open()) {
             TablePre.first();
             ok = TablePre.fieldIndex("CFundo") >= 0 && TablePre.recordCount() > 0;
             TablePre.close();
         }
-        if (!ok) deleteTableFile(TablePre.fileName());
+        if (!ok) deleteTableFile(TablePre.fileName(), files_);
     }
-    if (!tableFileExists(TablePre.fileName())) {
+    if (!tableFileExists(TablePre.fileName(), files_)) {
         createDefaultSettings(TablePre);
         reportWrite(TablePre, TablePre.close());
     }
@@ -272,7 +270,7 @@ void LocalTables::preparePre() {
 }
 
 void LocalTables::prepareSor() {
-    deleteTableFile("sorteadas.cds");
+    deleteTableFile("sorteadas.cds", files_);
     defineSor(TableSor);
     TableSor.createDataSet();
 }
@@ -284,7 +282,7 @@ void LocalTables::prepareVali() {
 }
 
 void LocalTables::prepareRod() {
-    deleteTableFile(TableRod.fileName());
+    deleteTableFile(TableRod.fileName(), files_);
     defineRod(TableRod);
     TableRod.createDataSet();
     TableRod.close();  // no later run reads it: a failure costs nothing
@@ -318,7 +316,8 @@ void LocalTables::drawOpening() {
     TableGanha.closeWithoutWriting();
     // Another program's file that could not be kept aside stays as it is.
     const QString path = TableGanha.resolvedPath();
-    if (written || !stampOf(path).regular || winnersWritten_.holds(path)) deleteTableFile("Ganhadoras.cds");
+    if (written || !stampOf(path, files_).regular || winnersWritten_.holds(path, files_))
+        deleteTableFile("Ganhadoras.cds", files_);
     winnersWritten_.forget();
     defineGanha(TableGanha);
     TableGanha.createDataSet();
@@ -331,21 +330,21 @@ void LocalTables::drawRestart() {
 
 void LocalTables::winnerCheckRecreateSor() {
     TableSor.close();
-    deleteTableFile("c:sorteadas.cds");
+    deleteTableFile("c:sorteadas.cds", files_);
     defineSor(TableSor);
     TableSor.createDataSet();
 }
 
 void LocalTables::drawEnd() {
     TableSor.close();
-    deleteTableFile("sorteadas.cds");
+    deleteTableFile("sorteadas.cds", files_);
 }
 
 qint64 LocalTables::winnersFileCap() { return largestDataPacket(ganhaFields(), kMostWinnerRows); }
 
 FileResult LocalTables::winnersFileFits() const {
     const QString path = TableGanhaRel.resolvedPath();
-    const FileStamp stamp = stampOf(path);
+    const FileStamp stamp = stampOf(path, files_);
     if (!stamp.regular) return {};  // what is missing or not a file is told by the table that reads it
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     auto refuse = [&](const QString& cause) { return FileResult{false, cannotReadText(path, cause), cause}; };
@@ -355,7 +354,7 @@ FileResult LocalTables::winnersFileFits() const {
     // A row of the widest values takes a few hundred bytes: far more without markup is no winners file.
     constexpr qint64 kLongestStretch = 64 * 1024;
     const std::shared_ptr<RowRule> rule = WinnersTable::rowRule();
-    const FileLook look = lookThroughTableFile(path, kMostWinnerRows, kLongestStretch, rule.get());
+    const FileLook look = lookThroughTableFile(path, kMostWinnerRows, kLongestStretch, files_, rule.get());
     if (!look.problem.isEmpty()) return refuse(look.problem);
     if (look.rows > kMostWinnerRows)
         return refuse(
@@ -368,9 +367,9 @@ FileResult LocalTables::winnersFileFits() const {
 bool LocalTables::writeWinners(WinnersAt at) {
     if (!TableGanha.isOpen()) return true;
     const QString path = TableGanha.resolvedPath();
-    const FileStamp before = stampOf(path);
+    const FileStamp before = stampOf(path, files_);
     // Whatever another program put there, a valid table of winners included, is no draw's own.
-    const bool other = before.exists && !winnersWritten_.holds(path);
+    const bool other = before.exists && !winnersWritten_.holds(path, files_);
     if (before.exists && !other && !TableGanha.isModified()) return true;
     const bool keepAside = other && before.regular;  // a folder, a FIFO or a link is refused by the write
     // Never read: what it holds makes no difference, and a look through it would cost as much as the
@@ -388,7 +387,7 @@ bool LocalTables::writeWinners(WinnersAt at) {
         // The program's own file that another program replaced while this one was written goes
         // aside as well (its rename changed only the status time of the program's own).
         check.isExpected = [&](const QString& file) {
-            return file == path || keepAside || winnersWritten_.heldAsMoved(file);
+            return file == path || keepAside || winnersWritten_.heldAsMoved(file, files_);
         };
         check.isAcceptedTable = [](const QByteArray&) { return false; };
         written = replaceWholeFile(path, bytes, check, files_);
@@ -516,7 +515,7 @@ void LocalTables::closeAll() {
 }
 
 bool LocalTables::rejoinWorkingFolder() {
-    if (!qv::rejoinWorkingFolder()) return false;
+    if (!qv::rejoinWorkingFolder(files_)) return false;
     // The file there, if any, is no successor of the last one the program saw.
     if (TableVali.isOpen()) {
         validated_.folderMadeAgain();

@@ -15,20 +15,22 @@
 namespace qv {
 
 class LocalTables {
+    FileSystem& files_;  // every table's file is read and written through it: made before them
+
 public:
     LocalTables(DialogService* dialogs, FileSystem& files);
     ~LocalTables();
 
-    Table TableVali{"Validadas.cds"};       // validated cards, kept across runs
-    Table TableOrd{"c:ordem.cds"};          // balls drawn in the open draw
-    Table TableGanha{"ganhadoras.cds"};     // winners of the open draw (winners window)
-    Table TableGanhaRel{"ganhadoras.cds"};  // the draw report's own view of the winners file
-    WinnersTable winners{TableGanha};       // what the winner check records in TableGanha
-    Table TableRod{"RodaSorte.cds"};        // lucky-spin results of this run
-    Table TablePre{"premios.cds"};          // card-emission settings, kept across runs
-    Table TableSor{"sorteadas.cds"};        // vestigial: written empty, never read
-    Table TableDezRes{"c:DezRes.cds"};      // vestigial: written empty, never read
-    Table TableCart{"cartelas.cds"};        // card-print table: never opened
+    Table TableVali{"Validadas.cds", files_};       // validated cards, kept across runs
+    Table TableOrd{"c:ordem.cds", files_};          // balls drawn in the open draw
+    Table TableGanha{"ganhadoras.cds", files_};     // winners of the open draw (winners window)
+    Table TableGanhaRel{"ganhadoras.cds", files_};  // the draw report's own view of the winners file
+    WinnersTable winners{TableGanha};               // what the winner check records in TableGanha
+    Table TableRod{"RodaSorte.cds", files_};        // lucky-spin results of this run
+    Table TablePre{"premios.cds", files_};          // card-emission settings, kept across runs
+    Table TableSor{"sorteadas.cds", files_};        // vestigial: written empty, never read
+    Table TableDezRes{"c:DezRes.cds", files_};      // vestigial: written empty, never read
+    Table TableCart{"cartelas.cds", files_};        // card-print table: never opened
 
     // Start-up, before any table is written: what writes that did not end left beside the table
     // files is removed when the file holds it already, else kept aside (what a program that locks
@@ -132,7 +134,6 @@ private:
     void reportWrite(const Table& t, const FileResult& r);
 
     DialogService* dialogs_;
-    FileSystem& files_;
     Notices notices_;
     ValidatedFile validated_;
     WrittenFile winnersWritten_;  // what the program last wrote as the winners file

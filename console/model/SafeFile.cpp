@@ -25,7 +25,8 @@ namespace qv {
 
 namespace {
 
-// The working folder's path as the system recorded it, even once the folder was removed.
+// The working folder's path as the system recorded it, even once the folder was removed. Asked of the
+// system itself: it names the folder in every message, where no file system is at hand.
 QString recordedWorkingFolder(bool* removed = nullptr) {
     char link[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/cwd", link, sizeof link);
@@ -56,24 +57,25 @@ int renameNoReplace(FileSystem& fs, const QByteArray& from, const QByteArray& to
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     // Without it: a link fails when the name is taken, then the new name goes.
     if (fs.link(from, to) == 0) {
-        ::unlink(from.constData());
+        fs.unlink(from);
         return 0;
     }
     if (errno == EEXIST) return -1;
     struct stat st;
-    if (::lstat(to.constData(), &st) == 0) {
+    if (fs.lstat(to, &st) == 0) {
         errno = EEXIST;
         return -1;
     }
     return fs.rename(from, to);
 }
 
-void syncFolderOf(const QString& path) {
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolderOf(FileSystem& fs, const QString& path) {
+    const int dir =
+        fs.open(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dir < 0) return;
+    // The folder's entry, not the content: FileSystem::sync stands for the new content's sync alone.
     ::fsync(dir);
-    ::close(dir);
+    fs.close(dir);
 }
 
 // The whole path, so the operator can find the file whatever folder the message is read in.
@@ -130,9 +132,9 @@ QString notRegularCause(mode_t mode) {
     return QStringLiteral("não é um arquivo comum (é um dispositivo ou um canal de comunicação)");
 }
 
-QString notRegularCause(const QString& path) {
+QString notRegularCause(const QString& path, FileSystem& fs) {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (fs.lstat(QFile::encodeName(path), &st) != 0) return {};
     return notRegularCause(st.st_mode);
 }
 
@@ -141,19 +143,20 @@ FileResult writeFailure(const QString& path, const QString& cause) {
 }
 
 // When the failing call left no usable errno, asks the folder why it cannot take the file.
-int probeWriteError(const QString& path) {
+int probeWriteError(const QString& path, FileSystem& fs) {
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::access(dir.constData(), W_OK) != 0) return errno;
+    if (fs.access(dir, W_OK) != 0) return errno;
     struct statvfs vfs;
-    if (::statvfs(dir.constData(), &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
+    if (fs.statvfs(dir, &vfs) == 0 && vfs.f_bavail == 0) return ENOSPC;
     return 0;
 }
 
-QString asideName(const QString& path) {
+QString asideName(const QString& path, FileSystem& fs) {
     const QString stem = path + QStringLiteral(".ilegivel-") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = stem;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+    struct stat st;
+    for (int n = 2; fs.lstat(QFile::encodeName(target), &st) == 0; ++n)
         target = stem + u'-' + QString::number(n);
     return target;
 }
@@ -164,7 +167,8 @@ QString shownPath(const QString& path) { return shownName(path); }
 
 HandedBackFile& HandedBackFile::operator=(HandedBackFile&& o) noexcept {
     if (this != &o) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) fs_->close(fd_);
+        fs_ = o.fs_;
         fd_ = o.fd_;
         name_ = std::move(o.name_);
         o.fd_ = -1;
@@ -174,7 +178,7 @@ HandedBackFile& HandedBackFile::operator=(HandedBackFile&& o) noexcept {
 }
 
 HandedBackFile::~HandedBackFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fs_->close(fd_);
 }
 
 QString HandedBackFile::name() const { return QFile::decodeName(name_); }
@@ -183,24 +187,24 @@ void HandedBackFile::release() {
     if (!name_.isEmpty()) {
         // Only the file it was handed back as: a name taken meanwhile by another file stays.
         struct stat mine, there;
-        if (fd_ < 0 || (::fstat(fd_, &mine) == 0 && ::lstat(name_.constData(), &there) == 0 &&
+        if (fd_ < 0 || (fs_->fstat(name_, fd_, &mine) == 0 && fs_->lstat(name_, &there) == 0 &&
                         mine.st_dev == there.st_dev && mine.st_ino == there.st_ino))
-            ::unlink(name_.constData());
+            fs_->unlink(name_);
         name_.clear();
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fs_->close(fd_);
     fd_ = -1;
 }
 
-bool rejoinWorkingFolder() {
+bool rejoinWorkingFolder(FileSystem& fs) {
     struct stat here;
-    if (::stat(".", &here) != 0 || here.st_nlink > 0) return false;
+    if (fs.stat(".", &here) != 0 || here.st_nlink > 0) return false;
     bool removed = false;
     const QString folder = recordedWorkingFolder(&removed);
     struct stat there;
     const QByteArray native = QFile::encodeName(folder);
-    return removed && !folder.isEmpty() && ::stat(native.constData(), &there) == 0 &&
-           S_ISDIR(there.st_mode) && ::chdir(native.constData()) == 0;
+    return removed && !folder.isEmpty() && fs.stat(native, &there) == 0 && S_ISDIR(there.st_mode) &&
+           ::chdir(native.constData()) == 0;
 }
 
 QString cannotReadText(const QString& path, const QString& cause) {
@@ -211,7 +215,7 @@ QString cannotWriteText(const QString& path, const QString& cause) {
     return QStringLiteral("O arquivo \"%1\" não pode ser gravado: %2.").arg(shownName(path), cause);
 }
 
-FileContent readWholeFile(const QString& path, qint64 cap) {
+FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap) {
     FileContent c;
     auto refuse = [&](FileContent::Status status, const QString& cause) {
         c.status = status;
@@ -228,23 +232,24 @@ FileContent readWholeFile(const QString& path, qint64 cap) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     // Looked at before opening: opening a device may itself do something.
-    if (::lstat(native.constData(), &st) != 0) {
+    if (fs.lstat(native, &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return c;
         return refuse(FileContent::Unreadable, readCause(errno));
     }
     if (!S_ISREG(st.st_mode)) return refuse(FileContent::NotRegular, notRegularCause(st.st_mode));
     // No link followed, no wait on a FIFO put there meanwhile; checked again on what was opened.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
         if (errno == ENOENT) return c;
         if (errno == ELOOP) return refuse(FileContent::NotRegular, notRegularCause(S_IFLNK));
         return refuse(FileContent::Unreadable, readCause(errno));
     }
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0) return refuse(FileContent::Unreadable, readCause(errno));
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
+    if (fs.fstat(native, fd, &st) != 0) return refuse(FileContent::Unreadable, readCause(errno));
     if (!S_ISREG(st.st_mode)) return refuse(FileContent::NotRegular, notRegularCause(st.st_mode));
     if (st.st_size > cap) return tooBig();
     // Read to the end whatever the size says (files of /proc say 0, and some take only whole
@@ -257,7 +262,7 @@ FileContent readWholeFile(const QString& path, qint64 cap) {
             if (have > cap) return tooBig();
             bytes.resize(qsizetype(qMin(qMax(have * 2, kBlock), cap + kBlock)));
         }
-        const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        const ssize_t n = fs.read(native, fd, bytes.data() + have, size_t(bytes.size() - have));
         if (n < 0) {
             if (errno == EINTR) continue;
             return refuse(FileContent::Unreadable, readCause(errno));
@@ -272,22 +277,22 @@ FileContent readWholeFile(const QString& path, qint64 cap) {
     return c;
 }
 
-bool fileHolds(const QString& path, const QByteArray& bytes) {
+bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
-        return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fs.lstat(native, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
+    const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct Closer {
+        FileSystem& fs;
         int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
     char chunk[64 * 1024];
     qint64 at = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = fs.read(native, fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -317,16 +322,16 @@ FileStamp stampFrom(const struct stat& st) {
     return s;
 }
 
-FileStamp stampOfOpen(int fd) {
+FileStamp stampOfOpen(FileSystem& fs, const QByteArray& path, int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 ? stampFrom(st) : FileStamp{};
+    return fs.fstat(path, fd, &st) == 0 ? stampFrom(st) : FileStamp{};
 }
 
 }  // namespace
 
-FileStamp stampOf(const QString& path) {
+FileStamp stampOf(const QString& path, FileSystem& fs) {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (fs.lstat(QFile::encodeName(path), &st) != 0) return {};
     return stampFrom(st);
 }
 
@@ -337,18 +342,20 @@ namespace {
 // only for the moment before it takes the file's place; its lock tells a start that a live program
 // still owns it.
 struct NewFile {
+    explicit NewFile(FileSystem& files) : fs(files) {}
+    FileSystem& fs;
     int fd = -1;
     QByteArray name;  // empty while it has none; after an exchange, the name of the file replaced
     dev_t dev = 0;
     ino_t ino = 0;
     ~NewFile() {
-        if (!name.isEmpty()) ::unlink(name.constData());
-        if (fd >= 0) ::close(fd);
+        if (!name.isEmpty()) fs.unlink(name);
+        if (fd >= 0) fs.close(fd);
     }
     // True when `name` is this new file itself (and not the file an exchange gave back).
     bool namesItself() const {
         struct stat st;
-        return !name.isEmpty() && ::lstat(name.constData(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+        return !name.isEmpty() && fs.lstat(name, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
     }
 };
 
@@ -375,7 +382,7 @@ int nameNewFile(FileSystem& fs, const QString& path, NewFile& file) {
 
 // Writes `bytes` to a new file beside `path` and syncs it; the cause of a failure otherwise.
 QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes, NewFile& out) {
-    auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path)); };
+    auto cause = [&](int err) { return writeCause(err ? err : probeWriteError(path, fs)); };
     const QByteArray native = QFile::encodeName(path);
     errno = 0;
     int fd = -1;
@@ -384,29 +391,28 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     if (fs.namelessFiles()) {
         // Where it fails, a named one is tried: its error is the one the operator understands (in a
         // removed folder this one says EPERM, that one ENOENT).
-        fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                    0600);
+        fd = fs.open(QFile::encodeName(QFileInfo(path).path()), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     }
     if (fd < 0) {
         QByteArray name = QFile::encodeName(path) + ".novo-XXXXXX";
         errno = 0;
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        fd = fs.makeNamedFile(name);
         if (fd < 0) return cause(errno);
         out.name = name;
     }
     out.fd = fd;
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    fs.flock(native, fd, LOCK_EX | LOCK_NB);
     // The permissions a new file gets, or those of the file it replaces.
     struct stat old;
     mode_t mode;
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+    if (fs.stat(native, &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd, mode);
+    fs.setMode(native, fd, mode);
     qint64 at = 0;
     while (at < bytes.size()) {
         const ssize_t n = fs.write(native, fd, bytes.constData() + at, size_t(bytes.size() - at));
@@ -422,7 +428,7 @@ QString writeBeside(FileSystem& fs, const QString& path, const QByteArray& bytes
     errno = 0;
     if (fs.sync(native, fd) != 0) return cause(errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
+    if (fs.fstat(native, fd, &st) != 0 || st.st_size != bytes.size()) return cause(errno);
     out.dev = st.st_dev;
     out.ino = st.st_ino;
     return {};
@@ -441,8 +447,8 @@ QString changedMeanwhileCause() {
 // takes it for a leftover).
 bool movedAway(NewFile& file, const QString& path) {
     struct stat st;
-    if (file.name.isEmpty() || ::lstat(file.name.constData(), &st) == 0 || errno != ENOENT) return false;
-    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (file.name.isEmpty() || file.fs.lstat(file.name, &st) == 0 || errno != ENOENT) return false;
+    if (file.fs.stat(QFile::encodeName(QFileInfo(path).absolutePath()), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     file.name.clear();  // what is there now, if anything, is not this file
     return true;
@@ -476,9 +482,9 @@ namespace {
 
 ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const ReplaceCheck& check,
                           FileSystem& fs, bool* moved) {
-    if (const QString refused = notRegularCause(path); !refused.isEmpty())
+    if (const QString refused = notRegularCause(path, fs); !refused.isEmpty())
         return replaceFailure(path, refused);
-    NewFile fresh;
+    NewFile fresh{fs};
     if (const QString cause = writeBeside(fs, path, bytes, fresh); !cause.isEmpty())
         return replaceFailure(path, cause);
     auto changedBefore = [&] {
@@ -488,14 +494,15 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
     };
     if (check.isExpected && !check.isExpected(path)) return changedBefore();
     // Something else may have been put at the path since the first look.
-    if (const QString refused = notRegularCause(path); !refused.isEmpty())
+    if (const QString refused = notRegularCause(path, fs); !refused.isEmpty())
         return replaceFailure(path, refused);
     // A copy aside is made before the replacement, or there is no replacement.
     auto noCopy = [&](const QString& why) {
         return replaceFailure(
             path, QStringLiteral("não foi possível guardar uma cópia do arquivo antes (%1)").arg(why));
     };
-    if (check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return noCopy(keptAsideBoundCause(path));
+    if (check.keepReplaced && keptAsideCount(path, fs) >= kMaxKeptAside)
+        return noCopy(keptAsideBoundCause(path));
     if (const int err = nameNewFile(fs, path, fresh)) return replaceFailure(path, writeCause(err));
 
     const QByteArray target = QFile::encodeName(path);
@@ -503,7 +510,7 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
     const int swapped = fs.exchange(fresh.name, target);
     const int swapError = errno;
     if (swapped == 0) {
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         // The replaced file is now under the new file's name: nothing of it is lost yet.
         const QString old = QFile::decodeName(fresh.name);
         auto mustKeep = [&](const FileContent& c) {
@@ -531,13 +538,14 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
         };
         if (result.replacedOther && result.replaced.status == FileContent::NotRegular) {
             // A link or a folder put there in between goes back as it was.
-            return undo(replaceFailure(path, notRegularCause(path)));
+            return undo(replaceFailure(path, notRegularCause(path, fs)));
         }
         if (check.keepReplaced || (result.replacedOther && mustKeep(result.replaced))) {
             // Another program's file that is no table was not expected: kept as an unreadable file
             // is, within the same bound, else put back for the next round to see.
-            if (!check.keepReplaced && keptAsideCount(path) >= kMaxKeptAside) return undo(changedBefore());
-            const QString kept = asideName(path);
+            if (!check.keepReplaced && keptAsideCount(path, fs) >= kMaxKeptAside)
+                return undo(changedBefore());
+            const QString kept = asideName(path, fs);
             if (fs.rename(fresh.name, QFile::encodeName(kept)) != 0) {
                 const int err = errno;
                 return undo(check.keepReplaced ? noCopy(writeCause(err)) : changedBefore());
@@ -547,9 +555,9 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
         } else if (result.replacedOther) {
             // Another program's edit: it stays on disk, under this name, until what it holds is
             // written again; only then does the caller let it go.
-            const int fd = ::open(fresh.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
-            result.handedBack = HandedBackFile(fd, fresh.name);
+            const int fd = fs.open(fresh.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+            if (fd >= 0) fs.flock(fresh.name, fd, LOCK_EX | LOCK_NB);
+            result.handedBack = HandedBackFile(fs, fd, fresh.name);
             fresh.name.clear();
         }
     } else if (swapError == ENOENT && (*moved = movedAway(fresh, path))) {
@@ -562,14 +570,14 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
             if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         fresh.name.clear();
     } else if (swapError == EINVAL || swapError == ENOSYS || swapError == EOPNOTSUPP) {
         // This file system cannot swap two names: a plain rename, the last check just made.
         QByteArray keptName;
         if (check.keepReplaced) {
             // A second name given just before the rename is the only name the old file keeps after it.
-            const QString kept = asideName(path);
+            const QString kept = asideName(path, fs);
             keptName = QFile::encodeName(kept);
             if (fs.link(target, keptName) != 0) {
                 QString problem;
@@ -583,18 +591,18 @@ ReplaceResult replaceOnce(const QString& path, const QByteArray& bytes, const Re
         }
         if (fs.rename(fresh.name, target) != 0) {
             const int err = errno;
-            if (!keptName.isEmpty()) ::unlink(keptName.constData());
+            if (!keptName.isEmpty()) fs.unlink(keptName);
             if (err == ENOENT && (*moved = movedAway(fresh, path))) return {};
             return replaceFailure(path, writeCause(err));
         }
-        result.written = stampOfOpen(fresh.fd);
+        result.written = stampOfOpen(fs, target, fresh.fd);
         fresh.name.clear();
     } else {
         return replaceFailure(path, writeCause(swapError));
     }
     // The new file was whole on disk before it took the name; what is at the path a moment later
     // may already be another program's next version, no failure of this write.
-    syncFolderOf(path);
+    syncFolderOf(fs, path);
     return result;
 }
 
@@ -622,14 +630,14 @@ QString keptAsideBoundText(const QString& path) {
 }
 
 QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem) {
-    if (keptAsideCount(path) >= kMaxKeptAside) {
+    if (keptAsideCount(path, fs) >= kMaxKeptAside) {
         if (problem) *problem = keptAsideBoundCause(path);
         return {};
     }
-    const QString target = asideName(path);
+    const QString target = asideName(path, fs);
     // A copy never takes the last of the disk: the file's own new version needs as much again.
     struct statvfs vfs;
-    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &vfs) == 0 &&
+    if (fs.statvfs(QFile::encodeName(QFileInfo(path).absolutePath()), &vfs) == 0 &&
         qint64(vfs.f_bavail) * qint64(vfs.f_frsize) < 2 * qint64(bytes.size())) {
         if (problem) *problem = writeCause(ENOSPC);
         return {};
@@ -643,7 +651,7 @@ QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, 
 }
 
 QString copyAside(const QString& path, FileSystem& fs, QString* problem) {
-    const FileContent in = readWholeFile(path);
+    const FileContent in = readWholeFile(path, fs);
     if (in.status != FileContent::Read) {
         if (problem)
             *problem = in.status == FileContent::Missing ? QStringLiteral("o arquivo não existe") : in.cause;
@@ -652,11 +660,11 @@ QString copyAside(const QString& path, FileSystem& fs, QString* problem) {
     return keepAside(path, in.bytes, fs, problem);
 }
 
-int keptAsideCount(const QString& path) {
+int keptAsideCount(const QString& path, FileSystem& fs) {
     const QFileInfo info(path);
-    return QDir(info.absolutePath())
-        .entryList({info.fileName() + QStringLiteral(".ilegivel-*")},
-                   QDir::Files | QDir::System | QDir::Hidden)
+    return fs
+        .list(QFile::encodeName(info.absolutePath()), {info.fileName() + QStringLiteral(".ilegivel-*")},
+              QDir::Files | QDir::System | QDir::Hidden)
         .size();
 }
 
@@ -672,19 +680,19 @@ FileContent readSettled(const QString& path, const std::function<bool(const File
         return a.exists == b.exists && a.regular == b.regular && a.dev == b.dev && a.ino == b.ino &&
                a.size == b.size && a.mtimeNs == b.mtimeNs;
     };
-    FileStamp seen = stampOf(path);  // taken before the read: a write in between is read again
-    FileContent c = readWholeFile(path);
+    FileStamp seen = stampOf(path, fs);  // taken before the read: a write in between is read again
+    FileContent c = readWholeFile(path, fs);
     if (done(c)) return c;
     constexpr qint64 kMs = 1000000;
     const qint64 start = fs.monotonicNs();
     qint64 lastChange = start - qint64(kSettleQuietMs) * kMs;  // none seen yet: only the file's time
     for (;;) {
-        const FileStamp s = stampOf(path);
+        const FileStamp s = stampOf(path, fs);
         if (!sameWrite(s, seen)) {
             // Changed since it was read: read again, and done once it is whole.
             seen = s;
             lastChange = fs.monotonicNs();
-            c = readWholeFile(path);
+            c = readWholeFile(path, fs);
             if (done(c)) return c;
             continue;
         }
@@ -700,35 +708,37 @@ namespace {
 // Whether the new file open as `fd`, found at start-up, is a leftover nobody writes any more. A live
 // program holds its new file's lock until the file has taken its place, so only a lock taken here
 // proves it is nobody's: where the file system refuses locks, no one can tell, and it stays.
-bool leftoverMayGo(int fd) {
+bool leftoverMayGo(FileSystem& fs, const QByteArray& name, int fd) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return fs.fstat(name, fd, &st) == 0 && S_ISREG(st.st_mode) && fs.flock(name, fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // True when the regular files `a` and `b` hold the same bytes (read a block at a time).
-bool sameContent(const QString& a, const QString& b) {
-    const int fa = ::open(QFile::encodeName(a).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+bool sameContent(FileSystem& fs, const QString& a, const QString& b) {
+    const QByteArray na = QFile::encodeName(a), nb = QFile::encodeName(b);
+    const int fa = fs.open(na, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fa < 0) return false;
-    const int fb = ::open(QFile::encodeName(b).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fb = fs.open(nb, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     struct Closer {
+        FileSystem& fs;
         int a, b;
         ~Closer() {
-            ::close(a);
-            if (b >= 0) ::close(b);
+            fs.close(a);
+            if (b >= 0) fs.close(b);
         }
-    } closer{fa, fb};
+    } closer{fs, fa, fb};
     struct stat sa, sb;
-    if (fb < 0 || ::fstat(fa, &sa) != 0 || ::fstat(fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
+    if (fb < 0 || fs.fstat(na, fa, &sa) != 0 || fs.fstat(nb, fb, &sb) != 0 || !S_ISREG(sa.st_mode) ||
         !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
         return false;
     std::vector<char> ba(64 * 1024), bb(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(fa, ba.data(), ba.size());
+        const ssize_t n = fs.read(na, fa, ba.data(), ba.size());
         if (n < 0) return false;
         if (n == 0) return true;
         ssize_t got = 0;
         while (got < n) {
-            const ssize_t m = ::read(fb, bb.data() + got, size_t(n - got));
+            const ssize_t m = fs.read(nb, fb, bb.data() + got, size_t(n - got));
             if (m <= 0) return false;
             got += m;
         }
@@ -740,23 +750,23 @@ bool sameContent(const QString& a, const QString& b) {
 
 QString leftoverOwner(const QString& leftover) { return leftover.left(leftover.size() - 12); }
 
-LeftoverFate leftoverFate(const QString& leftover) {
+LeftoverFate leftoverFate(const QString& leftover, FileSystem& fs) {
     struct stat st;
     const QByteArray native = QFile::encodeName(leftover);
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return LeftoverFate::Leave;
+    if (fs.lstat(native, &st) != 0 || !S_ISREG(st.st_mode)) return LeftoverFate::Leave;
     if (st.st_size == 0) return LeftoverFate::Remove;  // it holds nothing to lose
     const QString owner = leftoverOwner(leftover);
-    if (sameContent(leftover, owner)) return LeftoverFate::Remove;
-    return keptAsideCount(owner) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
+    if (sameContent(fs, leftover, owner)) return LeftoverFate::Remove;
+    return keptAsideCount(owner, fs) < kMaxKeptAside ? LeftoverFate::KeepAside : LeftoverFate::Leave;
 }
 
 bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs) {
     const QByteArray native = QFile::encodeName(leftover);
-    switch (leftoverFate(leftover)) {
+    switch (leftoverFate(leftover, fs)) {
         case LeftoverFate::Remove:
-            return ::unlink(native.constData()) == 0;
+            return fs.unlink(native) == 0;
         case LeftoverFate::KeepAside: {
-            const QString kept = asideName(leftoverOwner(leftover));
+            const QString kept = asideName(leftoverOwner(leftover), fs);
             if (renameNoReplace(fs, native, QFile::encodeName(kept)) != 0) return false;
             if (keptAs) *keptAs = QDir::current().relativeFilePath(kept);
             return true;
@@ -771,17 +781,17 @@ int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* k
                            QStringList* leftBehind) {
     const QDir dir(folder);
     int removed = 0;
-    for (const QString& e : dir.entryList({QStringLiteral("*.novo-??????")},
-                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    for (const QString& e : fs.list(QFile::encodeName(folder), {QStringLiteral("*.novo-??????")},
+                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         const QStringView suffix = QStringView(e).right(6);
         if (!std::all_of(suffix.begin(), suffix.end(),
                          [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
             continue;
         const QByteArray name = QFile::encodeName(dir.filePath(e));
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = fs.open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
         if (fd < 0) continue;
         QString kept;
-        if (leftoverMayGo(fd)) {
+        if (leftoverMayGo(fs, name, fd)) {
             if (settleLeftover(dir.filePath(e), fs, &kept)) {
                 ++removed;
                 if (!kept.isEmpty() && keptAside) *keptAside << kept;
@@ -789,16 +799,17 @@ int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* k
                 *leftBehind << QDir::current().relativeFilePath(dir.filePath(e));
             }
         }
-        ::close(fd);
+        fs.close(fd);
     }
     return removed;
 }
 
-QString folderWriteProblem(const QString& folder) {
+QString folderWriteProblem(const QString& folder, FileSystem& fs) {
     QTemporaryFile probe(folder + QStringLiteral("/.quorvena-XXXXXX"));
     errno = 0;
     if (!probe.open())
-        return writeCause(errno ? errno : probeWriteError(probe.fileTemplate()), probe.errorString());
+        return writeCause(errno ? errno : probeWriteError(probe.fileTemplate(), fs), probe.errorString());
+    // A probe, no table file: a fault played on a table's write or sync is not meant for it.
     errno = 0;
     if (::write(probe.handle(), "x", 1) != 1 || ::fsync(probe.handle()) != 0) return writeCause(errno);
     return {};

@@ -48,11 +48,11 @@ struct FileContent {
 };
 
 // Reads the whole file at `path`, refusing what is not a regular file or passes `cap` bytes.
-FileContent readWholeFile(const QString& path, qint64 cap = kMaxTableFileBytes);
+FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap = kMaxTableFileBytes);
 
 // True when the file at `path` is a regular file holding exactly `bytes` (compared as it is read,
 // without holding the whole file in memory).
-bool fileHolds(const QString& path, const QByteArray& bytes);
+bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs);
 
 // Identity and state of what is at a path (the link itself, never its target): equal stamps mean
 // nothing was written, replaced or renamed there in between.
@@ -64,7 +64,7 @@ struct FileStamp {
     qint64 mtimeNs = 0, ctimeNs = 0;
     bool operator==(const FileStamp& o) const;
 };
-FileStamp stampOf(const QString& path);
+FileStamp stampOf(const QString& path, FileSystem& fs);
 
 // Writes `bytes` as the whole file at `path`, replacing it only once every byte is on disk. On
 // failure the old file is untouched and the result names the cause in Portuguese. `stillCurrent`,
@@ -94,8 +94,10 @@ struct ReplaceCheck {
 class HandedBackFile {
 public:
     HandedBackFile() = default;
-    HandedBackFile(int fd, QByteArray name) : fd_(fd), name_(std::move(name)) {}
-    HandedBackFile(HandedBackFile&& o) noexcept : fd_(o.fd_), name_(std::move(o.name_)) { o.fd_ = -1; }
+    HandedBackFile(FileSystem& fs, int fd, QByteArray name) : fs_(&fs), fd_(fd), name_(std::move(name)) {}
+    HandedBackFile(HandedBackFile&& o) noexcept : fs_(o.fs_), fd_(o.fd_), name_(std::move(o.name_)) {
+        o.fd_ = -1;
+    }
     HandedBackFile& operator=(HandedBackFile&& o) noexcept;
     ~HandedBackFile();
     bool held() const { return !name_.isEmpty(); }
@@ -104,6 +106,7 @@ public:
     void release();
 
 private:
+    FileSystem* fs_ = nullptr;  // set whenever a file is held
     int fd_ = -1;
     QByteArray name_;
 };
@@ -146,7 +149,7 @@ QString copyAside(const QString& path, FileSystem& fs, QString* problem = nullpt
 // The same, of `bytes` already read from the file.
 QString keepAside(const QString& path, const QByteArray& bytes, FileSystem& fs, QString* problem = nullptr);
 // How many copies of the file at `path` are kept aside in its folder.
-int keptAsideCount(const QString& path);
+int keptAsideCount(const QString& path, FileSystem& fs);
 
 // A file another program is writing (truncated, then written again) may be read in between, empty
 // or cut short. Reads the file at `path`; while `isWhole` says no and the file was written within
@@ -168,7 +171,7 @@ enum class LeftoverFate {
     KeepAside,  // anything else: kept under "<file>.ilegivel-…", as a copy aside
     Leave,      // the bound of copies reached, or unreadable now: left for a later start
 };
-LeftoverFate leftoverFate(const QString& leftover);
+LeftoverFate leftoverFate(const QString& leftover, FileSystem& fs);
 // Acts on that: removes the leftover, or moves it aside (its name then in `keptAs`, relative to the
 // working folder). True when it is gone from its name.
 bool settleLeftover(const QString& leftover, FileSystem& fs, QString* keptAs = nullptr);
@@ -183,12 +186,12 @@ int removeLeftoverNewFiles(const QString& folder, FileSystem& fs, QStringList* k
 QString leftoverOwner(const QString& leftover);
 
 // Empty when a file can be created and written in `folder`; else the cause, in Portuguese.
-QString folderWriteProblem(const QString& folder);
+QString folderWriteProblem(const QString& folder, FileSystem& fs);
 
 // When the working folder was removed and a folder stands at its path again (made anew), moves the
 // whole program into it, so that every table is read and written there again; true when it did.
 // Only the windows' thread calls it, at the moments the tables are brought in step with the disk.
-bool rejoinWorkingFolder();
+bool rejoinWorkingFolder(FileSystem& fs);
 
 // The whole path of a file, as the operator is shown it (the working folder named even once removed).
 QString shownPath(const QString& path);

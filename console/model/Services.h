@@ -68,7 +68,7 @@ struct Services {
     Clock* clock = nullptr;
     RandomSource* random = nullptr;
     BrowserOpener* browser = nullptr;
-    FileSystem* files = nullptr;  // the safe-writing unit's machine (FileSystem.h); null: the real one
+    FileSystem* files = nullptr;  // the working folder's files go through it (FileSystem.h); always given
 };
 
 }  // namespace qv

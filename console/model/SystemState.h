@@ -13,8 +13,7 @@
 namespace qv {
 
 struct SystemState {
-    explicit SystemState(const Services& s)
-        : services(s), tables(s.dialogs, s.files ? *s.files : realFileSystem()) {}
+    explicit SystemState(const Services& s) : services(s), tables(s.dialogs, *s.files) {}
 
     Services services;
     LocalTables tables;

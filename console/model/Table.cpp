@@ -1,5 +1,7 @@
 #include "Table.h"
 
+#include <sys/stat.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -37,13 +39,15 @@ QString stripDrive(const QString& name) {
 // Absolute path of a table file: "c:" means the working folder; an existing file whose name
 // differs only in case is the one meant. Only looks: any thread may ask, and none moves the program
 // to another folder by asking.
-QString resolvePath(const QString& name) {
+QString resolvePath(const QString& name, FileSystem& fs) {
     QFileInfo fi(QDir::current(), stripDrive(name));
-    if (fi.exists()) return fi.absoluteFilePath();
+    struct stat st;
+    if (fs.stat(QFile::encodeName(fi.absoluteFilePath()), &st) == 0) return fi.absoluteFilePath();
     QDir parent = fi.absoluteDir();
+    const QByteArray folder = QFile::encodeName(parent.absolutePath());
     const QString wanted = fi.fileName();
-    if (!wanted.isEmpty() && parent.exists()) {
-        const QStringList entries = parent.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (!wanted.isEmpty() && fs.stat(folder, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const QStringList entries = fs.list(folder, {}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& e : entries)
             if (e.compare(wanted, Qt::CaseInsensitive) == 0) return parent.absoluteFilePath(e);
     }
@@ -96,6 +100,7 @@ private:
 }  // namespace
 
 struct Table::Impl {
+    explicit Impl(FileSystem& fs) : files(fs) {}
     enum class State { Browse, Insert, Edit };
     struct UniqueIndex {
         QString name;
@@ -126,7 +131,7 @@ struct Table::Impl {
     bool unsaved = false;
     bool markBad = false;
     bool readOnly = false;
-    FileSystem* files = nullptr;
+    FileSystem& files;
     qint64 fileSizeCap = kMaxTableFileBytes;
     qint64 reservedRows = 0;
 
@@ -565,18 +570,18 @@ struct Table::Impl {
     void saved(const QString& path) {
         modified = false;
         unsaved = false;
-        diskSig = seen = stampOf(path);
+        diskSig = seen = stampOf(path, files);
     }
 
     // Writes when rows changed since open/create or when the file is missing (anything but a
     // regular file at its path counts as missing, and the write is refused).
     FileResult writeIfNeeded() {
         if (readOnly) return {};
-        const QString path = resolvePath(fileName);
-        if (!modified && stampOf(path).regular) return {};
+        const QString path = resolvePath(fileName, files);
+        if (!modified && stampOf(path, files).regular) return {};
         QString problem;
         const QByteArray bytes = writeDataPacket(store, order, &problem);
-        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files ? *files : realFileSystem())
+        FileResult r = problem.isEmpty() ? writeWholeFile(path, bytes, files)
                                          : FileResult{false, cannotWriteText(path, problem), problem};
         if (r.ok)
             saved(path);
@@ -646,7 +651,8 @@ struct Table::Impl {
     }
 };
 
-Table::Table(const QString& fileName, QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+Table::Table(const QString& fileName, FileSystem& files, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(files)) {
     d->q = this;
     d->fileName = fileName;
 }
@@ -655,7 +661,7 @@ Table::~Table() = default;
 
 QString Table::fileName() const { return d->fileName; }
 void Table::setFileName(const QString& fileName) { d->fileName = fileName; }
-QString Table::resolvedPath() const { return resolvePath(d->fileName); }
+QString Table::resolvedPath() const { return resolvePath(d->fileName, d->files); }
 
 void Table::clearFields() { d->defs.clear(); }
 void Table::addField(const QString& name, FieldType type, int size) {
@@ -715,14 +721,14 @@ void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNa
 void Table::setRowRule(std::shared_ptr<RowRule> rule) { d->rowRule = std::move(rule); }
 
 bool Table::fileIsAsLastSeen() const {
-    const FileStamp stamp = stampOf(resolvePath(d->fileName));
+    const FileStamp stamp = stampOf(resolvePath(d->fileName, d->files), d->files);
     return stamp.regular && stamp == d->seen;
 }
 
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
 
 void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
-void Table::setFileSystem(FileSystem& files) { d->files = &files; }
+FileSystem& Table::fileSystem() const { return d->files; }
 
 QVector<Table::BadValue> Table::badValues() const {
     QVector<BadValue> out;
@@ -756,12 +762,12 @@ void Table::createDataSet() {
 
 FileResult Table::open() {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const bool keepUnsaved = d->unsaved && d->haveRows;
     if (!keepUnsaved) {
-        const FileStamp stamp = stampOf(path);
+        const FileStamp stamp = stampOf(path, d->files);
         if (!(d->haveRows && stamp.regular && stamp == d->diskSig)) {
-            const FileContent content = readWholeFile(path, d->fileSizeCap);
+            const FileContent content = readWholeFile(path, d->files, d->fileSizeCap);
             if (content.status != FileContent::Read) {
                 d->dropData();
                 if (content.status == FileContent::Missing)
@@ -779,7 +785,7 @@ FileResult Table::open() {
 
 FileResult Table::openFrom(const QByteArray& content) {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const QString problem = d->load(content);
     if (!problem.isEmpty()) return FileResult{false, cannotReadText(path, problem), problem};
     return d->openLoaded(path);
@@ -787,12 +793,12 @@ FileResult Table::openFrom(const QByteArray& content) {
 
 FileResult Table::openSharingRowsOf(const Table& other) {
     if (d->isOpen) return {};
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     const Impl& o = *other.d;
-    const FileStamp stamp = stampOf(path);
+    const FileStamp stamp = stampOf(path, d->files);
     const bool asOnDisk = o.isOpen && o.haveRows && o.state == Impl::State::Browse && !o.modified &&
                           !o.unsaved && stamp.regular && stamp == o.diskSig &&
-                          resolvePath(o.fileName) == path;
+                          resolvePath(o.fileName, d->files) == path;
     if (!asOnDisk) return open();
     return d->shareRowsOf(o, stamp, path);
 }
@@ -800,7 +806,7 @@ FileResult Table::openSharingRowsOf(const Table& other) {
 FileResult Table::openOnRowsOf(const Table& other) {
     if (d->isOpen) return {};
     const Impl& o = *other.d;
-    const QString path = resolvePath(d->fileName);
+    const QString path = resolvePath(d->fileName, d->files);
     if (!o.isOpen || o.state != Impl::State::Browse)
         return failure(QStringLiteral("A tabela \"%1\" não está aberta.").arg(o.fileName));
     return d->shareRowsOf(o, o.seen, path);
@@ -809,7 +815,7 @@ FileResult Table::openOnRowsOf(const Table& other) {
 FileResult Table::reopenOnHeldRows() {
     closeWithoutWriting();
     if (!d->haveRows) return failure(QStringLiteral("A tabela \"%1\" não tem linhas.").arg(d->fileName));
-    return d->openLoaded(resolvePath(d->fileName));
+    return d->openLoaded(resolvePath(d->fileName, d->files));
 }
 
 FileResult Table::close() {
@@ -839,7 +845,7 @@ FileResult Table::save() {
 
 QByteArray Table::fileBytes(QString* problem) const { return writeDataPacket(d->store, d->order, problem); }
 
-void Table::markSaved() { d->saved(resolvePath(d->fileName)); }
+void Table::markSaved() { d->saved(resolvePath(d->fileName, d->files)); }
 
 void Table::takeRowsFrom(Table& other) {
     if (other.d->state != Impl::State::Browse) other.cancel();
@@ -1294,10 +1300,17 @@ bool Table::findKey(const QVariantList& values) {
     return locate(d->indexNames.mid(0, values.size()), values);
 }
 
-QString workingFilePath(const QString& fileName) { return resolvePath(fileName); }
+// The pictures and sounds are no table files, and the windows and the sound player that ask for them
+// hold no file system: their names are resolved on the machine itself.
+QString workingFilePath(const QString& fileName) { return resolvePath(fileName, realFileSystem()); }
 
-void deleteTableFile(const QString& fileName) { QFile::remove(resolvePath(fileName)); }
+void deleteTableFile(const QString& fileName, FileSystem& fs) {
+    fs.unlink(QFile::encodeName(resolvePath(fileName, fs)));
+}
 
-bool tableFileExists(const QString& fileName) { return QFileInfo(resolvePath(fileName)).isFile(); }
+bool tableFileExists(const QString& fileName, FileSystem& fs) {
+    struct stat st;
+    return fs.stat(QFile::encodeName(resolvePath(fileName, fs)), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 }  // namespace qv

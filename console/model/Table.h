@@ -23,7 +23,8 @@ class RowRule;
 class Table : public QObject {
     Q_OBJECT
 public:
-    explicit Table(const QString& fileName, QObject* parent = nullptr);
+    // `files`: the machine its file is read and written through (the one the program's tables are given).
+    Table(const QString& fileName, FileSystem& files, QObject* parent = nullptr);
     ~Table() override;
 
     QString fileName() const;
@@ -77,9 +78,7 @@ public:
     // only reads it (another table of the same file may have deleted it on purpose), or a table whose
     // owner writes the file itself.
     void setReadOnly(bool readOnly);
-    // The machine the file is written through (the one the program's tables are given); the
-    // machine's own calls until one is set.
-    void setFileSystem(FileSystem& files);
+    FileSystem& fileSystem() const;
     struct BadValue {
         int recNo;
         QString field;
@@ -229,11 +228,11 @@ private:
 };
 
 // Deletes a file of the working folder by name ("c:" and case as above); failures ignored.
-void deleteTableFile(const QString& fileName);
+void deleteTableFile(const QString& fileName, FileSystem& fs);
 // Absolute path of a file of the working folder by the same name rules ("c:" and letter case):
 // also used for the ball pictures and sounds, which the operator may copy in any letter case.
 QString workingFilePath(const QString& fileName);
 // True when the file exists (by the same name rules).
-bool tableFileExists(const QString& fileName);
+bool tableFileExists(const QString& fileName, FileSystem& fs);
 
 }  // namespace qv

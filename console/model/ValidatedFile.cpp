@@ -140,15 +140,15 @@ struct ValidatedFile::Expected {
     QByteArray bytes;
     FileStamp stamp;
 
-    bool holds(const QString& file) const {
+    bool holds(const QString& file, FileSystem& fs) const {
         switch (kind) {
             case Missing:
-                return !stampOf(file).exists;
+                return !stampOf(file, fs).exists;
             case Bytes:
-                return fileHolds(file, bytes);
+                return fileHolds(file, bytes, fs);
             case Stamp: {
                 // Renaming changes a file's status time, not what it holds.
-                const FileStamp now = stampOf(file);
+                const FileStamp now = stampOf(file, fs);
                 return now.exists && now.regular && now.dev == stamp.dev && now.ino == stamp.ino &&
                        now.size == stamp.size && now.mtimeNs == stamp.mtimeNs;
             }
@@ -264,12 +264,12 @@ ReplaceResult ValidatedFile::write(const Expected& expected, bool keepReplaced) 
     const QByteArray bytes = table_.fileBytes(&problem);
     if (!problem.isEmpty()) return ReplaceResult(FileResult{false, cannotWriteText(path, problem), problem});
     ReplaceCheck check;
-    check.isExpected = [&](const QString& file) { return expected.holds(file); };
+    check.isExpected = [&](const QString& file) { return expected.holds(file, fs_); };
     check.keepReplaced = keepReplaced;
     // Another program's file that is no table, or has rows that cannot stand, is kept aside as it
     // is before it goes: the next round takes in what it holds.
     check.isAcceptedTable = [&](const QByteArray& other) {
-        Table disk(table_.fileName());
+        Table disk(table_.fileName(), fs_);
         return openValidated(disk, other, path).isEmpty() && findBadRows(disk).recNos.isEmpty();
     };
     ReplaceResult r = replaceWholeFile(path, bytes, check, fs_);
@@ -300,13 +300,13 @@ void ValidatedFile::folderMadeAgain() {
 }
 
 int ValidatedFile::addCardsOf(const QString& file) {
-    const FileContent found = readWholeFile(file);
+    const FileContent found = readWholeFile(file, fs_);
     if (found.status != FileContent::Read) return -1;
-    Table other(table_.fileName());
+    Table other(table_.fileName(), fs_);
     if (!openValidated(other, found.bytes, file).isEmpty() || !findBadRows(other).recNos.isEmpty()) return -1;
     QString problem;
     const QByteArray bytes = table_.fileBytes(&problem);
-    Table mine(table_.fileName());
+    Table mine(table_.fileName(), fs_);
     if (!problem.isEmpty() || !openValidated(mine, bytes, table_.resolvedPath()).isEmpty()) return -1;
     readCards(other, diskCards_);
     readCards(mine, memCards_);
@@ -365,7 +365,7 @@ void ValidatedFile::start() {
     baseKnown_ = false;
     unsaved_ = false;
     // Nothing there: the table starts empty, and its file is written at the first synchronisation.
-    if (!stampOf(table_.resolvedPath()).exists) return;
+    if (!stampOf(table_.resolvedPath(), fs_).exists) return;
     tell(synchronise());
 }
 
@@ -409,7 +409,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
     Report report;
     const QString path = table_.resolvedPath();
     // The bound is told again only once copies were removed and it was reached again.
-    if (boundTold_ && keptAsideCount(path) < kMaxKeptAside) boundTold_ = false;
+    if (boundTold_ && keptAsideCount(path, fs_) < kMaxKeptAside) boundTold_ = false;
     bool clearing = mode == Mode::Clear;
     // The file the last replacement gave back when it was another program's, written meanwhile:
     // merged in the next round, the file at the path holding what was written last. Where it was
@@ -436,7 +436,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
         bool unreadableNews = false;
         FileContent now;
         const bool fromReturn = returned.has_value();
-        if (!fromReturn && !clearing && baseKnown_ && fileHolds(path, baseBytes_)) {
+        if (!fromReturn && !clearing && baseKnown_ && fileHolds(path, baseBytes_, fs_)) {
             // Rule 1, seen without reading the file into memory. What was written is still there: a
             // file made unreadable again later is news again.
             readIsWell();
@@ -446,7 +446,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
             expected.bytes = baseBytes_;
             needWrite = true;
         } else {
-            Table disk(table_.fileName());
+            Table disk(table_.fileName(), fs_);
             std::optional<QString> opened;  // the file read into `disk`: why it is no table, if not
             if (fromReturn) {
                 now = std::move(*returned);
@@ -505,7 +505,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                     if (!bad.recNos.isEmpty()) {
                         if (spent && !fromReturn) break;
                         if (!fromReturn) {
-                            if ((bound = keptAsideCount(path) >= kMaxKeptAside))
+                            if ((bound = keptAsideCount(path, fs_) >= kMaxKeptAside))
                                 copyProblem = keptAsideBoundText(path);
                             else if (keptAs = keepAside(path, now.bytes, fs_, &copyProblem); keptAs.isEmpty())
                                 copyProblem = QString(
@@ -576,7 +576,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                 return report.done(true);
             }
             // Rule 4: the file replaced is kept aside, as long as copies aside do not pile up.
-            if (keptAsideCount(path) >= kMaxKeptAside) {
+            if (keptAsideCount(path, fs_) >= kMaxKeptAside) {
                 // One cause while the copies stay, whatever breaks the file meanwhile.
                 unsaved_ = true;
                 keptNameOwed_ = true;
@@ -591,7 +591,7 @@ ValidatedFile::Outcome ValidatedFile::synchroniseNow(Mode mode) {
                 expected.bytes = now.bytes;
             } else {
                 expected.kind = Expected::Stamp;
-                expected.stamp = stampOf(path);
+                expected.stamp = stampOf(path, fs_);
             }
             baseKnown_ = false;
             replacesUnreadable = true;

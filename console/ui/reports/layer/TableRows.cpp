@@ -7,7 +7,7 @@ namespace qv::report {
 TableRows TableRows::takenFrom(qv::Table& table) {
     TableRows rows;
     if (!table.isOpen()) return rows;
-    rows.taken_ = std::make_shared<qv::Table>(QString());
+    rows.taken_ = std::make_shared<qv::Table>(QString(), table.fileSystem());
     rows.taken_->setReadOnly(true);  // never written anywhere
     rows.taken_->takeRowsFrom(table);
     for (const FieldDef& f : rows.taken_->fields()) rows.fields_ << f.name;
