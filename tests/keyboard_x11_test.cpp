@@ -387,18 +387,12 @@ private:
     std::thread writer_;
 };
 
-// "23⏎" typed while another program rewrites "Validadas.cds": the cards wait for their file. Meanwhile
-// "Zera as cartelas validadas" is clicked, then the field, then "24⏎" typed. None of it acts before
-// the wait is over; then "Zera" asks its question (answered No), the click puts the focus back in
-// the field, and 24 is validated. The click on the field, made before the question came, was
-// dropped as one on a window the question blocked, while the keys after it were kept: their Enter
-// pressed "Zera" again (a second question) and 24 was never validated. When the wait ends with a
-// notice (the file left half-written, kept aside), the click on "Zera" was dropped behind the
-// notice as well.
-class InputDuringAWait : public TypingAhead, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+// Typing ahead with openbox running on the test's X server, or with no window manager at all.
+class TypingAheadUnderAWindowManagerOrNone : public TypingAhead {
 protected:
+    virtual bool underAWindowManager() const = 0;
     void SetUp() override {
-        if (std::get<1>(GetParam())) {
+        if (underAWindowManager()) {
             wm_ = std::make_unique<OwnWindowManager>();
             ASSERT_TRUE(wm_->running()) << "openbox não iniciou (scripts/install-deps.sh instala o pacote)";
         }
@@ -409,6 +403,20 @@ protected:
         wm_.reset();
     }
     std::unique_ptr<OwnWindowManager> wm_;
+};
+
+// "23⏎" typed while another program rewrites "Validadas.cds": the cards wait for their file. Meanwhile
+// "Zera as cartelas validadas" is clicked, then the field, then "24⏎" typed. None of it acts before
+// the wait is over; then "Zera" asks its question (answered No), the click puts the focus back in
+// the field, and 24 is validated. The click on the field, made before the question came, was
+// dropped as one on a window the question blocked, while the keys after it were kept: their Enter
+// pressed "Zera" again (a second question) and 24 was never validated. When the wait ends with a
+// notice (the file left half-written, kept aside), the click on "Zera" was dropped behind the
+// notice as well.
+class InputDuringAWait : public TypingAheadUnderAWindowManagerOrNone,
+                         public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    bool underAWindowManager() const override { return std::get<1>(GetParam()); }
 };
 
 TEST_P(InputDuringAWait, ActsOnceTheWaitIsOverInTheOrderMade) {
@@ -468,20 +476,9 @@ INSTANTIATE_TEST_SUITE_P(TypingAhead, InputDuringAWait,
 // (the parameter) the window manager takes F4 and asks the window to close; without one, the test
 // asks as a window manager does. The release of Alt, held back behind the question, reached the
 // window once it was answered, alone: the menu bar took the keyboard, and 33 and 44 went to it.
-class ClosingWhileBusy : public TypingAhead, public ::testing::WithParamInterface<bool> {
+class ClosingWhileBusy : public TypingAheadUnderAWindowManagerOrNone, public ::testing::WithParamInterface<bool> {
 protected:
-    void SetUp() override {
-        if (GetParam()) {
-            wm_ = std::make_unique<OwnWindowManager>();
-            ASSERT_TRUE(wm_->running()) << "openbox não iniciou (scripts/install-deps.sh instala o pacote)";
-        }
-        TypingAhead::SetUp();
-    }
-    void TearDown() override {
-        TypingAhead::TearDown();
-        wm_.reset();
-    }
-    std::unique_ptr<OwnWindowManager> wm_;
+    bool underAWindowManager() const override { return GetParam(); }
 };
 
 TEST_P(ClosingWhileBusy, KeysTypedAfterAltF4ReachTheFieldOnceTheQuestionIsAnswered) {

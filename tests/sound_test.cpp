@@ -119,6 +119,18 @@ void writeHugeTone(const QString& name, double hz, int seconds) {
 
 void dieWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
+// The environment of a sound server of the test's own: its home and runtime folder, and nothing that
+// would lead it (or a client started beside it) to the machine's own server or display.
+QProcessEnvironment ownServerEnvironment(const QString& home, const QString& runtime) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.remove("PULSE_SERVER");
+    env.remove("DISPLAY");
+    return env;
+}
+
 // A PulseAudio with a null sink on a socket of its own, set up before the tests, named to the
 // player through PULSE_SERVER. A test may kill it and start it again on the same socket, as a
 // sound server that crashes and is restarted.
@@ -135,14 +147,9 @@ public:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         socket_ = runtime + "/native";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
+        QProcessEnvironment env = ownServerEnvironment(home, runtime);
         env.insert("PULSE_RUNTIME_PATH", runtime + "/pulse");
         env.insert("PULSE_STATE_PATH", home + "/state");
-        env.remove("PULSE_SERVER");
-        env.remove("DISPLAY");
         daemon_.setProcessEnvironment(env);
         daemon_.setChildProcessModifier(dieWithParent);
         daemon_.setStandardOutputFile(QProcess::nullDevice());
@@ -276,16 +283,11 @@ public:
                   "context.objects = [ { factory = adapter args = { factory.name = support.null-audio-sink "
                   "node.name = quorvena media.class = Audio/Sink object.linger = true "
                   "audio.position = [ FL FR ] } } ]\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("XDG_CONFIG_HOME", home + "/config");
+        QProcessEnvironment env = ownServerEnvironment(home, runtime);
         env.insert("XDG_STATE_HOME", home + "/state");
         env.insert("XDG_DATA_HOME", home + "/data");
         env.insert("TMPDIR", dir_.filePath("tmp"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
-        env.remove("PULSE_SERVER");
-        env.remove("DISPLAY");
         const std::pair<const char*, QStringList> programs[] = {
             {"dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtime + "/bus"}},
             {"pipewire", {}},
