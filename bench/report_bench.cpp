@@ -108,7 +108,8 @@ void reportOfADraw(benchmark::State& state, bool tickAgain) {
     const double keptBeforeMB = statusMB("VmRSS");
     state.counters["edited_first_page_ms"] = clickReportToFirstPage();
     state.counters["edited_peak_grew_MB"] = statusMB("VmHWM") - keptBeforeMB;
-    state.counters["edited_told"] = sys.fakes.dialogs.last() && sys.fakes.dialogs.last()->text.contains("guardado como");
+    state.counters["edited_told"] =
+        sys.fakes.dialogs.last() && sys.fakes.dialogs.last()->text.contains("guardado como");
 }
 
 void BM_DrawReportOfTheLargestDraw(benchmark::State& state) { reportOfADraw(state, true); }

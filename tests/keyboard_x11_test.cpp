@@ -476,7 +476,8 @@ INSTANTIATE_TEST_SUITE_P(TypingAhead, InputDuringAWait,
 // (the parameter) the window manager takes F4 and asks the window to close; without one, the test
 // asks as a window manager does. The release of Alt, held back behind the question, reached the
 // window once it was answered, alone: the menu bar took the keyboard, and 33 and 44 went to it.
-class ClosingWhileBusy : public TypingAheadUnderAWindowManagerOrNone, public ::testing::WithParamInterface<bool> {
+class ClosingWhileBusy : public TypingAheadUnderAWindowManagerOrNone,
+                         public ::testing::WithParamInterface<bool> {
 protected:
     bool underAWindowManager() const override { return GetParam(); }
 };

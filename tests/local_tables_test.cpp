@@ -1220,16 +1220,21 @@ TEST(LocalTables, AVersionLeftBesideTheValidatedFileJoinsItAtStartAndIsTold) {
     const Case cases[] = {
         {"a table, copies to spare", edited, 0, joined, false, "foram juntados"},
         {"a table, the copies at their bound", edited, qv::kMaxKeptAside, joined, false, "foi apagada"},
-        {"no table, the copies at their bound", "<DATAPACKET quebrado", qv::kMaxKeptAside,
-         {{1, 0}, {5, 0}, {9, 4}}, true, "fica na pasta como está"},
+        {"no table, the copies at their bound",
+         "<DATAPACKET quebrado",
+         qv::kMaxKeptAside,
+         {{1, 0}, {5, 0}, {9, 4}},
+         true,
+         "fica na pasta como está"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         qvtest::System sys([&](const QString& folder) {
             writeFile(folder + "/Validadas.cds", onFile);
             for (int k = 0; k < c.copiesBefore; ++k)
-                writeFile(folder + QString("/Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')),
-                          "");
+                writeFile(
+                    folder + QString("/Validadas.cds.ilegivel-20260101-0000%1").arg(k, 2, 10, QChar('0')),
+                    "");
             writeFile(folder + "/Validadas.cds.novo-a1B2c3", c.leftover);
         });
         EXPECT_EQ(cardsOnDisk(), c.cards);
@@ -1276,7 +1281,8 @@ TEST(LocalTables, ANewFileMovedAwayByAnotherProgramIsWrittenAgainAndToldTruly) {
     typeEntry("5");
     ASSERT_EQ(moves, 1);
     EXPECT_EQ(cardsOnDisk(), (QMap<int, int>{{4, 0}, {5, 0}}));
-    EXPECT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty()) << noticesOf(sys.fakes.dialogs).join('|').toStdString();
+    EXPECT_TRUE(noticesOf(sys.fakes.dialogs).isEmpty())
+        << noticesOf(sys.fakes.dialogs).join('|').toStdString();
 
     movesAllowed = 1000;
     typeEntry("6");

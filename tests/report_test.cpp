@@ -923,7 +923,10 @@ TEST(ReportPreview, ThePrintSystemsRefusalsAreToldInPortugueseNamingThePrinter) 
          "O relatório não foi impresso.\n"
          "A impressora \"quorvena\" está recusando novos trabalhos no sistema de impressão.\n"
          "Resposta do sistema de impressão: lp: Destination \"quorvena\" is not accepting jobs."},
-        {[] {}, [&] { EXPECT_TRUE(cups.run("lpadmin", {"-x", "quorvena"})); },
+        {[] {},
+         [&] {
+             EXPECT_TRUE(cups.run("lpadmin", {"-x", "quorvena"}));
+         },
          "O relatório não foi impresso.\n"
          "A impressora \"quorvena\" não existe mais no sistema de impressão (foi removida ou renomeada). "
          "Escolha outra impressora.\n"

@@ -267,16 +267,18 @@ SoundServer* const server = static_cast<SoundServer*>(::testing::AddGlobalTestEn
 // as long as it lives, in place of the PulseAudio of the other tests.
 class PipeWire {
 public:
-    enum Part { Daemon, SessionManager, PulseServer };
+    enum Service { Daemon, SessionManager, PulseServer };
 
     PipeWire() {
-        for (const char* program : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"})
+        for (const char* program :
+             {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec"})
             if (QStandardPaths::findExecutable(program).isEmpty()) {
                 missing_ = QString(program) + " is not installed";
                 return;
             }
         const QString home = dir_.filePath("home"), runtime = dir_.filePath("run");
-        for (const QString& folder : {home + "/config/pipewire/pipewire.conf.d", runtime, dir_.filePath("tmp")})
+        for (const QString& folder :
+             {home + "/config/pipewire/pipewire.conf.d", runtime, dir_.filePath("tmp")})
             QDir().mkpath(folder);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(home + "/config/pipewire/pipewire.conf.d/sink.conf",
@@ -289,7 +291,8 @@ public:
         env.insert("TMPDIR", dir_.filePath("tmp"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime + "/bus");
         const std::pair<const char*, QStringList> programs[] = {
-            {"dbus-daemon", {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtime + "/bus"}},
+            {"dbus-daemon",
+             {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + runtime + "/bus"}},
             {"pipewire", {}},
             {"wireplumber", {}},
             {"pipewire-pulse", {}}};
@@ -305,7 +308,8 @@ public:
                 why_ = QString(programs[i].first) + " did not start: " + p.errorString();
                 return;
             }
-            if (!waitFor[i].isEmpty() && !QTest::qWaitFor([&] { return QFileInfo::exists(waitFor[i]); }, 20000)) {
+            if (!waitFor[i].isEmpty() &&
+                !QTest::qWaitFor([&] { return QFileInfo::exists(waitFor[i]); }, 20000)) {
                 why_ = QString(programs[i].first) + " made no socket";
                 return;
             }
@@ -333,19 +337,20 @@ public:
     // Why it did not come up, or empty.
     QString why() const { return why_; }
 
-    void pause(Part part) { ::kill(pid_t(process(part).processId()), SIGSTOP); }
-    void resume(Part part) { ::kill(pid_t(process(part).processId()), SIGCONT); }
+    void pause(Service part) { ::kill(pid_t(process(part).processId()), SIGSTOP); }
+    void resume(Service part) { ::kill(pid_t(process(part).processId()), SIGCONT); }
 
 private:
-    QProcess& process(Part part) { return parts_[part + 1]; }
+    QProcess& process(Service part) { return parts_[part + 1]; }
     static bool sinkListed() {
         QProcess info;
         info.start("pactl", {"list", "short", "sinks"});
-        return info.waitForFinished(5000) && info.exitCode() == 0 && info.readAllStandardOutput().contains("quorvena");
+        return info.waitForFinished(5000) && info.exitCode() == 0 &&
+               info.readAllStandardOutput().contains("quorvena");
     }
 
     QTemporaryDir dir_;
-    QProcess parts_[4];  // the session bus, then each Part
+    QProcess parts_[4];    // the session bus, then each service
     QByteArray previous_;  // PULSE_SERVER before it was named, null when unset
     bool named_ = false;
     QString missing_, why_;
@@ -942,7 +947,7 @@ TEST(PipeWireSound, AStreamLinkedLateIsWaitedForAndAServerThatDoesNotAnswerIsNot
     HangGuard guard("marking balls on PipeWire while its session manager or pulse server is stopped");
     SoundDraw d;
     struct Case {
-        std::optional<PipeWire::Part> stopped;
+        std::optional<PipeWire::Service> stopped;
         int forMs;
         bool twoBalls;  // a first one half a second before, cut while its stream is being made
         bool heard;     // the last ball's sound, whole

@@ -12,8 +12,8 @@
 
 #include "DrawFixture.h"
 #include "DrawRecords.h"
-#include "Table.h"
 #include "MemoList.h"
+#include "Table.h"
 #include "WinnerCheck.h"
 #include "widgets/DBGrid.h"
 #include "windows/UnitFormVenc.h"

@@ -173,14 +173,15 @@ void LocalTables::takeInLeftovers() {
         QStringList shown;
         for (const QString& kept : leftoversKept_) shown << shownPath(kept);
         lines << (shown.size() == 1
-                      ? QString("Havia na pasta de trabalho uma versão de arquivo de tabela diferente da que "
-                                "está em uso, deixada por uma gravação que não terminou ou que outro programa "
-                                "ainda fazia. Nada foi apagado: ela foi guardada como \"%1\".")
+                      ? QString(
+                            "Havia na pasta de trabalho uma versão de arquivo de tabela diferente da que "
+                            "está em uso, deixada por uma gravação que não terminou ou que outro programa "
+                            "ainda fazia. Nada foi apagado: ela foi guardada como \"%1\".")
                       : QString("Havia na pasta de trabalho %1 versões de arquivos de tabela diferentes das "
                                 "que estão em uso, deixadas por gravações que não terminaram ou que outro "
                                 "programa ainda fazia. Nada foi apagado: elas foram guardadas como \"%2\".")
                             .arg(shown.size()))
-                         .arg(shown.join("\", \""));
+                     .arg(shown.join("\", \""));
     }
     bool saved = true;
     if (added > 0) {
@@ -194,12 +195,14 @@ void LocalTables::takeInLeftovers() {
         const QString why = keptAsideCount(owner, files_) >= kMaxKeptAside
                                 ? QString(" (%1)").arg(keptAsideBoundCause(owner))
                                 : QString();
-        const auto m = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == left; });
+        const auto m =
+            std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == left; });
         // Everything it holds is on file now: kept, it would only be added again at every start.
         if (m != merged.end() && saved && stampOf(left, files_) == m->second &&
             files_.unlink(QFile::encodeName(left)) == 0) {
-            lines << QString("A versão \"%1\" não pôde ser guardada à parte%2; tudo o que ela tinha está agora "
-                             "no arquivo \"%3\", e ela foi apagada.")
+            lines << QString(
+                         "A versão \"%1\" não pôde ser guardada à parte%2; tudo o que ela tinha está agora "
+                         "no arquivo \"%3\", e ela foi apagada.")
                          .arg(shownPath(left), why, shownPath(TableVali.resolvedPath()));
         } else {
             lines << QString("A versão \"%1\" não pôde ser guardada à parte%2 e fica na pasta como está.")
@@ -207,8 +210,9 @@ void LocalTables::takeInLeftovers() {
         }
     }
     if (added > 0)
-        lines << QString("As cartelas e os números de lote que só estavam %1 foram juntados às "
-                         "cartelas validadas, e nenhuma cartela foi retirada.")
+        lines << QString(
+                     "As cartelas e os números de lote que só estavam %1 foram juntados às "
+                     "cartelas validadas, e nenhuma cartela foi retirada.")
                      .arg(versions == 1 ? "nessa versão" : "nessas versões");
     leftoversKept_.clear();
     leftoversLeft_.clear();

@@ -458,7 +458,8 @@ bool movedAway(NewFile& file, const QString& path) {
 constexpr int kNewFileTries = 3;
 
 QString newFileMovedCause() {
-    return QStringLiteral("outro programa tirou do lugar a versão nova dele a cada tentativa de gravá-lo (%1 vezes)")
+    return QStringLiteral(
+               "outro programa tirou do lugar a versão nova dele a cada tentativa de gravá-lo (%1 vezes)")
         .arg(kNewFileTries);
 }
 

@@ -771,8 +771,7 @@ FileResult Table::open() {
             if (content.status != FileContent::Read) {
                 d->dropData();
                 if (content.status == FileContent::Missing)
-                    return failure(
-                        QStringLiteral("O arquivo \"%1\" não existe.").arg(shownPath(path)));
+                    return failure(QStringLiteral("O arquivo \"%1\" não existe.").arg(shownPath(path)));
                 return FileResult{false, content.error, content.cause};
             }
             const QString problem = d->load(content.bytes);

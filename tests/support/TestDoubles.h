@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/WindowsFileSystem.h"
 #include "Services.h"
+#include "desktop/WindowsFileSystem.h"
 
 namespace qvtest {
 

@@ -25,6 +25,20 @@ xcb_connection_t* xConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// Hands a key or button event that was kept back to `to`: the same event again, which Qt takes as it
+// took the first (its time stamp included), now that its turn has come.
+template <typename Event>
+typeahead::HandBack sendAgain(const Event& kept) {
+    return [kept](QWindow* to) {
+        xcb_connection_t* c = xConnection();
+        if (!c || !to || !to->handle()) return;
+        Event again = kept;
+        again.event = xcb_window_t(to->winId());
+        xcb_send_event(c, false, again.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&again));
+        xcb_flush(c);
+    };
+}
+
 // X's bit vector of the keys down, whose first byte holds key codes `firstCode` to `firstCode` + 7
 // (a multiple of 8).
 KeysDown keysDown(const uint8_t* bits, std::size_t firstCode) {
@@ -197,17 +211,7 @@ public:
                                                key->time, false, modifiers_[key->detail]};
                 // Sent by a client, not typed: one of the keys handed back (TypeAhead.h).
                 const bool sent = (event->response_type & 0x80) != 0;
-                return typeahead::keep(window, what, sent, [kept](QWindow* to) {
-                    xcb_connection_t* c = xConnection();
-                    if (!c || !to || !to->handle()) return;
-                    // The same event again: Qt takes it as it took the first (its time stamp
-                    // included), now that its turn has come.
-                    xcb_key_press_event_t again = kept;
-                    again.event = xcb_window_t(to->winId());
-                    xcb_send_event(c, false, again.event, XCB_EVENT_MASK_NO_EVENT,
-                                   reinterpret_cast<const char*>(&again));
-                    xcb_flush(c);
-                });
+                return typeahead::keep(window, what, sent, sendAgain(kept));
             }
             default: {
                 const std::optional<xcb_button_press_event_t> click = clickOf(event, xinput_);
@@ -217,15 +221,7 @@ public:
                                                click->detail, click->time, true};
                 const bool sent = (event->response_type & 0x80) != 0;
                 const xcb_button_press_event_t kept = *click;
-                return typeahead::keep(window, what, sent, [kept](QWindow* to) {
-                    xcb_connection_t* c = xConnection();
-                    if (!c || !to || !to->handle()) return;
-                    xcb_button_press_event_t again = kept;
-                    again.event = xcb_window_t(to->winId());
-                    xcb_send_event(c, false, again.event, XCB_EVENT_MASK_NO_EVENT,
-                                   reinterpret_cast<const char*>(&again));
-                    xcb_flush(c);
-                });
+                return typeahead::keep(window, what, sent, sendAgain(kept));
             }
         }
     }
