@@ -402,17 +402,16 @@ bool LocalTables::writeWinners(WinnersAt at) {
             return false;
         }
         QString text = what.isEmpty() ? written.error : what + u'\n' + written.error;
+        const QString inMemory = winnersText(rows, "A cartela premiada do sorteio continua na memória.",
+                                             "As %1 cartelas premiadas do sorteio continuam na memória.");
         if (at == WinnersAt::Report)
-            text += QStringLiteral("\nO relatório não foi mostrado. ") +
-                    winnersText(rows, "A cartela premiada do sorteio continua na memória.",
-                                "As %1 cartelas premiadas do sorteio continuam na memória.");
+            text += QStringLiteral("\nO relatório não foi mostrado. ") + inMemory;
         else if (at == WinnersAt::Ending)
             // Once the program ends, memory holds them no longer.
             text += u'\n' + winnersText(rows, "A cartela premiada do sorteio não foi gravada.",
                                         "As %1 cartelas premiadas do sorteio não foram gravadas.");
         else if (at == WinnersAt::Elsewhere)
-            text += u'\n' + winnersText(rows, "A cartela premiada do sorteio continua na memória.",
-                                        "As %1 cartelas premiadas do sorteio continuam na memória.");
+            text += u'\n' + inMemory;
         if (dialogs_) dialogs_->information(text, kFileErrorCaption);
         return false;
     }
