@@ -1,13 +1,5 @@
 #include "FileDigest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <cerrno>
-#include <vector>
-
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -24,16 +16,6 @@ Digest digestOf(const QByteArray& bytes) {
 }
 
 std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem& fs) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        FileSystem& fs;
-        int fd;
-        ~Closer() { fs.close(fd); }
-    } closer{fs, fd};
-    struct stat st;
-    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return std::nullopt;
     XXH3_state_t* state = XXH3_createState();
     if (!state) return std::nullopt;
     struct Freer {
@@ -41,20 +23,11 @@ std::optional<Digest> digestOfFile(const QString& path, qint64 size, FileSystem&
         ~Freer() { XXH3_freeState(s); }
     } freer{state};
     XXH3_128bits_reset(state);
-    std::vector<char> block(size_t(1) << 20);
-    qint64 at = 0;
-    for (;;) {
-        const ssize_t n = fs.read(native, fd, block.data(), block.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        at += n;
-        if (at > size) return std::nullopt;  // grew while read
-        XXH3_128bits_update(state, block.data(), size_t(n));
-    }
-    if (at != size) return std::nullopt;
+    const bool whole = readEachBlock(path, size, fs, [&](const char* data, qint64, qint64 n) {
+        XXH3_128bits_update(state, data, size_t(n));
+        return true;
+    });
+    if (!whole) return std::nullopt;
     return digestFrom(XXH3_128bits_digest(state));
 }
 

@@ -277,10 +277,11 @@ FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap) {
     return c;
 }
 
-bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
+bool readEachBlock(const QString& path, qint64 size, FileSystem& fs,
+                   const std::function<bool(const char* data, qint64 at, qint64 n)>& block) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (fs.lstat(native, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
+    if (fs.lstat(native, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
     const int fd = fs.open(native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct Closer {
@@ -288,19 +289,25 @@ bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
         int fd;
         ~Closer() { fs.close(fd); }
     } closer{fs, fd};
-    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size()) return false;
-    char chunk[64 * 1024];
+    if (fs.fstat(native, fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
+    std::vector<char> chunk(size_t(1) << 20);
     qint64 at = 0;
     for (;;) {
-        const ssize_t n = fs.read(native, fd, chunk, sizeof chunk);
+        const ssize_t n = fs.read(native, fd, chunk.data(), chunk.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (n == 0) return at == bytes.size();
-        if (at + n > bytes.size() || std::memcmp(chunk, bytes.constData() + at, size_t(n)) != 0) return false;
+        if (n == 0) return at == size;
+        if (at + n > size || !block(chunk.data(), at, n)) return false;  // grew while read, or refused
         at += n;
     }
+}
+
+bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs) {
+    return readEachBlock(path, bytes.size(), fs, [&](const char* data, qint64 at, qint64 n) {
+        return std::memcmp(data, bytes.constData() + at, size_t(n)) == 0;
+    });
 }
 
 bool FileStamp::operator==(const FileStamp& o) const {

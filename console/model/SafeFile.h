@@ -50,8 +50,13 @@ struct FileContent {
 // Reads the whole file at `path`, refusing what is not a regular file or passes `cap` bytes.
 FileContent readWholeFile(const QString& path, FileSystem& fs, qint64 cap = kMaxTableFileBytes);
 
-// True when the file at `path` is a regular file holding exactly `bytes` (compared as it is read,
-// without holding the whole file in memory).
+// Hands `block` the regular file at `path` a block at a time (no link followed, no wait on a FIFO put
+// there), without holding the whole file in memory; stops at the first block it refuses. True when
+// the file held exactly `size` bytes and `block` took them all.
+bool readEachBlock(const QString& path, qint64 size, FileSystem& fs,
+                   const std::function<bool(const char* data, qint64 at, qint64 n)>& block);
+
+// True when the file at `path` is a regular file holding exactly `bytes` (compared as it is read).
 bool fileHolds(const QString& path, const QByteArray& bytes, FileSystem& fs);
 
 // Identity and state of what is at a path (the link itself, never its target): equal stamps mean
