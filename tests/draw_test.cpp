@@ -9,6 +9,7 @@
 #include "DrawFixture.h"
 #include "DrawRecords.h"
 #include "Table.h"
+#include "TestFiles.h"
 #include "windows/UnitFormVenc.h"
 
 using drawtest::Draw;
@@ -27,11 +28,7 @@ QStringList lastTen(DrawPanel* p) {
     return out;
 }
 
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using qvtest::writeFile;
 
 void writeJpeg(const QString& name) {
     QImage img(8, 8, QImage::Format_RGB32);

@@ -27,6 +27,7 @@
 #include "FileSizeLimit.h"
 #include "SystemFixture.h"
 #include "TableFile.h"
+#include "TestFiles.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
 #include "panels/PanelValidacao.h"
@@ -47,18 +48,10 @@ extern "C" int flock(int fd, int operation) noexcept {
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
+using qvtest::readAll;
+using qvtest::writeFile;
 
 QStringList filesOf(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList asideOf(const QString& folder, const QString& file = "Validadas.cds") {
     QStringList aside;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "TestDoubles.h"
+#include "TestFiles.h"
 #include "desktop/SingleInstance.h"
 
 namespace {
@@ -104,11 +105,7 @@ void removeWhateverIsAt(const QString& path) {
         ASSERT_TRUE(QFile::remove(path));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using qvtest::writeFile;
 
 }  // namespace
 

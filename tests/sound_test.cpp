@@ -36,6 +36,7 @@
 #include <thread>
 
 #include "DrawFixture.h"
+#include "TestFiles.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelGirar.h"
 #include "sound/SoundPlayer.h"
@@ -100,11 +101,7 @@ QByteArray atRate(qint64 rate, const QByteArray& samples) {
 
 QByteArray toneWav(const std::vector<Segment>& segments) { return riff(fmtChunk(1, 1, 16), pcm16(segments)); }
 
-void writeFile(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using qvtest::writeFile;
 
 // A long tone file (about 100 MB) written a second at a time.
 void writeHugeTone(const QString& name, double hz, int seconds) {

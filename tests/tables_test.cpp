@@ -11,6 +11,7 @@
 #include "FileSizeLimit.h"
 #include "Table.h"
 #include "TestDoubles.h"
+#include "TestFiles.h"
 #include "ValidatedPacket.h"
 #include "WinnerCheck.h"
 #include "WinnersTable.h"
@@ -20,16 +21,9 @@ using qv::Table;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::readAll;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using qvtest::writeFile;
 
 QByteArray packet(const QByteArray& fields, const QByteArray& rows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" +

@@ -24,6 +24,7 @@
 
 #include "FileSizeLimit.h"
 #include "TestDoubles.h"
+#include "TestFiles.h"
 #include "ValidatedFile.h"
 #include "ValidatedPacket.h"
 
@@ -34,10 +35,7 @@ using Cards = QMap<int, QString>;              // card -> "Lote/Lan/Regional"
 
 QByteArray packet(const Rows& rows) { return qvtest::validatedPacket(rows); }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using qvtest::readAll;
 
 // Another program writing the file in place.
 void otherProgramWrites(const QByteArray& bytes) {

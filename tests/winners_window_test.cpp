@@ -17,6 +17,7 @@
 #include "DrawFixture.h"
 #include "LayoutCheck.h"
 #include "SystemFixture.h"
+#include "TestFiles.h"
 #include "reports/UnitSantinho.h"
 #include "reports/layer/ReportPreview.h"
 #include "widgets/DBGrid.h"
@@ -694,17 +695,6 @@ QStringList windowRows() {
     return out;
 }
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QStringList keptAside(const QString& folder) {
     return QDir(folder).entryList({"ganhadoras.cds.ilegivel-*"}, QDir::Files, QDir::Name);
 }
@@ -755,22 +745,22 @@ TEST(WinnersReport, AWinnersFileEditedByAnotherProgramNeverReplacesTheDrawsWinne
         const QStringList reported = {"5 7 Coluna 1", "5 641 Coluna 1", "5 2200 Coluna 1"};
         ASSERT_EQ(reportRows(presenter.pages), reported);
         const QString path = d.sys.folder.file("ganhadoras.cds");
-        const QByteArray written = bytesOf(path);
+        const QByteArray written = qvtest::readAll(path);
         QByteArray edited = written;
         e.apply(edited);
         ASSERT_NE(edited, written);
-        putBytes(path, edited);
+        qvtest::writeFile(path, edited);
 
         qvtest::click(FormVenc, "ButtonRel");
         ASSERT_EQ(presenter.calls, 2);
         EXPECT_EQ(reportRows(presenter.pages), reported);
         EXPECT_EQ(windowRows(), own);
-        EXPECT_EQ(bytesOf(path), written);
+        EXPECT_EQ(qvtest::readAll(path), written);
         const QStringList aside = keptAside(d.sys.folder.path());
         EXPECT_EQ(aside.size(), 1);
         EXPECT_EQ(d.sys.fakes.dialogs.calls.size(), 1u);
         if (aside.size() == 1 && d.sys.fakes.dialogs.calls.size() == 1) {
-            EXPECT_EQ(bytesOf(d.sys.folder.file(aside[0])), edited);
+            EXPECT_EQ(qvtest::readAll(d.sys.folder.file(aside[0])), edited);
             EXPECT_TRUE(d.sys.fakes.dialogs.calls[0].text.contains(aside[0]))
                 << d.sys.fakes.dialogs.calls[0].text.toStdString();
         }
@@ -811,7 +801,7 @@ TEST(WinnersReport, TheLastCardAndTheLastBallWinLikeAnyOther) {
                                  "50 99999 Cheia"};
     EXPECT_EQ(reportRows(presenter.pages), printed);
     EXPECT_TRUE(detailTexts(presenter.pages, "LabelLote").contains("Lote:9999   Lan:999   Regional:999"));
-    const QByteArray written = bytesOf(d.sys.folder.file("ganhadoras.cds"));
+    const QByteArray written = qvtest::readAll(d.sys.folder.file("ganhadoras.cds"));
     EXPECT_TRUE(written.contains("Numero=\"99999\" Chance=\"B\" Tipo=\"Cheia\" Pedras=\"50\""));
 
     qvtest::click(FormVenc, "ButtonRel");
@@ -820,5 +810,5 @@ TEST(WinnersReport, TheLastCardAndTheLastBallWinLikeAnyOther) {
     EXPECT_EQ(windowRows(), rows);
     EXPECT_TRUE(d.sys.fakes.dialogs.calls.empty());
     EXPECT_TRUE(keptAside(d.sys.folder.path()).isEmpty());
-    EXPECT_EQ(bytesOf(d.sys.folder.file("ganhadoras.cds")), written);
+    EXPECT_EQ(qvtest::readAll(d.sys.folder.file("ganhadoras.cds")), written);
 }
