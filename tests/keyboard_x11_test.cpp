@@ -11,6 +11,7 @@
 #include <xcb/xtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -155,6 +156,23 @@ public:
         });
     }
 
+    // Gives the X focus to `window` (the test's own when none: another program's window), once
+    // the X server has done it.
+    void focusOn(xcb_window_t window = XCB_NONE) {
+        if (window == XCB_NONE) {
+            if (own_ == XCB_NONE) {
+                const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+                own_ = xcb_generate_id(c_);
+                xcb_create_window(c_, XCB_COPY_FROM_PARENT, own_, screen->root, 0, 0, 50, 50, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                xcb_map_window(c_, own_);
+            }
+            window = own_;
+        }
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        focus();
+    }
+
     // The window that has the X focus.
     xcb_window_t focus() {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
@@ -185,6 +203,7 @@ private:
 
     xcb_connection_t* c_;
     std::thread typing_;
+    xcb_window_t own_ = XCB_NONE;
 };
 
 std::set<int> validated(qv::Table& vali) {
@@ -212,6 +231,7 @@ struct TypingAhead : ::testing::Test {
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(MainForm));
         vali = &MainForm->state.tables.TableVali;
+        closeAForgottenBox();
         qvtest::validateCard(*vali, 11);
         MainForm->MenuValidacao->trigger();
         ASSERT_EQ(QApplication::focusWidget(), MainForm->PanelValidacao->EditVal);
@@ -219,6 +239,7 @@ struct TypingAhead : ::testing::Test {
     }
     void TearDown() override {
         keyboard.waitTyped();
+        EXPECT_FALSE(boxForgotten) << "a box stayed on the screen, the key that answers it lost";
         g_syncMs = 0;
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
         qv::destroyWindows();
@@ -254,6 +275,27 @@ struct TypingAhead : ::testing::Test {
     }
     int boxesAnswered = 0;
     QPointer<QWidget> answered_;
+
+    // A box left on the screen 10 s (its answer lost) is closed, and the test fails there rather than
+    // waiting in the box for its time limit.
+    void closeAForgottenBox() {
+        auto* watch = new QTimer(MainForm);
+        watch->setInterval(500);
+        QObject::connect(watch, &QTimer::timeout, watch, [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box != openBox_) {
+                openBox_ = box;
+                openSince_.start();
+            } else if (box && openSince_.hasExpired(10000)) {
+                boxForgotten = true;
+                box->close();
+            }
+        });
+        watch->start();
+    }
+    bool boxForgotten = false;
+    QPointer<QWidget> openBox_;
+    QElapsedTimer openSince_;
 
     bool settlesAt(const std::set<int>& wanted) {
         return QTest::qWaitFor([&] { return validated(*vali) == wanted; }, 15000);
@@ -569,6 +611,39 @@ TEST(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
         EXPECT_EQ(presses, hold) << "Enter held " << hold << " time(s)";
         presses = hold;
     }
+}
+
+// Esc closes a notice as it goes down, and its release goes with the notice's window (or to another
+// program's window, as here: the focus is away that moment); Esc pressed again 70 ms later, on the
+// question that followed, was taken for a repeat of the first still on its way, and dropped: the
+// question stayed. A key repeats only once held for the keyboard's repeat delay. Enter on a button
+// here, as Esc and Enter act alike.
+TEST(HeldKeyThroughX, AKeyPressedAgainSoonAfterAReleaseTheProgramNeverHeardOfActs) {
+    qv::installKeyboardRules();
+    QWidget window;
+    window.setWindowTitle("Sorteio");
+    auto* button = new QPushButton("Sortear pedra", &window);
+    int presses = 0;
+    QObject::connect(button, &QPushButton::clicked, [&presses] { ++presses; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    Keyboard keyboard;
+    const auto enter = xcb_keycode_t(36);
+    keyboard.key(enter, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }));
+    keyboard.focusOn();
+    keyboard.key(enter, false);
+    keyboard.focusOn(xcb_window_t(window.winId()));
+    // Every event up to the focus's return taken, before the key goes down again.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+    QTest::qWait(50);
+    keyboard.key(enter, true);
+    keyboard.key(enter, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 2000)) << "presses: " << presses;
 }
 
 // An X server of the test's own, gone with the test.
