@@ -584,25 +584,34 @@ TEST_F(TypingAhead, AKeyPressedOnceTheQuestionIsOnTheScreenAnswersIt) {
     EXPECT_EQ(validated(*vali), std::set<int>{11});
 }
 
+// A window whose one button, focused, counts its presses, each keeping the program `busy` a while.
+struct HeldKeyThroughX : ::testing::Test {
+    QWidget window;
+    int presses = 0;
+    std::chrono::milliseconds busy{0};
+    Keyboard keyboard;
+
+    void SetUp() override {
+        qv::installKeyboardRules();
+        window.setWindowTitle("Sorteio");
+        auto* button = new QPushButton("Sortear pedra", &window);
+        QObject::connect(button, &QPushButton::clicked, [this] {
+            ++presses;
+            std::this_thread::sleep_for(busy);
+        });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        button->setFocus();
+    }
+};
+
 // Enter held on a button whose press keeps the program busy a moment (a ball drawn): the key's
 // repeats wait in the X server's queue meanwhile, and come at once. The release of a repeat, held
 // back to keep its turn, was taken for the key let go of, and the press of the same instant
 // pressed the button again.
-TEST(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
-    qv::installKeyboardRules();
-    QWidget window;
-    window.setWindowTitle("Sorteio");
-    auto* button = new QPushButton("Sortear pedra", &window);
-    int presses = 0;
-    QObject::connect(button, &QPushButton::clicked, [&presses] {
-        ++presses;
-        std::this_thread::sleep_for(250ms);
-    });
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus();
-    Keyboard keyboard;
+TEST_F(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
+    busy = 250ms;
     for (int hold = 1; hold <= 3; ++hold) {
         keyboard.hold('\n', 1500ms);
         QTest::qWait(1700);
@@ -618,18 +627,7 @@ TEST(HeldKeyThroughX, AHeldEnterPressesABusyButtonOnce) {
 // question that followed, was taken for a repeat of the first still on its way, and dropped: the
 // question stayed. A key repeats only once held for the keyboard's repeat delay. Enter on a button
 // here, as Esc and Enter act alike.
-TEST(HeldKeyThroughX, AKeyPressedAgainSoonAfterAReleaseTheProgramNeverHeardOfActs) {
-    qv::installKeyboardRules();
-    QWidget window;
-    window.setWindowTitle("Sorteio");
-    auto* button = new QPushButton("Sortear pedra", &window);
-    int presses = 0;
-    QObject::connect(button, &QPushButton::clicked, [&presses] { ++presses; });
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    button->setFocus();
-    Keyboard keyboard;
+TEST_F(HeldKeyThroughX, AKeyPressedAgainSoonAfterAReleaseTheProgramNeverHeardOfActs) {
     const auto enter = xcb_keycode_t(36);
     keyboard.key(enter, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presses == 1; }));
