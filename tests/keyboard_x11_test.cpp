@@ -23,7 +23,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,6 +33,7 @@
 #include "SystemFixture.h"
 #include "TestLocale.h"
 #include "ValidatedPacket.h"
+#include "XServer.h"
 #include "desktop/Keyboard.h"
 #include "desktop/UiServices.h"
 #include "panels/PanelValidacao.h"
@@ -113,17 +113,7 @@ public:
         fake(XCB_BUTTON_RELEASE, 1);
     }
     // Asks `window` to close, as a window manager does for Alt+F4.
-    void askToClose(xcb_window_t window) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = window;
-        m.type = atom("WM_PROTOCOLS");
-        m.data.data32[0] = atom("WM_DELETE_WINDOW");
-        m.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c_, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
-    }
+    void askToClose(xcb_window_t window) { qvtest::askToClose(c_, window); }
 
     // Types `key` the moment the X server maps a window (the question), before the program has
     // heard of it and given it the focus: on a connection and a thread of its own, waiting for it.
@@ -192,13 +182,6 @@ private:
     void fake(uint8_t type, xcb_keycode_t code) {
         xcb_test_fake_input(c_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c_);
-    }
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, false, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_NONE;
-        std::free(r);
-        return a;
     }
 
     xcb_connection_t* c_;
@@ -373,17 +356,14 @@ public:
         // Running once it has marked the screen as managed.
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* a =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, false, uint16_t(std::strlen(name)), name), nullptr);
-        for (int i = 0; a && i < 100 && !running_; ++i) {
+        const xcb_atom_t check = qvtest::internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+        for (int i = 0; check != XCB_ATOM_NONE && i < 100 && !running_; ++i) {
             xcb_get_property_reply_t* p = xcb_get_property_reply(
-                c, xcb_get_property(c, false, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+                c, xcb_get_property(c, false, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             running_ = p && xcb_get_property_value_length(p) > 0;
             std::free(p);
             if (!running_) std::this_thread::sleep_for(50ms);
         }
-        std::free(a);
         xcb_disconnect(c);
         std::this_thread::sleep_for(300ms);
     }
@@ -644,47 +624,13 @@ TEST_F(HeldKeyThroughX, AKeyPressedAgainSoonAfterAReleaseTheProgramNeverHeardOfA
     EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 2; }, 2000)) << "presses: " << presses;
 }
 
-// An X server of the test's own, gone with the test.
-class OwnXServer {
-public:
-    OwnXServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The number, then a new line: the server ends if the pipe closes before the line is whole.
-        std::string number;
-        for (char ch; read(fds[0], &ch, 1) == 1 && ch != '\n';) number += ch;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~OwnXServer() {
-        if (pid_ > 0) kill(pid_, SIGTERM);
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 }  // namespace
 
 // On the X server of its own rather than the shared offscreen main.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    OwnXServer x;
+    qvtest::OwnXServer x;
     if (x.display().empty()) {
         std::fprintf(stderr, "Xvfb não iniciou (scripts/install-deps.sh instala o pacote xvfb)\n");
         return 1;

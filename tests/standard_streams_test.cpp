@@ -9,49 +9,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "XServer.h"
+
 namespace {
 
-// An X server of the test's own, gone with the test.
-class OwnXServer {
-public:
-    OwnXServer() {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        if (!server_.waitForStarted()) return;
-        // The number, then a new line.
-        for (int tries = 0; tries < 300 && !server_.canReadLine(); ++tries) server_.waitForReadyRead(100);
-        const QByteArray number = server_.readLine().trimmed();
-        if (!number.isEmpty()) display_ = ":" + number;
-    }
-    ~OwnXServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
-        server_.waitForFinished();
-    }
-    const QString& display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
-// A client of that server that finds the program's windows and asks them to close.
+// A client of the test's X server that finds the program's windows and asks them to close.
 class Asker {
 public:
-    explicit Asker(const QString& display) : c_(xcb_connect(display.toLatin1().constData(), nullptr)) {
+    explicit Asker(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
         if (xcb_connection_has_error(c_)) return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        protocols_ = atom("WM_PROTOCOLS");
-        delete_ = atom("WM_DELETE_WINDOW");
-        pid_ = atom("_NET_WM_PID");
+        pid_ = qvtest::internAtom(c_, "_NET_WM_PID");
     }
     ~Asker() { xcb_disconnect(c_); }
     bool connected() const { return root_ != 0; }
@@ -79,30 +53,12 @@ public:
     }
 
     // Asks `window` to close, as a window manager's close button does.
-    void askToClose(xcb_window_t window) {
-        xcb_client_message_event_t close{};
-        close.response_type = XCB_CLIENT_MESSAGE;
-        close.format = 32;
-        close.window = window;
-        close.type = protocols_;
-        close.data.data32[0] = delete_;
-        close.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-        xcb_flush(c_);
-    }
+    void askToClose(xcb_window_t window) { qvtest::askToClose(c_, window); }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
-    }
-
     xcb_connection_t* c_;
     xcb_window_t root_ = 0;
-    xcb_atom_t protocols_ = XCB_ATOM_NONE, delete_ = XCB_ATOM_NONE, pid_ = XCB_ATOM_NONE;
+    xcb_atom_t pid_ = XCB_ATOM_NONE;
 };
 
 }  // namespace
@@ -110,8 +66,8 @@ private:
 // Started with standard error closed, the program writes its lines to nothing, and its windows go on
 // answering.
 TEST(StandardStreams, AProgramStartedWithStandardErrorClosedKeepsItsWindowsAnswering) {
-    OwnXServer x;
-    if (x.display().isEmpty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+    qvtest::OwnXServer x;
+    if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
     Asker asker(x.display());
     ASSERT_TRUE(asker.connected());
 
@@ -121,7 +77,7 @@ TEST(StandardStreams, AProgramStartedWithStandardErrorClosedKeepsItsWindowsAnswe
     QFile::setPermissions(home.filePath("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
+    env.insert("DISPLAY", QString::fromStdString(x.display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("HOME", home.path());
     env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));

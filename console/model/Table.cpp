@@ -720,11 +720,6 @@ void Table::setRequiredFields(const QString& fieldNames) { d->required = splitNa
 
 void Table::setRowRule(std::shared_ptr<RowRule> rule) { d->rowRule = std::move(rule); }
 
-bool Table::fileIsAsLastSeen() const {
-    const FileStamp stamp = stampOf(resolvePath(d->fileName, d->files), d->files);
-    return stamp.regular && stamp == d->seen;
-}
-
 void Table::setBadValuesMarked(bool marked) { d->markBad = marked; }
 
 void Table::setReadOnly(bool readOnly) { d->readOnly = readOnly; }

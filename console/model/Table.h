@@ -68,9 +68,6 @@ public:
     // What every row of a file must hold for open() to accept it, asked as each row is read; none by
     // default.
     void setRowRule(std::shared_ptr<RowRule> rule);
-    // True when the file at this table's path is still the one it last read or wrote (its rows may
-    // have changed since): nothing else wrote, replaced or removed it meanwhile.
-    bool fileIsAsLastSeen() const;
     // When set, a value in the file that does not fit its field leaves that field empty and is
     // listed by badValues() instead of refusing the whole file (the caller drops those rows).
     void setBadValuesMarked(bool marked);

@@ -138,12 +138,12 @@ public:
         if (e->type() == QEvent::KeyPress) {
             // A key repeats only once held for the keyboard's repeat delay: a press sooner than that
             // after the key's own press is a new one, its release gone where the program did not
-            // hear of it (to a box that closed on the press, or to another program's window).
-            const bool canRepeat = heldLongEnoughToRepeat(k.heldSince, at);
-            if ((k.down || (at != 0 && at == k.releasedAt)) && canRepeat)
+            // hear of it (to a box that closed on the press, or to another program's window). The
+            // delay is asked of the X server only for a press that may be a repeat.
+            if ((k.down || (at != 0 && at == k.releasedAt)) && heldLongEnoughToRepeat(k.heldSince, at))
                 j.repeat = true;
             else if (k.letGoUnseen && at != 0 && k.at != 0)
-                j.repeat = canRepeat && !earlier(k.at + kRepeatGapMs, at);
+                j.repeat = !earlier(k.at + kRepeatGapMs, at) && heldLongEnoughToRepeat(k.heldSince, at);
             else
                 // Qt flags the first press after a release that went to another window as a
                 // repeat: the flag counts only for a key not known to have gone up since.

@@ -50,43 +50,38 @@ QString mediaOption(const QPageSize& size) {
     return QStringLiteral("media=Custom.%1x%2mm").arg(mm.width()).arg(mm.height());
 }
 
-// lp in English whatever the operator's language: what it says is read here, then told in Portuguese.
-QProcessEnvironment englishEnvironment() {
+// A program of the print system, set to answer in English whatever the operator's language (what it
+// says is read here, then told in Portuguese) and to read nothing from the program's input.
+void askInEnglish(QProcess& p) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    return env;
-}
-
-QString capitalised(QString text) {
-    if (!text.isEmpty()) text[0] = text[0].toUpper();
-    return text;
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
 }
 
 // What the operator reads when lp refused the job (`said`: its own words, kept as a detail).
 // `serverDown`: the scheduler does not run, which lp tells as a missing printer.
 QString refusalText(const QString& printerName, const QString& said, bool serverDown) {
-    const QString printer = printerPhrase(printerName);
     QString what;
     if (serverDown) {
         what = QStringLiteral("O sistema de impressão não está funcionando: %1 não pode receber o relatório.")
-                   .arg(printer);
+                   .arg(printerPhrase(printerName));
     } else if (said.contains(QLatin1String("does not exist"))) {
         what = QStringLiteral(
                    "%1 não existe mais no sistema de impressão (foi removida ou renomeada). "
                    "Escolha outra impressora.")
-                   .arg(capitalised(printer));
+                   .arg(printerPhrase(printerName, u"A"));
     } else if (said.contains(QLatin1String("No default destination"))) {
         what = QStringLiteral("O sistema de impressão não tem impressora padrão. Escolha uma impressora.");
     } else if (said.contains(QLatin1String("not accepting jobs"))) {
         what = QStringLiteral("%1 está recusando novos trabalhos no sistema de impressão.")
-                   .arg(capitalised(printer));
+                   .arg(printerPhrase(printerName, u"A"));
     } else if (said.contains(QLatin1String("orbidden")) || said.contains(QLatin1String("uthoriz"))) {
-        what = QStringLiteral("O sistema de impressão não permite a este usuário imprimir n%1.")
-                   .arg(printer.mid(1));
+        what = QStringLiteral("O sistema de impressão não permite a este usuário imprimir %1.")
+                   .arg(printerPhrase(printerName, u"na"));
     } else {
         what = QStringLiteral("O sistema de impressão recusou o relatório enviado %1.")
-                   .arg(printerName.isEmpty() ? QStringLiteral("à impressora padrão")
-                                              : QStringLiteral("à impressora \"%1\"").arg(printerName));
+                   .arg(printerPhrase(printerName, u"à"));
     }
     if (!said.isEmpty()) what += QStringLiteral("\nResposta do sistema de impressão: ") + said;
     return what;
@@ -115,8 +110,7 @@ QStringList handOverArguments(const QPrinter& printer, const QString& path) {
 
 bool printServerAnswers(int limitMs) {
     QProcess lpstat;
-    lpstat.setProcessEnvironment(englishEnvironment());
-    lpstat.setStandardInputFile(QProcess::nullDevice());
+    askInEnglish(lpstat);
     QEventLoop wait;
     QObject::connect(&lpstat, &QProcess::finished, &wait, &QEventLoop::quit);
     QObject::connect(&lpstat, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
@@ -132,18 +126,17 @@ bool printServerAnswers(int limitMs) {
     return false;
 }
 
-QString printerPhrase(const QString& printerName) {
-    return printerName.isEmpty() ? QStringLiteral("a impressora padrão")
-                                 : QStringLiteral("a impressora \"%1\"").arg(printerName);
+QString printerPhrase(const QString& printerName, QStringView before) {
+    const QString printer = printerName.isEmpty() ? QStringLiteral("impressora padrão")
+                                                  : QStringLiteral("impressora \"%1\"").arg(printerName);
+    return before.toString() + u' ' + printer;
 }
 
 HandOver::HandOver(std::unique_ptr<QTemporaryFile> file, const QStringList& arguments,
                    const QString& printerName)
     : QObject(QCoreApplication::instance()), file_(std::move(file)), printer_(printerName) {
-    lp_.setProcessEnvironment(englishEnvironment());
-    lp_.setStandardInputFile(QProcess::nullDevice());
-    lpstat_.setProcessEnvironment(englishEnvironment());
-    lpstat_.setStandardInputFile(QProcess::nullDevice());
+    askInEnglish(lp_);
+    askInEnglish(lpstat_);
     connect(&lp_, &QProcess::finished, this, &HandOver::lpEnded);
     connect(&lp_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

@@ -45,8 +45,9 @@ QStringList handOverArguments(const QPrinter& printer, const QString& path);
 // that does not run included (its absence is told at once).
 bool printServerAnswers(int limitMs = kTakeInMs);
 
-// "a impressora "X"", or "a impressora padrão" when `printerName` is empty.
-QString printerPhrase(const QString& printerName);
+// "a impressora "X"", or "a impressora padrão" when `printerName` is empty; `before` in place of "a"
+// ("à", "na", "A").
+QString printerPhrase(const QString& printerName, QStringView before = u"a");
 
 // One PDF handed to the print system. It owns the file until the print system has taken it or
 // refused it, and tells which once (finished), then deletes itself. It belongs to the application,

@@ -239,8 +239,8 @@ bool PreviewWindow::printRange(QPrinter& printer, int from, int to) {
             if (step > steps && toPrinter) {
                 // What the print system has taken cannot be called back.
                 progress.setCancelButton(nullptr);
-                progress.setLabelText(tr("Entregando o relatório %1…")
-                                          .arg(printerPhrase(printer.printerName()).replace(0, 1, "à")));
+                progress.setLabelText(
+                    tr("Entregando o relatório %1…").arg(printerPhrase(printer.printerName(), u"à")));
             }
             return true;
         });
